@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs the player against the bundled stand-in music service on 127.0.0.1.
+# Search for 周杰伦, 林俊杰 or 邓紫棋 to see its catalogue.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh
+bin=${VELMO_BUILD_DIR:-build}/bin
+
+standin_output=$(mktemp)
+"$bin/velmo-standin" >"$standin_output" &
+standin_pid=$!
+trap 'kill "$standin_pid" 2>/dev/null; wait "$standin_pid" 2>/dev/null; rm -f "$standin_output"' EXIT
+
+for _ in $(seq 100); do
+  grep -q 'listening on' "$standin_output" && break
+  kill -0 "$standin_pid" 2>/dev/null || { echo "demo: the stand-in service did not start" >&2; exit 1; }
+  sleep 0.05
+done
+host=$(sed -n 's/.*listening on \([0-9.:]*\).*/\1/p' "$standin_output")
+[ -n "$host" ] || { echo "demo: the stand-in service did not say where it listens" >&2; exit 1; }
+echo "demo: stand-in service on $host"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  # No desktop session: a headless X server keeps the window alive.
+  VELMO_SERVICE_HOST=$host xvfb-run -a "$bin/velmo-player"
+else
+  VELMO_SERVICE_HOST=$host "$bin/velmo-player"
+fi

@@ -1,0 +1,33 @@
+#include "app/app_state.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace velmo {
+
+Widgets::Widgets() = default;
+Widgets::~Widgets() = default;
+Widgets::Widgets(Widgets&&) noexcept = default;
+Widgets& Widgets::operator=(Widgets&&) noexcept = default;
+
+AppState::AppState(ServiceClient service_client, Folders player_folders)
+    : client(std::move(service_client)), folders(std::move(player_folders)) {}
+
+void get_input(AppState& state) {
+  state.user_input = state.widgets.entry->text().toStdString();
+}
+
+QString pause_resume(const AppState& state) { return state.widgets.bottonPlay->text(); }
+
+void set_pause_resume(AppState& state, const QString& text) { state.widgets.bottonPlay->setText(text); }
+
+QString now_song(const AppState& state) { return state.widgets.text_now_song->text(); }
+
+void set_now_song(AppState& state, const QString& text) {
+  state.widgets.text_now_song->setText(text);
+  state.widgets.text_now_song->adjustSize();  // a label at its natural size grows with its text
+}
+
+}  // namespace velmo

@@ -1,0 +1,15 @@
+// The edge of every handler: a failure ends the handler, is reported on
+// stderr and leaves the event loop running. What the handler did before the
+// failure stays done.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace velmo {
+
+// Runs `body`; a failure is reported as "velmo-player: <what>: <why>".
+// Returns whether `body` completed.
+bool guarded(std::string_view what, const std::function<void()>& body);
+
+}  // namespace velmo

@@ -1,0 +1,34 @@
+#include "app/search.h"
+
+#include <QListWidget>
+
+#include "app/diagnostics.h"
+#include "app/handler_guard.h"
+
+namespace velmo {
+
+void run(AppState& state) {
+  guarded("search failed", [&] {
+    get_input(state);
+    const int page = 1;
+    if (state.user_input->empty()) {
+      state.show_info("温馨提示:", "请输入歌曲名/歌手名后再进行搜索！");
+      return;
+    }
+    get_data(state, *state.user_input, page);
+  });
+}
+
+void get_data(AppState& state, const std::string& keyword, int page) {
+  state.results.clear();
+  state.widgets.text->clear();
+  for (int p = 1; p <= page; ++p) {
+    for (const Track& track : fetch_search_page(state.client, keyword, p)) {
+      diagnostic_line({track.name, member_text(track.rid), track.artist, track.pic120});
+      state.widgets.text->addItem(QString::fromStdString(row_text(track)));
+      state.results.append(track);
+    }
+  }
+}
+
+}  // namespace velmo

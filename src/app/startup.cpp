@@ -1,0 +1,47 @@
+#include "app/startup.h"
+
+#include <curl/curl.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include "app/app_state.h"
+#include "app/diagnostics.h"
+#include "app/window.h"
+
+namespace velmo {
+
+void remove_playback_cache(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  std::filesystem::remove_all(folder);
+}
+
+int run_player(int argc, char** argv) {
+  ServiceSettings settings;
+  try {
+    settings = settings_from_environment();
+  } catch (const SettingsError& error) {
+    report_failure(error.variable(), error.why());
+    return kExitBadSetting;
+  }
+  // Before any thread exists: libcurl's global state is not thread-safe to set up.
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+    report_failure("start-up", "cannot initialise libcurl");
+    return kExitStartupFailed;
+  }
+
+  QApplication application(argc, argv);
+  AppState state(ServiceClient(std::move(settings)), player_folders());
+  try {
+    remove_playback_cache(state.folders.playback_cache);
+  } catch (const std::exception& error) {
+    report_failure("cannot clear the playback cache folder", error.what());
+    return kExitStartupFailed;
+  }
+
+  build_window(state);
+  state.widgets.root->show();
+  return application.exec();
+}
+
+}  // namespace velmo

@@ -1,0 +1,43 @@
+// Synchronous HTTP GETs on the calling thread, with libcurl.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "service/headers.h"
+
+namespace velmo {
+
+struct TransferLimits {
+  std::chrono::milliseconds connect_timeout{10'000};
+  std::chrono::milliseconds total_timeout{0};  // 0: no limit
+  // Give up when fewer than `low_speed_bytes` per second arrive for
+  // `low_speed_time` (0: no such limit).
+  long low_speed_bytes = 0;
+  std::chrono::seconds low_speed_time{0};
+  std::size_t max_body_bytes = 0;  // 0: no limit
+};
+
+// Service requests: a JSON answer arrives whole within 20 s or not at all.
+TransferLimits service_request_limits();
+// MP3 downloads: no total limit, so a large track on a slow line still
+// arrives, but a stalled one is given up.
+TransferLimits download_limits();
+
+// Returns the body whatever the HTTP status. Throws std::runtime_error when
+// the transfer fails.
+std::string http_get(const std::string& url, const std::vector<Header>& headers,
+                     const TransferLimits& limits);
+
+// Writes the body into `path`. Only http and https are fetched, redirects
+// included, and a status of 400 or above is a failure. The body goes into a
+// temporary file beside `path` that replaces `path` only once it has arrived
+// whole: a failed transfer leaves any earlier file untouched and nothing
+// half-written. Throws std::runtime_error.
+void http_get_to_file(const std::string& url, const std::filesystem::path& path,
+                      const TransferLimits& limits);
+
+}  // namespace velmo

@@ -1,0 +1,19 @@
+// The addresses of the two requests to the music service. Pure functions:
+// the query parameters stand in the order the service's web pages use.
+#pragma once
+
+#include <string>
+
+namespace velmo {
+
+inline constexpr int kRowsPerPage = 30;
+
+// Every byte outside RFC 3986's unreserved set as %XX (UTF-8 bytes as they are).
+std::string percent_encode(const std::string& text);
+
+std::string search_request_url(const std::string& host, const std::string& keyword, int page);
+
+// `rid_text` is the track id in its text form.
+std::string address_request_url(const std::string& host, const std::string& rid_text);
+
+}  // namespace velmo

@@ -1,0 +1,26 @@
+// The tracks of the last search, kept in step with the rows of the list box:
+// entry i of each sequence belongs to row i.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "service/answers.h"
+
+namespace velmo {
+
+struct ResultList {
+  std::vector<nlohmann::json> kuwo_rid;
+  std::vector<std::string> kuwo_name;
+  std::vector<std::string> kuwo_artist;
+
+  void clear();
+  void append(const Track& track);
+  std::size_t size() const { return kuwo_rid.size(); }
+};
+
+// The text of a row: "歌曲:{name}  歌手:{artist}".
+std::string row_text(const Track& track);
+
+}  // namespace velmo

@@ -1,0 +1,113 @@
+#include "service/settings.h"
+
+#include <cstdlib>
+#include <regex>
+
+namespace velmo {
+
+ServiceSettings default_settings() {
+  return ServiceSettings{"www.kuwo.cn", "K8TWQ2MXVHA", "周杰伦"};
+}
+
+SettingsError::SettingsError(std::string variable, const std::string& why)
+    : std::runtime_error(variable + ": " + why), variable_(std::move(variable)), why_(why) {}
+
+bool is_valid_service_host(const std::string& host) {
+  // The host ends up between "http://" and a path, so only a bare name,
+  // an IPv4 address or a bracketed IPv6 address with an optional port may
+  // pass: nothing that could carry a user, a path or a query along.
+  static const std::regex pattern(
+      R"(((?:[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*|\[[0-9A-Fa-f:.]+\])(?::([0-9]{1,5}))?)");
+  std::smatch match;
+  if (host.size() > 255 || !std::regex_match(host, match, pattern)) return false;
+  if (match[2].matched) {
+    const long port = std::strtol(match[2].str().c_str(), nullptr, 10);
+    if (port < 1 || port > 65535) return false;
+  }
+  return true;
+}
+
+bool is_valid_request_token(const std::string& token) {
+  static const std::regex pattern("[A-Z0-9]{11}");
+  return std::regex_match(token, pattern);
+}
+
+namespace {
+
+// Well-formed UTF-8 without control characters.
+bool is_printable_utf8(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    std::uint32_t code = 0;
+    if (lead < 0x80) {
+      length = 1;
+      code = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+      length = 2;
+      code = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3;
+      code = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4;
+      code = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    static constexpr std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0)) return false;
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool is_valid_referer_keyword(const std::string& keyword) {
+  return !keyword.empty() && keyword.size() <= 256 && is_printable_utf8(keyword);
+}
+
+ServiceSettings settings_from_environment(const EnvironmentLookup& lookup) {
+  ServiceSettings settings = default_settings();
+  struct Setting {
+    const char* variable;
+    std::string* value;
+    bool (*valid)(const std::string&);
+    const char* expected;
+  };
+  const Setting table[] = {
+      {"VELMO_SERVICE_HOST", &settings.host, is_valid_service_host,
+       "expected a host name or address, optionally with :port (1-65535)"},
+      {"VELMO_REQUEST_TOKEN", &settings.request_token, is_valid_request_token,
+       "expected 11 upper-case letters or digits"},
+      {"VELMO_REFERER_KEYWORD", &settings.referer_keyword, is_valid_referer_keyword,
+       "expected non-empty UTF-8 text without control characters"},
+  };
+  for (const Setting& setting : table) {
+    std::optional<std::string> value = lookup(setting.variable);
+    if (!value) continue;
+    // The value itself is not repeated: the token is a credential.
+    if (!setting.valid(*value)) throw SettingsError(setting.variable, setting.expected);
+    *setting.value = std::move(*value);
+  }
+  return settings;
+}
+
+ServiceSettings settings_from_environment() {
+  return settings_from_environment([](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  });
+}
+
+}  // namespace velmo

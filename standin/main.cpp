@@ -1,0 +1,72 @@
+// velmo-standin: serves the stand-in music service until SIGINT or SIGTERM,
+// for trying the player by hand without reaching the real service.
+#include <signal.h>
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "standin.h"
+
+namespace {
+
+int usage_error(const std::string& what, const std::string& why) {
+  std::cerr << "velmo-standin: " << what << ": " << why << std::endl;
+  return 2;
+}
+
+bool parse_port(const std::string& text, int& port) {
+  if (text.empty() || text.size() > 5) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  port = std::stoi(text);
+  return port <= 65535;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int port = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    std::string value;
+    if (arg == "--port") {
+      if (i + 1 >= argc) return usage_error(arg, "needs a port number");
+      value = argv[++i];
+    } else if (arg.rfind("--port=", 0) == 0) {
+      value = arg.substr(7);
+    } else {
+      return usage_error(arg, "unknown argument (usage: velmo-standin [--port N])");
+    }
+    if (!parse_port(value, port)) {
+      return usage_error("--port " + value, "not a port number from 0 to 65535");
+    }
+  }
+
+  // Blocked before any thread starts, so only sigwait below ever sees them.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  try {
+    standin::StandIn service(port, standin::default_catalogue());
+    std::cout << "velmo-standin listening on " << service.host() << std::endl;
+
+    std::thread waiter([&] {
+      int received = 0;
+      sigwait(&signals, &received);
+      service.stop();
+    });
+    service.wait();
+    waiter.join();
+  } catch (const std::exception& error) {
+    std::cerr << "velmo-standin: " << error.what() << std::endl;
+    return 1;
+  }
+  return 0;
+}

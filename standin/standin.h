@@ -1,0 +1,111 @@
+// A stand-in for the music service's web interface, on 127.0.0.1 only.
+// It answers the search, the MP3 address look-up and the MP3 downloads the
+// way the real service does, over a small bundled catalogue, and records
+// every request it gets so tests can read them back.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+struct CatalogueTrack {
+  std::int64_t rid;
+  std::string name;
+  std::string artist;
+  std::string album;
+  int duration_seconds;
+  std::string tone_file;  // file name inside the tones folder
+};
+
+// The bundled catalogue: Chinese titles and artists, 36 tracks, each backed
+// by one of the committed tones (neighbouring tracks never share a tone).
+const std::vector<CatalogueTrack>& default_catalogue();
+
+// The folder holding the committed MP3 tones.
+std::string tones_folder();
+
+struct RecordedRequest {
+  std::string method;
+  std::string path;
+  std::string query;  // the raw query string, without the leading '?'
+  std::multimap<std::string, std::string> headers;  // httplib keeps no order
+};
+
+// Ways the stand-in can be told to misbehave, one at a time.
+enum class Misbehaviour {
+  none,
+  not_json,        // search and look-up answer "<html>…" with status 200
+  missing_data,    // search answer without "data"
+  missing_list,    // search answer with "data" but without "list"
+  missing_url,     // look-up answer without "url"
+  empty_list,      // search answer with an empty "list"
+  rid_as_text,     // search answer gives every "rid" as a JSON string
+  http_500_json,   // search and look-up answer status 500 with a valid JSON body
+  slow,            // every answer (search, look-up, MP3) waits `delay` first
+  mp3_not_found,   // MP3 downloads answer 404
+  mp3_cut_short,   // MP3 downloads promise the full length, send half, close
+  mp3_not_mp3,     // MP3 downloads answer plain text bytes with status 200
+};
+
+class StandIn {
+ public:
+  // Binds an OS-chosen port on 127.0.0.1 and serves on a thread of its own.
+  explicit StandIn(std::vector<CatalogueTrack> catalogue = default_catalogue());
+  // Binds the given port (0: OS-chosen).
+  StandIn(int port, std::vector<CatalogueTrack> catalogue);
+  ~StandIn();
+  StandIn(const StandIn&) = delete;
+  StandIn& operator=(const StandIn&) = delete;
+
+  int port() const;
+  std::string host() const;  // "127.0.0.1:<port>"
+
+  void set_misbehaviour(Misbehaviour misbehaviour);
+  void set_delay(std::chrono::milliseconds delay);  // for Misbehaviour::slow
+  // A per-track MP3 delay, so that tests can order downloads (0: none).
+  void set_mp3_delay(std::int64_t rid, std::chrono::milliseconds delay);
+  // Overrides the "url" member of the look-up answer for every track.
+  void set_url_override(std::string url);
+
+  std::vector<RecordedRequest> requests() const;
+  void clear_requests();
+
+  // The exact bytes served for a track's MP3.
+  std::string mp3_bytes(std::int64_t rid) const;
+
+  // Blocks serving until stop() is called from another thread (used by the
+  // executable).
+  void wait();
+  void stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Accepts connections on 127.0.0.1 and records each raw request head exactly
+// as it arrived (request line and headers in order), then answers with a
+// fixed status and body. For checking what a client puts on the wire.
+class RawCapture {
+ public:
+  RawCapture(int status, std::string body);
+  ~RawCapture();
+  RawCapture(const RawCapture&) = delete;
+  RawCapture& operator=(const RawCapture&) = delete;
+
+  int port() const;
+  std::string host() const;  // "127.0.0.1:<port>"
+  std::vector<std::string> request_heads() const;  // each up to "\r\n\r\n"
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace standin

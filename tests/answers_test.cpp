@@ -1,0 +1,60 @@
+#include "service/answers.h"
+
+#include <gtest/gtest.h>
+
+namespace velmo {
+namespace {
+
+TEST(SearchAnswer, TakesTheFourMembersInOrder) {
+  const std::vector<Track> tracks = parse_search_answer(R"({"code":200,"data":{"total":"2","list":[
+      {"musicrid":"MUSIC_1","rid":228908,"name":"晴天","artist":"周杰伦","pic120":"http://p/1.jpg","album":"叶惠美"},
+      {"rid":"MUSIC_2","name":"七里香","artist":"周杰伦","pic120":"http://p/2.jpg"}]}})");
+  ASSERT_EQ(tracks.size(), 2u);
+  EXPECT_EQ(tracks[0].rid, 228908);
+  EXPECT_EQ(tracks[0].name, "晴天");
+  EXPECT_EQ(tracks[0].artist, "周杰伦");
+  EXPECT_EQ(tracks[0].pic120, "http://p/1.jpg");
+  EXPECT_EQ(tracks[1].rid, "MUSIC_2");
+  EXPECT_EQ(tracks[1].name, "七里香");
+}
+
+TEST(SearchAnswer, MissingMembersAreAbsentAndTheTrackStaysListed) {
+  const std::vector<Track> tracks = parse_search_answer(R"({"data":{"list":[{"name":"晴天"}]}})");
+  ASSERT_EQ(tracks.size(), 1u);
+  EXPECT_TRUE(tracks[0].rid.is_null());
+  EXPECT_EQ(tracks[0].artist, "");
+  EXPECT_EQ(tracks[0].pic120, "");
+}
+
+TEST(SearchAnswer, EmptyListIsAnEmptyResult) {
+  EXPECT_TRUE(parse_search_answer(R"({"data":{"list":[]}})").empty());
+}
+
+TEST(SearchAnswer, MalformedAnswersFail) {
+  for (const char* body : {"<html>busy</html>", "", "[]", R"({"code":200})", R"({"data":{}})",
+                           R"({"data":[]})", R"({"data":{"list":{}}})", R"({"data":{"list":[1]}})",
+                           R"({"data":{"list":[]})"}) {
+    EXPECT_THROW(parse_search_answer(body), std::runtime_error) << body;
+  }
+}
+
+TEST(AddressAnswer, TakesTheUrl) {
+  EXPECT_EQ(parse_address_answer(R"({"code":200,"msg":"success","url":"http://m/1.mp3"})"), "http://m/1.mp3");
+}
+
+TEST(AddressAnswer, MalformedAnswersFail) {
+  for (const char* body : {"not json", R"({"code":-1,"msg":"no"})", R"({"url":5})", R"({"url":null})", "[]"}) {
+    EXPECT_THROW(parse_address_answer(body), std::runtime_error) << body;
+  }
+}
+
+TEST(TrackId, TextFormForTheLookUp) {
+  EXPECT_EQ(rid_text(nlohmann::json(228908)), "228908");
+  EXPECT_EQ(rid_text(nlohmann::json(9007199254740993ULL)), "9007199254740993");
+  EXPECT_EQ(rid_text(nlohmann::json("MUSIC_7")), "MUSIC_7");
+  EXPECT_THROW(rid_text(nlohmann::json()), std::runtime_error);
+  EXPECT_THROW(rid_text(nlohmann::json::object()), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace velmo

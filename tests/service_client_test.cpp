@@ -1,0 +1,182 @@
+#include "service/service_client.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "standin.h"
+#include "temp_folder.h"
+
+namespace velmo {
+namespace {
+
+using testing_support::TempFolder;
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::vector<std::string> files_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  return names;
+}
+
+// The lines of a raw request head that carry one of the four service headers.
+std::vector<std::string> service_header_lines(const std::string& head) {
+  std::vector<std::string> lines;
+  std::istringstream in(head);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (const char* field : {"User-Agent:", "Referer:", "csrf:", "Cookie:"}) {
+      if (line.rfind(field, 0) == 0) lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+std::vector<std::string> expected_header_lines(const ServiceClient& client) {
+  std::vector<std::string> lines;
+  for (const auto& [field, value] : client.headers) lines.push_back(field + ": " + value);
+  return lines;
+}
+
+class ServiceClientTest : public testing::Test {
+ protected:
+  ServiceClient client_for(const std::string& host) {
+    ServiceClient client(ServiceSettings{host, "ABCDEFGHIJ1", "周杰伦"});
+    client.request_limits.total_timeout = std::chrono::milliseconds(1500);
+    client.download_limits.low_speed_time = std::chrono::seconds(1);
+    return client;
+  }
+
+  standin::StandIn service;
+  ServiceClient client = client_for(service.host());
+  TempFolder folder;
+};
+
+TEST_F(ServiceClientTest, SearchSendsTheRawQueryAndReturnsTheTracks) {
+  const std::vector<Track> tracks = fetch_search_page(client, "周杰伦", 1);
+  ASSERT_EQ(tracks.size(), 30u);
+  const auto& first = standin::default_catalogue().front();
+  EXPECT_EQ(tracks[0].rid, first.rid);
+  EXPECT_EQ(tracks[0].name, first.name);
+
+  const auto requests = service.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].path, "/api/www/search/searchMusicBykeyWord");
+  EXPECT_EQ(requests[0].query,
+            "key=%E5%91%A8%E6%9D%B0%E4%BC%A6&pn=1&rn=30&reqId=587eb002-7a86-99ce-f093-92f40a4d1155");
+}
+
+TEST_F(ServiceClientTest, KeywordWithSeparatorsArrivesAsOneKey) {
+  service.set_misbehaviour(standin::Misbehaviour::empty_list);
+  fetch_search_page(client, "a b&c#d+e", 1);
+  const auto requests = service.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].query.substr(0, requests[0].query.find("&pn=")), "key=a%20b%26c%23d%2Be");
+}
+
+TEST_F(ServiceClientTest, LookUpSendsTheNumericIdAsDigits) {
+  const auto& track = standin::default_catalogue()[3];
+  const std::string url = fetch_mp3_url(client, nlohmann::json(track.rid));
+  EXPECT_EQ(url, "http://" + service.host() + "/mp3/" + std::to_string(track.rid) + ".mp3");
+  const auto requests = service.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].path, "/url");
+  EXPECT_EQ(requests[0].query, "format=mp3&rid=" + std::to_string(track.rid) +
+                                   "&response=url&type=convert_url3&br=128kmp3&from=web"
+                                   "&t=1582894271662&reqId=ba5b1664-9b56-54ac-e94a-d82dd0c9ccf4");
+}
+
+TEST_F(ServiceClientTest, BothServiceRequestsCarryTheHeaderSetInOrder) {
+  standin::RawCapture capture(200, R"({"data":{"list":[]},"url":"http://x/1.mp3"})");
+  const ServiceClient raw_client = client_for(capture.host());
+  fetch_search_page(raw_client, "x", 1);
+  fetch_mp3_url(raw_client, nlohmann::json(1));
+  const auto heads = capture.request_heads();
+  ASSERT_EQ(heads.size(), 2u);
+  for (const std::string& head : heads) {
+    EXPECT_EQ(service_header_lines(head), expected_header_lines(raw_client)) << head;
+  }
+}
+
+TEST_F(ServiceClientTest, AnswerIsReadWhateverTheStatus) {
+  service.set_misbehaviour(standin::Misbehaviour::http_500_json);
+  EXPECT_NO_THROW(fetch_search_page(client, "周杰伦", 1));
+}
+
+TEST_F(ServiceClientTest, MalformedAnswersFail) {
+  for (auto misbehaviour : {standin::Misbehaviour::not_json, standin::Misbehaviour::missing_data,
+                            standin::Misbehaviour::missing_list}) {
+    service.set_misbehaviour(misbehaviour);
+    EXPECT_THROW(fetch_search_page(client, "周杰伦", 1), std::runtime_error);
+  }
+  service.set_misbehaviour(standin::Misbehaviour::missing_url);
+  EXPECT_THROW(fetch_mp3_url(client, nlohmann::json(standin::default_catalogue()[0].rid)), std::runtime_error);
+}
+
+TEST_F(ServiceClientTest, UnreachableOrSlowServiceFails) {
+  std::string closed_host;
+  {
+    standin::StandIn gone;
+    closed_host = gone.host();
+  }
+  EXPECT_THROW(fetch_search_page(client_for(closed_host), "x", 1), std::runtime_error);
+
+  service.set_misbehaviour(standin::Misbehaviour::slow);
+  service.set_delay(std::chrono::seconds(5));
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_THROW(fetch_search_page(client, "x", 1), std::runtime_error);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+}
+
+TEST_F(ServiceClientTest, DownloadWritesTheServedBytesWithoutTheHeaderSet) {
+  const auto rid = standin::default_catalogue()[2].rid;
+  const std::filesystem::path target = folder / "track.mp3";
+  fetch_to_file(client, "http://" + service.host() + "/mp3/" + std::to_string(rid) + ".mp3", target);
+  EXPECT_EQ(read_file(target), service.mp3_bytes(rid));
+  EXPECT_EQ(files_in(folder.path()), std::vector<std::string>{"track.mp3"});
+
+  standin::RawCapture capture(200, "ID3");
+  fetch_to_file(client, "http://" + capture.host() + "/a.mp3", target);
+  ASSERT_EQ(capture.request_heads().size(), 1u);
+  EXPECT_TRUE(service_header_lines(capture.request_heads()[0]).empty()) << capture.request_heads()[0];
+}
+
+TEST_F(ServiceClientTest, FailedDownloadLeavesTheEarlierFileAndNoPart) {
+  const auto rid = standin::default_catalogue()[0].rid;
+  const std::string mp3 = "http://" + service.host() + "/mp3/" + std::to_string(rid) + ".mp3";
+  const std::filesystem::path target = folder / "track.mp3";
+  std::ofstream(target) << "earlier";
+
+  const struct {
+    const char* what;
+    standin::Misbehaviour misbehaviour;
+    std::string url;
+  } cases[] = {
+      {"404", standin::Misbehaviour::mp3_not_found, mp3},
+      {"cut short", standin::Misbehaviour::mp3_cut_short, mp3},
+      {"file scheme", standin::Misbehaviour::none, "file:///etc/passwd"},
+      {"other scheme", standin::Misbehaviour::none, "ftp://127.0.0.1/a.mp3"},
+      {"unreachable", standin::Misbehaviour::none, "http://127.0.0.1:1/a.mp3"},
+  };
+  for (const auto& c : cases) {
+    service.set_misbehaviour(c.misbehaviour);
+    EXPECT_THROW(fetch_to_file(client, c.url, target), std::runtime_error) << c.what;
+    EXPECT_EQ(read_file(target), "earlier") << c.what;
+    EXPECT_EQ(files_in(folder.path()), std::vector<std::string>{"track.mp3"}) << c.what;
+  }
+}
+
+TEST_F(ServiceClientTest, DownloadIntoAMissingFolderFails) {
+  EXPECT_THROW(fetch_to_file(client, "http://" + service.host() + "/mp3/1.mp3", folder / "no" / "a.mp3"),
+               std::runtime_error);
+}
+
+}  // namespace
+}  // namespace velmo

@@ -1,0 +1,118 @@
+#include <QAccessible>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "player_fixture.h"
+
+namespace velmo::testing_support {
+namespace {
+
+using WindowTest = PlayerTest;
+
+QStringList child_widget_names(QWidget* root) {
+  QStringList names;
+  for (QObject* child : root->children()) {
+    if (child->isWidgetType()) names << child->objectName();
+  }
+  return names;
+}
+
+TEST_F(WindowTest, TitleAndFixedGeometry) {
+  QWidget* root = state.widgets.root.get();
+  EXPECT_EQ(root->objectName(), "root");
+  EXPECT_EQ(root->windowTitle(), "Velmo_music播放器v1.2");
+  EXPECT_EQ(root->geometry(), QRect(500, 100, 455, 425));
+
+  root->resize(800, 600);
+  EXPECT_EQ(root->size(), QSize(455, 425));
+  EXPECT_EQ(root->minimumSize(), QSize(455, 425));
+  EXPECT_EQ(root->maximumSize(), QSize(455, 425));
+}
+
+TEST_F(WindowTest, ControlsInOrderWithTheirTextsPlacesAndFonts) {
+  EXPECT_EQ(child_widget_names(state.widgets.root.get()),
+            QStringList({"label", "entry", "bottonSearch", "bottonPlay", "bottonUp", "bottonDown",
+                         "text_now_song", "bottonDownload", "text"}));
+
+  const struct {
+    QWidget* widget;
+    QString text;
+    QPoint position;
+    QSize size;  // empty: the control's natural size
+    int points;
+  } controls[] = {
+      {state.widgets.label, "输入歌名或歌手", {10, 10}, {}, 16},
+      {state.widgets.entry, "", {170, 10}, {200, 30}, 15},
+      {state.widgets.bottonSearch, "搜索", {380, 8}, {70, 33}, 15},
+      {state.widgets.bottonPlay, "▶", {351, 58}, {35, 30}, 15},
+      {state.widgets.bottonUp, "|◀", {306, 58}, {35, 30}, 15},
+      {state.widgets.bottonDown, "▶|", {396, 58}, {35, 30}, 15},
+      {state.widgets.text_now_song, "", {130, 65}, {}, 8},
+      {state.widgets.bottonDownload, "下  载", {30, 58}, {}, 15},
+      {state.widgets.text, "", {30, 100}, {400, 300}, 15},
+  };
+  for (const auto& c : controls) {
+    SCOPED_TRACE(c.widget->objectName().toStdString());
+    QString text;
+    if (auto* button = qobject_cast<QPushButton*>(c.widget)) text = button->text();
+    if (auto* label = qobject_cast<QLabel*>(c.widget)) text = label->text();
+    if (auto* entry = qobject_cast<QLineEdit*>(c.widget)) text = entry->text();
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(c.widget->pos(), c.position);
+    EXPECT_EQ(c.widget->size(), c.size.isEmpty() ? c.widget->sizeHint() : c.size);
+    EXPECT_EQ(c.widget->font().families().value(0), "宋体");
+    EXPECT_EQ(c.widget->font().pointSize(), c.points);
+  }
+}
+
+TEST_F(WindowTest, SymbolsAreSingleCharacters) {
+  EXPECT_EQ(state.widgets.bottonPlay->text(), QString(QChar(0x25B6)));
+  EXPECT_EQ(state.widgets.bottonUp->text(), QString("|") + QChar(0x25C0));
+  EXPECT_EQ(state.widgets.bottonDown->text(), QString(QChar(0x25B6)) + "|");
+}
+
+TEST_F(WindowTest, NowPlayingLabelIsRedPlainTextAndGrowsWithItsText) {
+  QLabel* label = state.widgets.text_now_song;
+  EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::red));
+  set_now_song(state, "<b>晴天</b>-周杰伦");
+  EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  EXPECT_EQ(now_song(state), "<b>晴天</b>-周杰伦");
+  EXPECT_GE(label->width(), label->sizeHint().width());
+}
+
+TEST_F(WindowTest, ResultListSelectsOneRowAndHasNoScrollBars) {
+  QListWidget* list = state.widgets.text;
+  EXPECT_EQ(list->count(), 0);
+  EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_EQ(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+TEST_F(WindowTest, EntrySnapshotIsTheTextUnchanged) {
+  EXPECT_FALSE(state.user_input.has_value());
+  for (const QString& typed : {QString("   "), QString(" 晴天 "), QString()}) {
+    state.widgets.entry->setText(typed);
+    get_input(state);
+    EXPECT_EQ(*state.user_input, typed.toStdString());
+  }
+}
+
+TEST_F(WindowTest, ScreenReadersGetTheVisibleTexts) {
+  const std::pair<QWidget*, QString> controls[] = {
+      {state.widgets.label, "输入歌名或歌手"}, {state.widgets.entry, "输入歌名或歌手"},
+      {state.widgets.bottonSearch, "搜索"},   {state.widgets.bottonPlay, "▶"},
+      {state.widgets.bottonUp, "|◀"},         {state.widgets.bottonDown, "▶|"},
+      {state.widgets.bottonDownload, "下  载"},
+  };
+  for (const auto& [widget, name] : controls) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), name) << widget->objectName().toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace velmo::testing_support
