@@ -361,9 +361,9 @@ struct StandIn::Impl {
       body["msg"] = "success";
       if (mode != Misbehaviour::missing_url) {
         std::lock_guard lock(mutex);
-        body["url"] = has_url_override
-                          ? url_override
-                          : base_url() + "/mp3/" + rid + ".mp3";
+        body["url"] = has_url_override ? url_override
+                                       : base_url() + "/mp3/" +
+                                             std::to_string(track->rid) + ".mp3";
       }
     }
     if (mode == Misbehaviour::http_500_json) res.status = 500;
