@@ -6,6 +6,8 @@
 #include <QTest>
 
 #include "app/window.h"
+#include "playback/worker.h"
+#include "tone_detector.h"
 
 namespace velmo::testing_support {
 
@@ -27,7 +29,10 @@ PlayerTest::PlayerTest()
   state.widgets.root->show();
 }
 
-PlayerTest::~PlayerTest() = default;
+PlayerTest::~PlayerTest() {
+  // Workers outliving the test would meet a removed folder and stand-in.
+  EXPECT_TRUE(wait_until([] { return live_workers() == 0; }, std::chrono::seconds(20)));
+}
 
 void PlayerTest::type_in_entry(const QString& text) {
   // As pasted: QTest types only ASCII.
@@ -45,6 +50,30 @@ QStringList PlayerTest::rows() const {
   QStringList texts;
   for (int row = 0; row < state.widgets.text->count(); ++row) texts << state.widgets.text->item(row)->text();
   return texts;
+}
+
+void PlayerTest::double_click_row(int row, Qt::MouseButton button) {
+  QListWidget* list = state.widgets.text;
+  const QPoint centre = list->visualItemRect(list->item(row)).center();
+  // The whole gesture: QTest tracks the button state only this way.
+  QTest::mousePress(list->viewport(), button, {}, centre);
+  QTest::mouseRelease(list->viewport(), button, {}, centre);
+  QTest::mouseDClick(list->viewport(), button, {}, centre);
+  QTest::mouseRelease(list->viewport(), button, {}, centre);
+}
+
+bool PlayerTest::wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    QTest::qWait(20);
+  }
+  return true;
+}
+
+int PlayerTest::heard_now() {
+  const char* file = std::getenv("SDL_DISKAUDIOFILE");
+  return file == nullptr ? 0 : heard_tone(file);
 }
 
 }  // namespace velmo::testing_support

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <chrono>
+#include <functional>
 #include <QStringList>
 #include <utility>
 #include <vector>
@@ -32,6 +34,12 @@ class PlayerTest : public testing::Test {
   void click(QPushButton* button);
   void search(const QString& keyword);  // types the keyword and clicks search
   QStringList rows() const;
+  void double_click_row(int row, Qt::MouseButton button = Qt::LeftButton);
+  // Polls `done` while the event loop runs; false when `timeout` passed first.
+  static bool wait_until(const std::function<bool()>& done,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // What the audio output sounds like now: a tone's frequency or 0.
+  static int heard_now();
 
   standin::StandIn service;
   TempFolder home;

@@ -1,12 +1,13 @@
-// Runs the tests inside one QApplication on the offscreen platform.
+// Runs the tests inside one QApplication.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <cstdlib>
+
+#include "test_environment.h"
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", /*overwrite=*/0);
+  velmo::testing_support::IsolatedEnvironment environment;
   curl_global_init(CURL_GLOBAL_DEFAULT);
   testing::InitGoogleTest(&argc, argv);
   QApplication application(argc, argv);

@@ -138,12 +138,12 @@ TEST_F(ServiceClientTest, UnreachableOrSlowServiceFails) {
 TEST_F(ServiceClientTest, DownloadWritesTheServedBytesWithoutTheHeaderSet) {
   const auto rid = standin::default_catalogue()[2].rid;
   const std::filesystem::path target = folder / "track.mp3";
-  fetch_to_file(client, "http://" + service.host() + "/mp3/" + std::to_string(rid) + ".mp3", target);
-  EXPECT_EQ(read_file(target), service.mp3_bytes(rid));
+  fetch_to_file("http://" + service.host() + "/mp3/" + std::to_string(rid) + ".mp3", target, client.download_limits);
+  EXPECT_TRUE(read_file(target) == service.mp3_bytes(rid)) << "the file has the served bytes";
   EXPECT_EQ(files_in(folder.path()), std::vector<std::string>{"track.mp3"});
 
   standin::RawCapture capture(200, "ID3");
-  fetch_to_file(client, "http://" + capture.host() + "/a.mp3", target);
+  fetch_to_file("http://" + capture.host() + "/a.mp3", target, client.download_limits);
   ASSERT_EQ(capture.request_heads().size(), 1u);
   EXPECT_TRUE(service_header_lines(capture.request_heads()[0]).empty()) << capture.request_heads()[0];
 }
@@ -167,14 +167,14 @@ TEST_F(ServiceClientTest, FailedDownloadLeavesTheEarlierFileAndNoPart) {
   };
   for (const auto& c : cases) {
     service.set_misbehaviour(c.misbehaviour);
-    EXPECT_THROW(fetch_to_file(client, c.url, target), std::runtime_error) << c.what;
+    EXPECT_THROW(fetch_to_file(c.url, target, client.download_limits), std::runtime_error) << c.what;
     EXPECT_EQ(read_file(target), "earlier") << c.what;
     EXPECT_EQ(files_in(folder.path()), std::vector<std::string>{"track.mp3"}) << c.what;
   }
 }
 
 TEST_F(ServiceClientTest, DownloadIntoAMissingFolderFails) {
-  EXPECT_THROW(fetch_to_file(client, "http://" + service.host() + "/mp3/1.mp3", folder / "no" / "a.mp3"),
+  EXPECT_THROW(fetch_to_file("http://" + service.host() + "/mp3/1.mp3", folder / "no" / "a.mp3", client.download_limits),
                std::runtime_error);
 }
 

@@ -67,7 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
                     MalformedCase{"VELMO_REFERER_KEYWORD", ""},
                     MalformedCase{"VELMO_REFERER_KEYWORD", "line\nbreak"},
                     MalformedCase{"VELMO_REFERER_KEYWORD", "\xff\xfe"},
-                    MalformedCase{"VELMO_REFERER_KEYWORD", "\xe5\x91"}));
+                    MalformedCase{"VELMO_REFERER_KEYWORD", "\xe5\x91"}),
+    [](const testing::TestParamInfo<MalformedCase>& info) {
+      return std::string(info.param.variable) + "_" + std::to_string(info.index);
+    });
 
 TEST(Settings, HostForms) {
   for (const char* host : {"www.kuwo.cn", "localhost", "127.0.0.1:1", "[::1]:65535", "a-b.example"}) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "standin.h"
 #include "temp_folder.h"
 
 namespace velmo::testing_support {
@@ -88,6 +89,24 @@ TEST(Startup, MalformedSettingStopsWithStatusTwoNamingIt) {
     EXPECT_EQ(err.rfind(std::string("velmo-player: ") + variable + ": ", 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   }
+}
+
+TEST(Startup, ClosingTheWindowDuringADownloadEndsAtOnce) {
+  TempFolder home;
+  standin::StandIn service;
+  service.set_mp3_delay(standin::default_catalogue()[0].rid, 20s);
+  auto environment = player_environment(home);
+  environment["VELMO_SERVICE_HOST"] = service.host();
+  environment["SDL_AUDIODRIVER"] = "dummy";
+
+  const auto started = std::chrono::steady_clock::now();
+  ChildProcess player(VELMO_CLOSE_PROBE_PATH, environment, home.path());
+  const std::optional<int> status = player.wait_for_exit(10s);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_EQ(*status, 0) << player.standard_error();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  EXPECT_EQ(service.requests().back().path, "/mp3/" + std::to_string(standin::default_catalogue()[0].rid) + ".mp3")
+      << "the download was under way";
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <QWidget>
 
 #include "app/app_state.h"
@@ -16,7 +18,7 @@ void remove_playback_cache(const std::filesystem::path& folder) {
   std::filesystem::remove_all(folder);
 }
 
-int run_player(int argc, char** argv) {
+int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_shown) {
   ServiceSettings settings;
   try {
     settings = settings_from_environment();
@@ -41,7 +43,13 @@ int run_player(int argc, char** argv) {
 
   build_window(state);
   state.widgets.root->show();
-  return application.exec();
+  if (on_shown) on_shown(state);
+  const int status = application.exec();
+  // Playback workers may still be downloading or starting a track: they are
+  // abandoned with the process rather than torn down under their feet.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status);
 }
 
 }  // namespace velmo

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 namespace velmo {
 
@@ -13,7 +14,12 @@ inline constexpr int kExitStartupFailed = 1;
 // removes it with everything in it. Throws std::filesystem::filesystem_error.
 void remove_playback_cache(const std::filesystem::path& folder);
 
-// The whole program: returns the process's exit status.
-int run_player(int argc, char** argv);
+struct AppState;
+
+// The whole program. `on_shown` runs once the window is shown, before the
+// event loop starts (a seam for tests that drive the real program). Returns
+// the exit status of a failed start; after the event loop the process ends
+// from here.
+int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_shown = {});
 
 }  // namespace velmo

@@ -1,5 +1,6 @@
 #include "app/window.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -7,6 +8,7 @@
 #include <QPalette>
 #include <QPushButton>
 
+#include "app/playback_handlers.h"
 #include "app/search.h"
 
 namespace velmo {
@@ -97,6 +99,9 @@ void build_window(AppState& state) {
 
   QObject::connect(w.bottonSearch, &QPushButton::clicked, root, [&state] { run(state); });
   QObject::connect(w.entry, &QLineEdit::returnPressed, root, [&state] { run(state); });
+  QObject::connect(w.text, &QListWidget::itemDoubleClicked, root, [&state] {
+    if (QGuiApplication::mouseButtons() & Qt::LeftButton) click_1(state);
+  });
 }
 
 }  // namespace velmo

@@ -124,8 +124,8 @@ std::string http_get(const std::string& url, const std::vector<Header>& headers,
   return std::move(buffer.body);
 }
 
-void http_get_to_file(const std::string& url, const std::filesystem::path& path,
-                      const TransferLimits& limits) {
+void fetch_to_file(const std::string& url, const std::filesystem::path& path,
+                   const TransferLimits& limits) {
   Transfer transfer;
   set_common_options(transfer, url, limits);
   CURL* handle = transfer.handle.get();

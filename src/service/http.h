@@ -32,12 +32,13 @@ TransferLimits download_limits();
 std::string http_get(const std::string& url, const std::vector<Header>& headers,
                      const TransferLimits& limits);
 
-// Writes the body into `path`. Only http and https are fetched, redirects
+// A plain GET, without the service's header set, whose body is written into
+// `path`. Only http and https are fetched, redirects
 // included, and a status of 400 or above is a failure. The body goes into a
 // temporary file beside `path` that replaces `path` only once it has arrived
 // whole: a failed transfer leaves any earlier file untouched and nothing
 // half-written. Throws std::runtime_error.
-void http_get_to_file(const std::string& url, const std::filesystem::path& path,
-                      const TransferLimits& limits);
+void fetch_to_file(const std::string& url, const std::filesystem::path& path,
+                   const TransferLimits& limits = download_limits());
 
 }  // namespace velmo

@@ -17,8 +17,4 @@ std::string fetch_mp3_url(const ServiceClient& client, const nlohmann::json& rid
   return parse_address_answer(http_get(url, client.headers, client.request_limits));
 }
 
-void fetch_to_file(const ServiceClient& client, const std::string& url, const std::filesystem::path& path) {
-  http_get_to_file(url, path, client.download_limits);
-}
-
 }  // namespace velmo

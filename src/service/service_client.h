@@ -1,7 +1,6 @@
 // The three operations the player performs against the music service.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,9 +25,5 @@ std::vector<Track> fetch_search_page(const ServiceClient& client, const std::str
 
 // The MP3 address of a track. Throws std::runtime_error.
 std::string fetch_mp3_url(const ServiceClient& client, const nlohmann::json& rid);
-
-// A plain GET without the service's header set, written into `path`.
-// Throws std::runtime_error.
-void fetch_to_file(const ServiceClient& client, const std::string& url, const std::filesystem::path& path);
 
 }  // namespace velmo

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <regex>
 
+#include "service/utf8.h"
+
 namespace velmo {
 
 ServiceSettings default_settings() {
@@ -36,36 +38,11 @@ namespace {
 
 // Well-formed UTF-8 without control characters.
 bool is_printable_utf8(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    std::uint32_t code = 0;
-    if (lead < 0x80) {
-      length = 1;
-      code = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2;
-      code = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3;
-      code = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4;
-      code = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    static constexpr std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    if (code < 0x20 || (code >= 0x7F && code < 0xA0)) return false;
-    i += length;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Character character = utf8_character_at(text, i);
+    const std::uint32_t code = character.code_point;
+    if (character.length == 0 || code < 0x20 || (code >= 0x7F && code < 0xA0)) return false;
+    i += character.length;
   }
   return true;
 }

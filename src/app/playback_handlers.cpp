@@ -1,0 +1,46 @@
+#include "app/playback_handlers.h"
+
+#include <QListWidget>
+
+#include "app/diagnostics.h"
+#include "app/handler_guard.h"
+#include "playback/audio.h"
+#include "playback/worker.h"
+
+namespace velmo {
+
+void click_1(AppState& state) {
+  guarded("playback failed", [&] {
+    const QList<QListWidgetItem*> selected = state.widgets.text->selectedItems();
+    if (selected.isEmpty()) return;
+    const int row = state.widgets.text->row(selected.first());
+    state.number = row;
+    play_num(state, row);
+  });
+}
+
+std::string printList(const AppState& state, int num) {
+  if (num < 0 || static_cast<std::size_t>(num) >= state.results.size()) {
+    throw std::runtime_error("row " + std::to_string(num) + " is not in the result list");
+  }
+  return fetch_mp3_url(state.client, state.results.kuwo_rid[num]);
+}
+
+void play_num(AppState& state, int number) {
+  const std::string url = printList(state, number);
+  state.current = CurrentTrack{url, state.results.kuwo_name[number], state.results.kuwo_artist[number]};
+  const CurrentTrack& track = *state.current;
+  set_now_song(state, QString::fromStdString(track.name + "-" + track.artist));
+
+  // Exactly one worker alive: the choice before this one is still
+  // downloading, so the user has already moved on from what plays now.
+  if (live_workers() == 1) audio::halt();
+
+  PlaybackJob job{track.url, track.name, track.artist, state.folders.playback_cache,
+                  state.client.download_limits};
+  set_pause_resume(state, "||");
+  start_worker(std::move(job), [](std::string_view why) { report_failure("playback worker failed", why); });
+  diagnostic_line({track.url, track.name, track.artist});
+}
+
+}  // namespace velmo

@@ -1,0 +1,22 @@
+// Turning a row of the result list into sound.
+#pragma once
+
+#include <string>
+
+#include "app/app_state.h"
+
+namespace velmo {
+
+// Handler of a left double-click on the result list.
+void click_1(AppState& state);
+
+// Looks up row `number`, makes it the current track, shows it and starts a
+// playback worker. Throws std::runtime_error when the look-up fails; then
+// nothing has changed.
+void play_num(AppState& state, int number);
+
+// The MP3 address of row `num`. Throws std::runtime_error, also for a row
+// outside the result list.
+std::string printList(const AppState& state, int num);
+
+}  // namespace velmo

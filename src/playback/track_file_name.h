@@ -1,0 +1,15 @@
+// The file a track is stored under: "<name>-<artist>.mp3".
+#pragma once
+
+#include <string>
+
+namespace velmo {
+
+// Every character that may not stand in a file name on Linux or Windows
+// (path separators above all, <>:"|?* and control characters) and every
+// byte that is not well-formed UTF-8 becomes '_'. A name longer than 255
+// bytes is shortened on a character boundary, the title first, so that
+// "-<artist>.mp3" stays readable where it can.
+std::string track_file_name(const std::string& name, const std::string& artist);
+
+}  // namespace velmo

@@ -1,0 +1,70 @@
+#include "playback/worker.h"
+
+#include <atomic>
+#include <exception>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
+
+#include "playback/audio.h"
+#include "playback/track_file_name.h"
+#include "service/http.h"
+
+namespace velmo {
+
+namespace {
+
+std::atomic<int> live_worker_count{0};
+
+void name_this_thread(const char* name) {
+#ifdef _WIN32
+  SetThreadDescription(GetCurrentThread(), std::wstring(name, name + std::strlen(name)).c_str());
+#else
+  pthread_setname_np(pthread_self(), name);
+#endif
+}
+
+}  // namespace
+
+void thread_job(const PlaybackJob& job) {
+  std::filesystem::create_directories(job.cache_folder);
+  const std::filesystem::path file = job.cache_folder / track_file_name(job.name, job.artist);
+  fetch_to_file(job.url, file, job.limits);
+  try {
+    audio::open_if_needed();
+    audio::load_and_play(file);
+  } catch (...) {
+    // A file the audio library cannot play is of no use in the cache.
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    throw;
+  }
+}
+
+void start_worker(PlaybackJob job, FailureReport report) {
+  ++live_worker_count;
+  try {
+    std::thread([job = std::move(job), report = std::move(report)] {
+      name_this_thread("bf");
+      try {
+        thread_job(job);
+      } catch (const std::exception& failure) {
+        report(failure.what());
+      } catch (...) {
+        report("unknown failure");
+      }
+      --live_worker_count;  // the worker's last act
+    }).detach();
+  } catch (...) {
+    --live_worker_count;  // the thread never started
+    throw;
+  }
+}
+
+int live_workers() { return live_worker_count.load(); }
+
+}  // namespace velmo

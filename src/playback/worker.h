@@ -1,0 +1,36 @@
+// Playback workers: each downloads one track into the playback cache folder,
+// has the audio library load and start it, and ends. The library then plays
+// on by itself.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "service/http.h"
+
+namespace velmo {
+
+// What a worker is handed when it is created; it reads nothing else.
+struct PlaybackJob {
+  std::string url;
+  std::string name;
+  std::string artist;
+  std::filesystem::path cache_folder;
+  TransferLimits limits;
+};
+
+using FailureReport = std::function<void(std::string_view why)>;
+
+// The body of a worker. Throws std::runtime_error.
+void thread_job(const PlaybackJob& job);
+
+// Starts a detached worker thread named "bf" running thread_job(job); a
+// failure goes to `report`. The live worker count rises before this returns.
+void start_worker(PlaybackJob job, FailureReport report);
+
+// Workers started and not yet ended.
+int live_workers();
+
+}  // namespace velmo

@@ -1,0 +1,259 @@
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "app/playback_handlers.h"
+#include "playback/worker.h"
+#include "player_fixture.h"
+#include "tone_detector.h"
+
+namespace velmo::testing_support {
+namespace {
+
+using namespace std::chrono_literals;
+
+const auto& catalogue() { return standin::default_catalogue(); }
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::set<std::string> files_in(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  if (!std::filesystem::exists(folder)) return names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+// The player's own lines of an output: the audio libraries write notes too.
+std::vector<std::string> player_lines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("velmo-player: ", 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<standin::RecordedRequest> mp3_requests(const standin::StandIn& service) {
+  std::vector<standin::RecordedRequest> found;
+  for (const auto& request : service.requests()) {
+    if (request.path.rfind("/mp3/", 0) == 0) found.push_back(request);
+  }
+  return found;
+}
+
+class PlaybackTest : public PlayerTest {
+ protected:
+  PlaybackTest() { search("周杰伦"); }
+
+  std::filesystem::path cache_file(int row) const {
+    return state.folders.playback_cache / (catalogue()[row].name + "-" + catalogue()[row].artist + ".mp3");
+  }
+  static int tone_of(int row) { return tone_frequency(catalogue()[row]); }
+  bool hears(int row, std::chrono::milliseconds timeout = 5s) {
+    return wait_until([row] { return heard_now() == tone_of(row); }, timeout);
+  }
+  void play_and_hear(int row) {
+    double_click_row(row);
+    ASSERT_TRUE(hears(row)) << "heard " << heard_now();
+  }
+  void delay_mp3(int row, std::chrono::milliseconds delay) { service.set_mp3_delay(catalogue()[row].rid, delay); }
+};
+
+TEST_F(PlaybackTest, DoubleClickLooksUpDownloadsAndPlaysTheRow) {
+  service.clear_requests();
+  testing::internal::CaptureStdout();
+  double_click_row(3);
+  const std::string out = testing::internal::GetCapturedStdout();
+
+  const auto& track = catalogue()[3];
+  const std::string url = "http://" + service.host() + "/mp3/" + std::to_string(track.rid) + ".mp3";
+  const auto requests = service.requests();
+  ASSERT_GE(requests.size(), 1u);
+  EXPECT_EQ(requests[0].path, "/url");
+  EXPECT_EQ(requests[0].query, "format=mp3&rid=" + std::to_string(track.rid) +
+                                   "&response=url&type=convert_url3&br=128kmp3&from=web"
+                                   "&t=1582894271662&reqId=ba5b1664-9b56-54ac-e94a-d82dd0c9ccf4");
+  EXPECT_EQ(state.number, 3);
+  EXPECT_EQ(now_song(state).toStdString(), track.name + "-" + track.artist);
+  EXPECT_EQ(pause_resume(state), "||");
+  EXPECT_EQ(out, url + " " + track.name + " " + track.artist + "\n");
+  ASSERT_TRUE(state.current.has_value());
+  EXPECT_EQ(state.current->url, url);
+
+  EXPECT_TRUE(hears(3)) << "heard " << heard_now();
+  EXPECT_TRUE(read_file(cache_file(3)) == service.mp3_bytes(track.rid)) << "the cache file has the served bytes";
+  EXPECT_EQ(files_in(state.folders.playback_cache).size(), 1u) << "no temporary file is left";
+  EXPECT_TRUE(wait_until([] { return live_workers() == 0; }));
+  EXPECT_EQ(pause_resume(state), "||");
+}
+
+TEST_F(PlaybackTest, OnlyALeftDoubleClickOnASelectedRowPlays) {
+  service.clear_requests();
+  double_click_row(2, Qt::RightButton);
+  state.widgets.text->clearSelection();
+  click_1(state);
+  EXPECT_TRUE(service.requests().empty());
+  EXPECT_FALSE(state.number.has_value());
+  EXPECT_EQ(pause_resume(state), "▶");
+  EXPECT_EQ(now_song(state), "");
+}
+
+TEST_F(PlaybackTest, WorkerIsAThreadNamedBf) {
+  delay_mp3(0, 2s);
+  double_click_row(0);
+  EXPECT_EQ(live_workers(), 1);
+  std::set<std::string> names;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    names.insert(name);
+  }
+  EXPECT_TRUE(names.count("bf")) << "threads: " << names.size();
+}
+
+TEST_F(PlaybackTest, NoWorkerAliveNothingIsHaltedAtTheChoice) {
+  play_and_hear(0);
+  ASSERT_TRUE(wait_until([] { return live_workers() == 0; }));
+  delay_mp3(1, 1500ms);
+  double_click_row(1);
+  QTest::qWait(500);
+  EXPECT_EQ(heard_now(), tone_of(0)) << "the old track plays on while the new one downloads";
+  EXPECT_TRUE(hears(1));
+}
+
+TEST_F(PlaybackTest, OneWorkerAliveTheOldTrackFallsSilentAndTheLastDownloadIsHeard) {
+  play_and_hear(0);
+  ASSERT_TRUE(wait_until([] { return live_workers() == 0; }));
+  delay_mp3(1, 3000ms);
+  delay_mp3(2, 800ms);
+  double_click_row(1);  // no worker alive: tone 0 plays on
+  double_click_row(2);  // one worker alive: halted at once
+  QTest::qWait(300);
+  EXPECT_EQ(heard_now(), 0);
+  EXPECT_TRUE(hears(2)) << "row 2's download ends first";
+  EXPECT_TRUE(hears(1)) << "row 1's download ends last and wins";
+  EXPECT_EQ(now_song(state).toStdString(), catalogue()[2].name + "-" + catalogue()[2].artist)
+      << "the label shows the row chosen last";
+}
+
+TEST_F(PlaybackTest, TwoWorkersAliveNothingIsHalted) {
+  delay_mp3(1, 4000ms);
+  delay_mp3(2, 4000ms);
+  delay_mp3(0, 500ms);
+  double_click_row(1);
+  double_click_row(2);
+  double_click_row(0);  // two workers alive: no halt; row 0 arrives first
+  ASSERT_TRUE(hears(0));
+  ASSERT_EQ(live_workers(), 2);
+  delay_mp3(4, 4000ms);
+  double_click_row(4);  // two alive again (rows 1 and 2): tone 0 plays on
+  QTest::qWait(300);
+  EXPECT_EQ(heard_now(), tone_of(0));
+}
+
+TEST_F(PlaybackTest, DoubleClickOnThePlayingRowDownloadsAgainAndRestarts) {
+  play_and_hear(0);
+  QTest::qWait(2500);
+  double_click_row(0);
+  EXPECT_TRUE(wait_until([this] { return mp3_requests(service).size() == 2; }));
+  // The tone lasts 4 s: still sounding 2.5 s after the first start would have ended.
+  QTest::qWait(2500);
+  EXPECT_EQ(heard_now(), tone_of(0));
+}
+
+TEST_F(PlaybackTest, FailedLookUpChangesNothingAndStartsNoWorker) {
+  play_and_hear(0);
+  ASSERT_TRUE(wait_until([] { return live_workers() == 0; }));
+  const CurrentTrack before = *state.current;
+  const QString label = now_song(state);
+
+  const struct {
+    const char* what;
+    std::function<void()> cause;
+    int row;
+  } cases[] = {
+      {"row outside the list", [] {}, 40},
+      {"answer without url", [this] { service.set_misbehaviour(standin::Misbehaviour::missing_url); }, 1},
+      {"not JSON", [this] { service.set_misbehaviour(standin::Misbehaviour::not_json); }, 1},
+      {"unreachable", [this] { state.client.settings.host = "127.0.0.1:1"; }, 1},
+  };
+  for (const auto& c : cases) {
+    c.cause();
+    service.clear_requests();
+    EXPECT_THROW(play_num(state, c.row), std::runtime_error) << c.what;
+    EXPECT_EQ(state.current->url, before.url) << c.what;
+    EXPECT_EQ(state.current->name, before.name) << c.what;
+    EXPECT_EQ(now_song(state), label) << c.what;
+    EXPECT_EQ(live_workers(), 0) << c.what;
+    EXPECT_TRUE(mp3_requests(service).empty()) << c.what;
+  }
+  EXPECT_EQ(heard_now(), tone_of(0));
+}
+
+TEST_F(PlaybackTest, ClickedRowKeepsItsIndexWhenTheLookUpFails) {
+  service.set_misbehaviour(standin::Misbehaviour::missing_url);
+  testing::internal::CaptureStderr();
+  double_click_row(5);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(state.number, 5);
+  EXPECT_FALSE(state.current.has_value());
+  EXPECT_EQ(pause_resume(state), "▶");
+  EXPECT_EQ(err.rfind("velmo-player: playback failed: ", 0), 0u) << err;
+}
+
+TEST_F(PlaybackTest, FailingWorkerLeavesTheWindowAndNoFile) {
+  const struct {
+    const char* what;
+    std::function<void()> cause;
+  } cases[] = {
+      {"MP3 404", [this] { service.set_misbehaviour(standin::Misbehaviour::mp3_not_found); }},
+      {"cut short", [this] { service.set_misbehaviour(standin::Misbehaviour::mp3_cut_short); }},
+      {"not an MP3", [this] { service.set_misbehaviour(standin::Misbehaviour::mp3_not_mp3); }},
+      {"file address", [this] { service.set_url_override("file:///etc/passwd"); }},
+  };
+  for (const auto& c : cases) {
+    c.cause();
+    testing::internal::CaptureStderr();
+    double_click_row(1);
+    ASSERT_TRUE(wait_until([] { return live_workers() == 0; })) << c.what;
+    const std::vector<std::string> failures = player_lines(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(failures.size(), 1u) << c.what;
+    EXPECT_EQ(failures[0].rfind("velmo-player: playback worker failed: ", 0), 0u) << c.what << ": " << failures[0];
+    EXPECT_EQ(pause_resume(state), "||") << c.what;
+    EXPECT_EQ(now_song(state).toStdString(), catalogue()[1].name + "-" + catalogue()[1].artist) << c.what;
+    EXPECT_TRUE(files_in(state.folders.playback_cache).empty()) << c.what;
+    service.set_misbehaviour(standin::Misbehaviour::none);
+  }
+}
+
+TEST_F(PlaybackTest, SlashAndBackslashInATitleStayInTheCacheFolder) {
+  search("ac/dc");
+  ASSERT_EQ(rows().size(), 1);
+  double_click_row(0);
+  ASSERT_TRUE(wait_until([] { return live_workers() == 0; }));
+  EXPECT_EQ(files_in(state.folders.playback_cache), std::set<std::string>{"以父之名 AC_DC_混音-周杰伦.mp3"});
+  EXPECT_EQ(now_song(state), "以父之名 AC/DC\\混音-周杰伦");
+}
+
+TEST_F(PlaybackTest, NewSearchKeepsTheCurrentTrackAndTheSound) {
+  play_and_hear(3);
+  search("林俊杰");
+  EXPECT_EQ(state.number, 3);
+  EXPECT_EQ(now_song(state).toStdString(), catalogue()[3].name + "-" + catalogue()[3].artist);
+  QTest::qWait(200);
+  EXPECT_EQ(heard_now(), tone_of(3));
+}
+
+}  // namespace
+}  // namespace velmo::testing_support

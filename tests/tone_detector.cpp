@@ -1,0 +1,66 @@
+#include "tone_detector.h"
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace velmo::testing_support {
+
+namespace {
+constexpr int kSampleRate = 44100;
+constexpr int kChannels = 2;
+constexpr int kTones[] = {262, 392, 523, 659, 784, 988};
+
+// Power of one frequency in the samples (Goertzel).
+double power_at(const std::vector<double>& samples, int frequency) {
+  const double coefficient = 2 * std::cos(2 * std::numbers::pi * frequency / kSampleRate);
+  double previous = 0;
+  double before = 0;
+  for (double sample : samples) {
+    const double current = sample + coefficient * previous - before;
+    before = previous;
+    previous = current;
+  }
+  return previous * previous + before * before - coefficient * previous * before;
+}
+}  // namespace
+
+int tone_frequency(const standin::CatalogueTrack& track) {
+  // "tone-<frequency>.mp3"
+  return std::stoi(track.tone_file.substr(5));
+}
+
+int heard_tone(const std::filesystem::path& raw_sound, std::chrono::milliseconds window) {
+  const std::size_t frames = static_cast<std::size_t>(kSampleRate * window.count() / 1000);
+  const std::size_t frame_bytes = kChannels * sizeof(std::int16_t);
+  std::ifstream in(raw_sound, std::ios::binary | std::ios::ate);
+  const auto size = static_cast<std::size_t>(in.tellg());
+  if (!in || size < frames * frame_bytes) return 0;
+  in.seekg(static_cast<std::streamoff>((size / frame_bytes - frames) * frame_bytes));
+  std::vector<std::int16_t> raw(frames * kChannels);
+  in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size() * sizeof(std::int16_t)));
+
+  std::vector<double> left(frames);
+  double energy = 0;
+  for (std::size_t i = 0; i < frames; ++i) {
+    left[i] = raw[i * kChannels] / 32768.0;
+    energy += left[i] * left[i];
+  }
+  if (std::sqrt(energy / frames) < 0.02) return 0;  // the tones are at about 0.35 RMS
+
+  int strongest = 0;
+  double strongest_power = 0;
+  for (int tone : kTones) {
+    const double power = power_at(left, tone);
+    if (power > strongest_power) {
+      strongest_power = power;
+      strongest = tone;
+    }
+  }
+  return strongest;
+}
+
+}  // namespace velmo::testing_support

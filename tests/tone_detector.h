@@ -1,0 +1,19 @@
+// Tells which of the stand-in's tones the audio output is playing, from the
+// raw sound SDL's disk driver writes: 16-bit stereo at 44100 Hz.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+
+#include "standin.h"
+
+namespace velmo::testing_support {
+
+// The frequency in Hz of a catalogue track's tone.
+int tone_frequency(const standin::CatalogueTrack& track);
+
+// The tone in the last `window` of the file: its frequency, or 0 for silence.
+int heard_tone(const std::filesystem::path& raw_sound,
+               std::chrono::milliseconds window = std::chrono::milliseconds(100));
+
+}  // namespace velmo::testing_support

@@ -1,0 +1,56 @@
+#include "playback/track_file_name.h"
+
+#include <gtest/gtest.h>
+
+#include "service/utf8.h"
+
+namespace velmo {
+namespace {
+
+bool is_valid_utf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = utf8_character_at(text, i).length;
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+TEST(TrackFileName, NameDashArtistDotMp3WithUnsafeCharactersReplaced) {
+  const struct {
+    std::string name;
+    std::string artist;
+    std::string file;
+  } cases[] = {
+      {"晴天", "周杰伦", "晴天-周杰伦.mp3"},
+      {"AC/DC\\混音", "周杰伦", "AC_DC_混音-周杰伦.mp3"},
+      {"a<b>c:d\"e|f?g*h", "x", "a_b_c_d_e_f_g_h-x.mp3"},
+      {"tab\there\nnl", "del\x7f", "tab_here_nl-del_.mp3"},
+      {"..", "..", "..-...mp3"},
+      {"", "", "-.mp3"},
+      {"bad\xff\xfe", "ok", "bad__-ok.mp3"},
+      {"珊瑚海 & 屋顶 (Live)", "周杰伦", "珊瑚海 & 屋顶 (Live)-周杰伦.mp3"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(track_file_name(c.name, c.artist), c.file) << c.name;
+  }
+}
+
+TEST(TrackFileName, LongNamesFitOnCharacterBoundariesKeepingTheArtist) {
+  std::string long_title;
+  for (int i = 0; i < 200; ++i) long_title += "晴";  // 600 bytes
+  const std::string file = track_file_name(long_title, "周杰伦");
+  EXPECT_LE(file.size(), 255u);
+  EXPECT_TRUE(is_valid_utf8(file));
+  EXPECT_EQ(file.substr(file.size() - 14), "-周杰伦.mp3");
+
+  const std::string both_long = track_file_name(long_title, long_title);
+  EXPECT_LE(both_long.size(), 255u);
+  EXPECT_GE(both_long.size(), 250u);
+  EXPECT_TRUE(is_valid_utf8(both_long));
+  EXPECT_EQ(both_long.substr(both_long.size() - 4), ".mp3");
+  EXPECT_GT(both_long.find('-'), 100u) << "the title keeps a fair share";
+}
+
+}  // namespace
+}  // namespace velmo
