@@ -2,73 +2,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTest>
-#include <fstream>
-#include <set>
-#include <sstream>
-#include <thread>
 
 #include "app/playback_handlers.h"
 #include "playback/worker.h"
-#include "player_fixture.h"
-#include "tone_detector.h"
+#include "playback_fixture.h"
 
 namespace velmo::testing_support {
 namespace {
-
-using namespace std::chrono_literals;
-
-const auto& catalogue() { return standin::default_catalogue(); }
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-std::set<std::string> files_in(const std::filesystem::path& folder) {
-  std::set<std::string> names;
-  if (!std::filesystem::exists(folder)) return names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
-  return names;
-}
-
-// The player's own lines of an output: the audio libraries write notes too.
-std::vector<std::string> player_lines(const std::string& output) {
-  std::vector<std::string> lines;
-  std::istringstream in(output);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("velmo-player: ", 0) == 0) lines.push_back(line);
-  }
-  return lines;
-}
-
-std::vector<standin::RecordedRequest> mp3_requests(const standin::StandIn& service) {
-  std::vector<standin::RecordedRequest> found;
-  for (const auto& request : service.requests()) {
-    if (request.path.rfind("/mp3/", 0) == 0) found.push_back(request);
-  }
-  return found;
-}
-
-class PlaybackTest : public PlayerTest {
- protected:
-  PlaybackTest() { search("周杰伦"); }
-
-  std::filesystem::path cache_file(int row) const {
-    return state.folders.playback_cache / (catalogue()[row].name + "-" + catalogue()[row].artist + ".mp3");
-  }
-  static int tone_of(int row) { return tone_frequency(catalogue()[row]); }
-  bool hears(int row, std::chrono::milliseconds timeout = 5s) {
-    return wait_until([row] { return heard_now() == tone_of(row); }, timeout);
-  }
-  void play_and_hear(int row) {
-    double_click_row(row);
-    ASSERT_TRUE(hears(row)) << "heard " << heard_now();
-  }
-  void delay_mp3(int row, std::chrono::milliseconds delay) { service.set_mp3_delay(catalogue()[row].rid, delay); }
-};
 
 TEST_F(PlaybackTest, DoubleClickLooksUpDownloadsAndPlaysTheRow) {
   service.clear_requests();
@@ -248,11 +188,12 @@ TEST_F(PlaybackTest, SlashAndBackslashInATitleStayInTheCacheFolder) {
 
 TEST_F(PlaybackTest, NewSearchKeepsTheCurrentTrackAndTheSound) {
   play_and_hear(3);
+  const int playing = tone_of(3);
   search("林俊杰");
   EXPECT_EQ(state.number, 3);
   EXPECT_EQ(now_song(state).toStdString(), catalogue()[3].name + "-" + catalogue()[3].artist);
   QTest::qWait(200);
-  EXPECT_EQ(heard_now(), tone_of(3));
+  EXPECT_EQ(heard_now(), playing);
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ QStringList PlayerTest::rows() const {
 
 void PlayerTest::double_click_row(int row, Qt::MouseButton button) {
   QListWidget* list = state.widgets.text;
+  list->scrollToItem(list->item(row));
   const QPoint centre = list->visualItemRect(list->item(row)).center();
   // The whole gesture: QTest tracks the button state only this way.
   QTest::mousePress(list->viewport(), button, {}, centre);

@@ -38,6 +38,8 @@ struct MalformedCase {
   std::string value;
 };
 
+void PrintTo(const MalformedCase& c, std::ostream* out) { *out << c.variable; }
+
 class MalformedSetting : public testing::TestWithParam<MalformedCase> {};
 
 TEST_P(MalformedSetting, IsRejectedNamingTheVariable) {

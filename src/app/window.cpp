@@ -9,7 +9,9 @@
 #include <QPushButton>
 
 #include "app/playback_handlers.h"
+#include "app/save.h"
 #include "app/search.h"
+#include "app/transport.h"
 
 namespace velmo {
 
@@ -99,6 +101,10 @@ void build_window(AppState& state) {
 
   QObject::connect(w.bottonSearch, &QPushButton::clicked, root, [&state] { run(state); });
   QObject::connect(w.entry, &QLineEdit::returnPressed, root, [&state] { run(state); });
+  QObject::connect(w.bottonPlay, &QPushButton::clicked, root, [&state] { play(state); });
+  QObject::connect(w.bottonUp, &QPushButton::clicked, root, [&state] { up_song(state); });
+  QObject::connect(w.bottonDown, &QPushButton::clicked, root, [&state] { down_song(state); });
+  QObject::connect(w.bottonDownload, &QPushButton::clicked, root, [&state] { download(state); });
   QObject::connect(w.text, &QListWidget::itemDoubleClicked, root, [&state] {
     if (QGuiApplication::mouseButtons() & Qt::LeftButton) click_1(state);
   });

@@ -20,11 +20,13 @@ namespace {
 
 std::atomic<int> live_worker_count{0};
 
-void name_this_thread(const char* name) {
+// Named before start_worker returns, so that the name is there for as long
+// as the worker lives.
+void name_thread(std::thread& thread) {
 #ifdef _WIN32
-  SetThreadDescription(GetCurrentThread(), std::wstring(name, name + std::strlen(name)).c_str());
+  SetThreadDescription(static_cast<HANDLE>(thread.native_handle()), L"bf");
 #else
-  pthread_setname_np(pthread_self(), name);
+  pthread_setname_np(thread.native_handle(), "bf");
 #endif
 }
 
@@ -48,8 +50,7 @@ void thread_job(const PlaybackJob& job) {
 void start_worker(PlaybackJob job, FailureReport report) {
   ++live_worker_count;
   try {
-    std::thread([job = std::move(job), report = std::move(report)] {
-      name_this_thread("bf");
+    std::thread worker([job = std::move(job), report = std::move(report)] {
       try {
         thread_job(job);
       } catch (const std::exception& failure) {
@@ -58,7 +59,9 @@ void start_worker(PlaybackJob job, FailureReport report) {
         report("unknown failure");
       }
       --live_worker_count;  // the worker's last act
-    }).detach();
+    });
+    name_thread(worker);
+    worker.detach();
   } catch (...) {
     --live_worker_count;  // the thread never started
     throw;

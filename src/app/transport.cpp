@@ -1,0 +1,87 @@
+#include "app/transport.h"
+
+#include "app/diagnostics.h"
+#include "app/handler_guard.h"
+#include "app/playback_handlers.h"
+#include "playback/audio.h"
+#include "playback/worker.h"
+#include "service/requests.h"
+
+namespace velmo {
+
+namespace {
+
+const QString kPlaying = "||";  // pressing pauses
+const QString kPaused = "▶";    // pressing resumes
+const QString kNoSongChosen = "未选中歌曲";
+
+// The threads the player runs itself: the GUI thread and the live workers.
+void write_thread_lines() {
+  const int workers = live_workers();
+  std::string threads = "[MainThread";
+  for (int i = 0; i < workers; ++i) threads += ", bf";
+  threads += "]";
+  diagnostic_line({"-------------------------"});
+  diagnostic_line({std::to_string(1 + workers)});
+  diagnostic_line({threads});
+}
+
+// Plays row `row` and makes it the current row, only if the look-up succeeds.
+void step_to(AppState& state, int row) {
+  play_num(state, row);
+  state.number = row;
+  diagnostic_line({std::to_string(row)});
+}
+
+}  // namespace
+
+void play(AppState& state) {
+  guarded("play/pause failed", [&] {
+    get_input(state);
+    if (state.user_input->empty()) {
+      state.show_info("温馨提示", "请输入歌名或歌手后播放");
+      return;
+    }
+    const QString shown = pause_resume(state);
+    if (shown == kPaused) {
+      set_pause_resume(state, kPlaying);
+      write_thread_lines();
+      audio::resume();
+      write_thread_lines();
+    } else if (shown == kPlaying) {
+      audio::pause();
+      set_pause_resume(state, kPaused);
+    }
+  });
+}
+
+void up_song(AppState& state) {
+  guarded("previous track failed", [&] {
+    get_input(state);
+    if (!state.number) return;
+    diagnostic_line({std::to_string(*state.number)});
+    if (state.user_input->empty()) {
+      set_now_song(state, kNoSongChosen);
+      return;
+    }
+    diagnostic_line({std::to_string(*state.number)});
+    if (*state.number - 1 == -1) return;
+    step_to(state, *state.number - 1);
+  });
+}
+
+void down_song(AppState& state) {
+  guarded("next track failed", [&] {
+    if (!state.number) return;
+    diagnostic_line({std::to_string(*state.number)});
+    get_input(state);
+    if (state.user_input->empty()) {
+      set_now_song(state, kNoSongChosen);
+      return;
+    }
+    if (*state.number + 1 == kRowsPerPage) return;
+    step_to(state, *state.number + 1);
+  });
+}
+
+}  // namespace velmo

@@ -1,0 +1,78 @@
+// Playing real tracks from the stand-in service, and hearing them.
+#pragma once
+
+#include <QTest>
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "player_fixture.h"
+#include "tone_detector.h"
+
+namespace velmo::testing_support {
+
+using namespace std::chrono_literals;
+
+inline const auto& catalogue() { return standin::default_catalogue(); }
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+inline std::set<std::string> files_in(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  if (!std::filesystem::exists(folder)) return names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+// The player's own lines of an output: the audio libraries write notes too.
+inline std::vector<std::string> player_lines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("velmo-player: ", 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+inline std::vector<standin::RecordedRequest> mp3_requests(const standin::StandIn& service) {
+  std::vector<standin::RecordedRequest> found;
+  for (const auto& request : service.requests()) {
+    if (request.path.rfind("/mp3/", 0) == 0) found.push_back(request);
+  }
+  return found;
+}
+
+class PlaybackTest : public PlayerTest {
+ protected:
+  PlaybackTest() { search("周杰伦"); }
+
+  std::filesystem::path cache_file(int row) const {
+    return state.folders.playback_cache / (catalogue()[row].name + "-" + catalogue()[row].artist + ".mp3");
+  }
+  // The tone of a row of the result list as it stands.
+  int tone_of(int row) const {
+    for (const auto& track : catalogue()) {
+      if (state.results.kuwo_rid.at(row) == track.rid) return tone_frequency(track);
+    }
+    return -1;
+  }
+  bool hears(int row, std::chrono::milliseconds timeout = 5s) {
+    const int tone = tone_of(row);
+    return wait_until([tone] { return heard_now() == tone; }, timeout);
+  }
+  void play_and_hear(int row) {
+    double_click_row(row);
+    ASSERT_TRUE(hears(row)) << "heard " << heard_now();
+  }
+  void delay_mp3(int row, std::chrono::milliseconds delay) { service.set_mp3_delay(catalogue()[row].rid, delay); }
+};
+
+}  // namespace velmo::testing_support

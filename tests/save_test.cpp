@@ -1,0 +1,108 @@
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/save.h"
+#include "playback/worker.h"
+#include "playback_fixture.h"
+
+namespace velmo::testing_support {
+namespace {
+
+class SaveTest : public PlaybackTest {
+ protected:
+  std::filesystem::path saved_file(int row) const {
+    return state.folders.downloads / (catalogue()[row].name + "-" + catalogue()[row].artist + ".mp3");
+  }
+  ShownBox confirmation() const {
+    return {"温馨提示：", "下载成功！保存在" + QString::fromStdString(state.folders.downloads.string()) + "目录下"};
+  }
+  bool saved_whole(int row) const { return read_file(saved_file(row)) == service.mp3_bytes(catalogue()[row].rid); }
+};
+
+TEST_F(SaveTest, SavesTheServedBytesFetchedAgainAndConfirms) {
+  play_and_hear(4);
+  ASSERT_TRUE(wait_until([] { return live_workers() == 0; }));
+  const std::size_t downloads_before = mp3_requests(service).size();
+
+  click(state.widgets.bottonDownload);
+  EXPECT_TRUE(saved_whole(4));
+  EXPECT_EQ(files_in(state.folders.downloads).size(), 1u);
+  EXPECT_EQ(mp3_requests(service).size(), downloads_before + 1) << "not copied from the cache";
+  EXPECT_EQ(boxes, std::vector<ShownBox>{confirmation()});
+}
+
+TEST_F(SaveTest, SavingTwiceWhilePausedReplacesTheFileAndConfirmsTwice) {
+  play_and_hear(4);
+  click(state.widgets.bottonPlay);
+  ASSERT_EQ(pause_resume(state), "▶");
+  std::ofstream(saved_file(4)) << "an older copy";
+
+  click(state.widgets.bottonDownload);
+  EXPECT_TRUE(saved_whole(4));
+  click(state.widgets.bottonDownload);
+  EXPECT_TRUE(saved_whole(4));
+  EXPECT_EQ(files_in(state.folders.downloads).size(), 1u);
+  EXPECT_EQ(boxes, std::vector<ShownBox>({confirmation(), confirmation()}));
+}
+
+TEST_F(SaveTest, FailedSaveKeepsTheEarlierFileAndShowsNoBox) {
+  play_and_hear(4);
+  click(state.widgets.bottonDownload);
+  ASSERT_TRUE(saved_whole(4));
+  boxes.clear();
+
+  for (auto misbehaviour : {standin::Misbehaviour::mp3_not_found, standin::Misbehaviour::mp3_cut_short}) {
+    service.set_misbehaviour(misbehaviour);
+    testing::internal::CaptureStderr();
+    click(state.widgets.bottonDownload);
+    const auto failures = player_lines(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].rfind("velmo-player: save failed: ", 0), 0u) << failures[0];
+    EXPECT_TRUE(saved_whole(4));
+    EXPECT_EQ(files_in(state.folders.downloads).size(), 1u) << "no partial file";
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(SaveTest, EmptyEntrySavesNothingEvenWhileATrackPlays) {
+  play_and_hear(4);
+  type_in_entry("");
+  click(state.widgets.bottonDownload);
+  EXPECT_EQ(now_song(state), "未选中歌曲");
+  EXPECT_FALSE(std::filesystem::exists(state.folders.downloads));
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(heard_now(), tone_of(4));
+}
+
+TEST_F(SaveTest, WithoutATrackOnlyTheFolderIsMade) {
+  service.clear_requests();
+  click(state.widgets.bottonDownload);
+  EXPECT_TRUE(std::filesystem::is_directory(state.folders.downloads));
+  EXPECT_TRUE(files_in(state.folders.downloads).empty());
+  EXPECT_TRUE(service.requests().empty());
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(SaveTest, RealConfirmationBoxNamesTheFolder) {
+  play_and_hear(4);
+  AppState& real = state;
+  real.show_info = [root = real.widgets.root.get()](const QString& title, const QString& message) {
+    QMessageBox::information(root, title, message);
+  };
+  QString title;
+  QString message;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    title = box->windowTitle();
+    message = box->text();
+    box->accept();
+  });
+  click(state.widgets.bottonDownload);
+  EXPECT_EQ(ShownBox({title, message}), confirmation());
+}
+
+}  // namespace
+}  // namespace velmo::testing_support

@@ -1,0 +1,142 @@
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "app/transport.h"
+#include "playback/worker.h"
+#include "playback_fixture.h"
+
+namespace velmo::testing_support {
+namespace {
+
+using TransportTest = PlaybackTest;
+
+TEST_F(TransportTest, ToggleTwicePausesThenResumesWhereItPaused) {
+  play_and_hear(0);
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(wait_until([] { return live_workers() == 0; }));
+  QTest::qWait(1000 - static_cast<int>((std::chrono::steady_clock::now() - started) / 1ms));
+
+  click(state.widgets.bottonPlay);
+  EXPECT_EQ(pause_resume(state), "▶");
+  QTest::qWait(1000);
+  EXPECT_EQ(heard_now(), 0) << "paused";
+
+  testing::internal::CaptureStdout();
+  click(state.widgets.bottonPlay);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const auto resumed = std::chrono::steady_clock::now();
+  EXPECT_EQ(pause_resume(state), "||");
+  const std::string thread_lines = "-------------------------\n1\n[MainThread]\n";
+  EXPECT_EQ(out, thread_lines + thread_lines);
+
+  // About 3 of the tone's 4 s are left: still sounding after 2.3 s, over
+  // after 3.7 s (a restart from the beginning would sound until 4 s).
+  EXPECT_TRUE(hears(0, 1s));
+  QTest::qWait(2300 - static_cast<int>((std::chrono::steady_clock::now() - resumed) / 1ms));
+  EXPECT_EQ(heard_now(), tone_of(0));
+  QTest::qWait(3700 - static_cast<int>((std::chrono::steady_clock::now() - resumed) / 1ms));
+  EXPECT_EQ(heard_now(), 0);
+}
+
+TEST_F(TransportTest, NextAndPreviousPlayTheNeighbouringRows) {
+  play_and_hear(0);
+  testing::internal::CaptureStdout();
+  click(state.widgets.bottonDown);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(state.number, 1);
+  EXPECT_TRUE(hears(1));
+  EXPECT_EQ(now_song(state).toStdString(), catalogue()[1].name + "-" + catalogue()[1].artist);
+  EXPECT_EQ(out.substr(0, 2), "0\n");
+  EXPECT_EQ(out.substr(out.size() - 2), "1\n");
+
+  click(state.widgets.bottonUp);
+  EXPECT_EQ(state.number, 0);
+  EXPECT_TRUE(hears(0));
+}
+
+TEST_F(TransportTest, NoStepBeforeTheFirstRowOrAfterTheLastOne) {
+  const struct {
+    const char* what;
+    int row;
+    QPushButton* button;
+  } cases[] = {
+      {"previous on row 0", 0, state.widgets.bottonUp},
+      {"next on row 29", 29, state.widgets.bottonDown},
+  };
+  for (const auto& c : cases) {
+    double_click_row(c.row);
+    ASSERT_TRUE(wait_until([] { return live_workers() == 0; }));
+    const QString label = now_song(state);
+    service.clear_requests();
+    click(c.button);
+    EXPECT_EQ(state.number, c.row) << c.what;
+    EXPECT_TRUE(service.requests().empty()) << c.what;
+    EXPECT_EQ(now_song(state), label) << c.what;
+    EXPECT_TRUE(boxes.empty()) << c.what;
+  }
+}
+
+TEST_F(TransportTest, NextPastTheEndOfAShorterListChangesNothing) {
+  search("林俊杰");
+  ASSERT_EQ(rows().size(), 2);
+  play_and_hear(1);
+  const QString label = now_song(state);
+  testing::internal::CaptureStderr();
+  click(state.widgets.bottonDown);
+  const auto failures = player_lines(testing::internal::GetCapturedStderr());
+  EXPECT_EQ(state.number, 1);
+  EXPECT_EQ(now_song(state), label);
+  EXPECT_EQ(failures.size(), 1u);
+  EXPECT_EQ(heard_now(), tone_of(1)) << "the track plays on";
+}
+
+TEST_F(TransportTest, AfterANewSearchTheStepsGoFromTheOldIndexIntoTheNewList) {
+  play_and_hear(5);
+  search("范特西");
+  ASSERT_GE(rows().size(), 5);
+  const nlohmann::json expected_rid = state.results.kuwo_rid[4];
+  service.clear_requests();
+  click(state.widgets.bottonUp);
+  EXPECT_EQ(state.number, 4);
+  ASSERT_FALSE(service.requests().empty());
+  EXPECT_NE(service.requests()[0].query.find("rid=" + member_text(expected_rid) + "&"), std::string::npos);
+  EXPECT_EQ(now_song(state).toStdString(), state.results.kuwo_name[4] + "-" + state.results.kuwo_artist[4]);
+}
+
+TEST_F(TransportTest, EmptyEntryAnswersEvenWhileATrackPlays) {
+  play_and_hear(2);
+  type_in_entry("");
+  service.clear_requests();
+
+  click(state.widgets.bottonPlay);
+  EXPECT_EQ(boxes, std::vector<ShownBox>({{"温馨提示", "请输入歌名或歌手后播放"}}));
+  EXPECT_EQ(pause_resume(state), "||");
+
+  for (QPushButton* button : {state.widgets.bottonUp, state.widgets.bottonDown}) {
+    set_now_song(state, "晴天-周杰伦");
+    click(button);
+    EXPECT_EQ(now_song(state), "未选中歌曲");
+    EXPECT_EQ(state.number, 2);
+  }
+  EXPECT_TRUE(service.requests().empty());
+  EXPECT_EQ(heard_now(), tone_of(2)) << "the track plays on";
+}
+
+TEST_F(TransportTest, WithTextButNoTrackChosen) {
+  service.clear_requests();
+  click(state.widgets.bottonUp);
+  click(state.widgets.bottonDown);
+  EXPECT_FALSE(state.number.has_value());
+  EXPECT_EQ(now_song(state), "");
+  EXPECT_TRUE(service.requests().empty());
+
+  click(state.widgets.bottonPlay);
+  EXPECT_EQ(pause_resume(state), "||");
+  click(state.widgets.bottonPlay);
+  EXPECT_EQ(pause_resume(state), "▶");
+  EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
+}  // namespace velmo::testing_support
