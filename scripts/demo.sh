@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
+scripts/build.sh velmo-player velmo-standin
 bin=${VELMO_BUILD_DIR:-build}/bin
 
 standin_output=$(mktemp)
