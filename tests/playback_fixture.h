@@ -3,12 +3,12 @@
 
 #include <QTest>
 #include <chrono>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "file_helpers.h"
 #include "player_fixture.h"
 #include "tone_detector.h"
 
@@ -17,20 +17,6 @@ namespace velmo::testing_support {
 using namespace std::chrono_literals;
 
 inline const auto& catalogue() { return standin::default_catalogue(); }
-
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-inline std::set<std::string> files_in(const std::filesystem::path& folder) {
-  std::set<std::string> names;
-  if (!std::filesystem::exists(folder)) return names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
-  return names;
-}
 
 // The player's own lines of an output: the audio libraries write notes too.
 inline std::vector<std::string> player_lines(const std::string& output) {

@@ -1,9 +1,12 @@
 #include "player_fixture.h"
 
 #include <QLineEdit>
+#include <QApplication>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "app/window.h"
 #include "playback/worker.h"
@@ -70,6 +73,23 @@ bool PlayerTest::wait_until(const std::function<bool()>& done, std::chrono::mill
     QTest::qWait(20);
   }
   return true;
+}
+
+ShownBox PlayerTest::click_and_accept_real_box(QPushButton* button) {
+  const InformationBox observer = state.show_info;
+  state.show_info = [root = state.widgets.root.get()](const QString& title, const QString& message) {
+    QMessageBox::information(root, title, message);
+  };
+  ShownBox shown;
+  QTimer::singleShot(0, [&shown] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    shown = {box->windowTitle(), box->text()};
+    box->accept();
+  });
+  click(button);
+  state.show_info = observer;
+  return shown;
 }
 
 int PlayerTest::heard_now() {

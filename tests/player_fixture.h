@@ -38,6 +38,9 @@ class PlayerTest : public testing::Test {
   // Polls `done` while the event loop runs; false when `timeout` passed first.
   static bool wait_until(const std::function<bool()>& done,
                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Clicks `button` with the real information box in place and returns the
+  // box that opened, accepting it.
+  ShownBox click_and_accept_real_box(QPushButton* button);
   // What the audio output sounds like now: a tone's frequency or 0.
   static int heard_now();
 

@@ -1,7 +1,4 @@
-#include <QApplication>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 
 #include "app/save.h"
 #include "playback/worker.h"
@@ -87,21 +84,7 @@ TEST_F(SaveTest, WithoutATrackOnlyTheFolderIsMade) {
 
 TEST_F(SaveTest, RealConfirmationBoxNamesTheFolder) {
   play_and_hear(4);
-  AppState& real = state;
-  real.show_info = [root = real.widgets.root.get()](const QString& title, const QString& message) {
-    QMessageBox::information(root, title, message);
-  };
-  QString title;
-  QString message;
-  QTimer::singleShot(0, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    ASSERT_NE(box, nullptr);
-    title = box->windowTitle();
-    message = box->text();
-    box->accept();
-  });
-  click(state.widgets.bottonDownload);
-  EXPECT_EQ(ShownBox({title, message}), confirmation());
+  EXPECT_EQ(click_and_accept_real_box(state.widgets.bottonDownload), confirmation());
 }
 
 }  // namespace

@@ -1,12 +1,9 @@
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include "app/search.h"
-#include "app/window.h"
 #include "player_fixture.h"
 
 namespace velmo::testing_support {
@@ -104,22 +101,8 @@ TEST_F(SearchTest, TrackWithTextIdIsListed) {
 }
 
 TEST_F(SearchTest, RealReminderBoxIsModalWithItsTitleAndMessage) {
-  AppState real(ServiceClient(ServiceSettings{service.host(), "K8TWQ2MXVHA", "周杰伦"}), state.folders);
-  build_window(real);
-  real.widgets.root->show();
-
-  QString title;
-  QString message;
-  QTimer::singleShot(0, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    ASSERT_NE(box, nullptr);
-    title = box->windowTitle();
-    message = box->text();
-    box->accept();
-  });
-  QTest::mouseClick(real.widgets.bottonSearch, Qt::LeftButton);
-  EXPECT_EQ(title, "温馨提示:");
-  EXPECT_EQ(message, "请输入歌曲名/歌手名后再进行搜索！");
+  EXPECT_EQ(click_and_accept_real_box(state.widgets.bottonSearch),
+            ShownBox({"温馨提示:", "请输入歌曲名/歌手名后再进行搜索！"}));
 }
 
 }  // namespace

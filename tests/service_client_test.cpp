@@ -5,26 +5,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "file_helpers.h"
 #include "standin.h"
 #include "temp_folder.h"
 
 namespace velmo {
 namespace {
 
+using testing_support::files_in;
+using testing_support::read_file;
 using testing_support::TempFolder;
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-std::vector<std::string> files_in(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  return names;
-}
 
 // The lines of a raw request head that carry one of the four service headers.
 std::vector<std::string> service_header_lines(const std::string& head) {
@@ -140,7 +130,7 @@ TEST_F(ServiceClientTest, DownloadWritesTheServedBytesWithoutTheHeaderSet) {
   const std::filesystem::path target = folder / "track.mp3";
   fetch_to_file("http://" + service.host() + "/mp3/" + std::to_string(rid) + ".mp3", target, client.download_limits);
   EXPECT_TRUE(read_file(target) == service.mp3_bytes(rid)) << "the file has the served bytes";
-  EXPECT_EQ(files_in(folder.path()), std::vector<std::string>{"track.mp3"});
+  EXPECT_EQ(files_in(folder.path()), std::set<std::string>{"track.mp3"});
 
   standin::RawCapture capture(200, "ID3");
   fetch_to_file("http://" + capture.host() + "/a.mp3", target, client.download_limits);
@@ -169,7 +159,7 @@ TEST_F(ServiceClientTest, FailedDownloadLeavesTheEarlierFileAndNoPart) {
     service.set_misbehaviour(c.misbehaviour);
     EXPECT_THROW(fetch_to_file(c.url, target, client.download_limits), std::runtime_error) << c.what;
     EXPECT_EQ(read_file(target), "earlier") << c.what;
-    EXPECT_EQ(files_in(folder.path()), std::vector<std::string>{"track.mp3"}) << c.what;
+    EXPECT_EQ(files_in(folder.path()), std::set<std::string>{"track.mp3"}) << c.what;
   }
 }
 
