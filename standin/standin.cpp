@@ -1,9 +1,12 @@
 #include "standin.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <httplib.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,10 +14,13 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -147,6 +153,82 @@ std::string dump(const Json& json) {
 }
 
 const char* const kJson = "application/json";
+const char* const kHtml = "text/html";
+const char* const kMp3 = "audio/mpeg";
+
+constexpr std::size_t kHugeSize = 50u * 1024 * 1024;
+
+// Huge answers all stream from one shared run of filler bytes.
+const std::string& filler(char byte) {
+  static const std::string xs(64 * 1024, 'x');
+  static const std::string zeros(64 * 1024, '\0');
+  return byte == 'x' ? xs : zeros;
+}
+
+// Writes at most `length` bytes of `head`, then filler up to `total`, then
+// `tail`, starting at `offset`.
+bool write_padded(const std::string& head, char fill, const std::string& tail,
+                  std::size_t total, std::size_t offset, std::size_t length,
+                  httplib::DataSink& sink) {
+  const std::size_t tail_start = total - tail.size();
+  if (offset < head.size()) {
+    return sink.write(head.data() + offset,
+                      std::min(length, head.size() - offset));
+  }
+  if (offset < tail_start) {
+    const std::string& run = filler(fill);
+    return sink.write(run.data(),
+                      std::min({length, run.size(), tail_start - offset}));
+  }
+  return sink.write(tail.data() + (offset - tail_start),
+                    std::min(length, total - offset));
+}
+
+// httplib hands handlers no socket, so find the one whose ends match the
+// request's. -1 when there is none.
+int connection_socket(const httplib::Request& req) {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (!dir) return -1;
+  int found = -1;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!all_digits(entry->d_name)) continue;
+    const int fd = std::atoi(entry->d_name);
+    sockaddr_in local{};
+    sockaddr_in peer{};
+    socklen_t local_length = sizeof(local);
+    socklen_t peer_length = sizeof(peer);
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local),
+                      &local_length) == 0 &&
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) ==
+            0 &&
+        local.sin_family == AF_INET && peer.sin_family == AF_INET &&
+        local.sin_addr.s_addr == htonl(INADDR_LOOPBACK) &&
+        ntohs(local.sin_port) == req.local_port &&
+        ntohs(peer.sin_port) == req.remote_port) {
+      found = fd;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+// Resets the connection once the client has had what was sent so far.
+// httplib shuts a socket down before closing it, so a zero linger at close
+// would follow a clean end the client has already seen; connect(AF_UNSPEC)
+// makes Linux send the RST at once and leaves the descriptor to httplib.
+void reset_connection(int sock) {
+  for (int i = 0; i < 40; ++i) {
+    int unacknowledged = 0;
+    if (::ioctl(sock, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged == 0) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  sockaddr no_address{};
+  no_address.sa_family = AF_UNSPEC;
+  ::connect(sock, &no_address, sizeof(no_address));
+}
 
 }  // namespace
 
@@ -177,6 +259,8 @@ struct StandIn::Impl {
   std::string url_override;
   bool has_url_override = false;
   std::vector<RecordedRequest> recorded;
+  std::vector<std::int64_t> completed;
+  std::set<int> streaming;  // sockets of streamed answers, cut off by stop()
 
   const CatalogueTrack* find(std::int64_t rid) const {
     for (const auto& track : catalogue) {
@@ -211,7 +295,7 @@ struct StandIn::Impl {
     return "http://127.0.0.1:" + std::to_string(port);
   }
 
-  Json track_json(const CatalogueTrack& track, bool rid_as_text) const {
+  Json track_json(const CatalogueTrack& track, Misbehaviour mode) const {
     const std::uint32_t albumid = 10000 + fnv1a(track.album) % 900000;
     const std::uint32_t artistid = 100 + fnv1a(track.artist) % 90000;
     const std::string rid = std::to_string(track.rid);
@@ -231,8 +315,10 @@ struct StandIn::Impl {
     json["nationid"] = "0";
     json["pic"] = base_url() + "/pic/" + rid + ".jpg";
     json["isstar"] = 0;
-    if (rid_as_text) {
+    if (mode == Misbehaviour::rid_as_text) {
       json["rid"] = rid;
+    } else if (mode == Misbehaviour::rid_is_object) {
+      json["rid"] = {{"id", track.rid}};
     } else {
       json["rid"] = track.rid;
     }
@@ -254,7 +340,11 @@ struct StandIn::Impl {
     json["songTimeMinutes"] = two_digits(minutes) + ":" + two_digits(seconds);
     json["isListenFee"] = false;
     json["pic120"] = base_url() + "/pic/" + rid + ".jpg";
-    json["name"] = track.name;
+    if (mode == Misbehaviour::name_is_number) {
+      json["name"] = 12345;
+    } else {
+      json["name"] = track.name;
+    }
     json["online"] = 1;
     json["payInfo"] = {{"play", "1100"},
                        {"nplay", "00111"},
@@ -288,9 +378,109 @@ struct StandIn::Impl {
     recorded.push_back(std::move(entry));
   }
 
+  using Provider = std::function<bool(std::size_t offset, std::size_t length,
+                                     httplib::DataSink&, int sock)>;
+
+  // Serves `size` bytes from `provider`, which also gets the socket. stop()
+  // shuts that socket down, or a client that stopped reading would hold
+  // teardown for httplib's write timeout.
+  void stream(const httplib::Request& req, httplib::Response& res,
+              std::size_t size, const char* type, Provider provider) {
+    const int sock = connection_socket(req);
+    {
+      std::lock_guard lock(mutex);
+      if (sock >= 0) streaming.insert(sock);
+    }
+    res.set_content_provider(
+        size, type,
+        [this, sock, provider = std::move(provider)](
+            std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          {
+            std::lock_guard lock(mutex);
+            if (stopping) return false;
+          }
+          return provider(offset, length, sink, sock);
+        },
+        [this, sock](bool) {
+          std::lock_guard lock(mutex);
+          streaming.erase(sock);
+        });
+  }
+
+  // Sends `data` whole, or spoilt the way the mode says. `finished` runs
+  // right after its last byte went to the socket.
+  void deliver(const httplib::Request& req, httplib::Response& res,
+               Misbehaviour mode, std::shared_ptr<const std::string> data,
+               const char* type, std::function<void()> finished = nullptr) {
+    const std::size_t half = data->size() / 2;
+    if (mode == Misbehaviour::body_cut_short ||
+        mode == Misbehaviour::connection_reset) {
+      // Promise every byte, send half, then give up: httplib closes the
+      // connection when the provider fails.
+      const bool reset = mode == Misbehaviour::connection_reset;
+      stream(req, res, data->size(), type,
+             [data, half, reset](std::size_t offset, std::size_t,
+                                 httplib::DataSink& sink, int sock) {
+               if (offset < half) {
+                 sink.write(data->data() + offset, half - offset);
+               }
+               if (reset && sock >= 0) reset_connection(sock);
+               return false;
+             });
+    } else if (finished) {
+      stream(req, res, data->size(), type,
+             [data, finished](std::size_t offset, std::size_t length,
+                              httplib::DataSink& sink, int) {
+               if (!sink.write(data->data() + offset, length)) return false;
+               if (offset + length == data->size()) finished();
+               return true;
+             });
+    } else {
+      res.set_content(*data, type);
+    }
+  }
+
+  // The answers all three endpoints give alike; false when the mode leaves
+  // the answer to the endpoint.
+  bool answer_alike(Misbehaviour mode, const httplib::Request& req,
+                    httplib::Response& res, bool mp3) {
+    switch (mode) {
+      case Misbehaviour::http_404:
+        res.status = 404;
+        res.set_content("<html><body><h1>404 Not Found</h1></body></html>",
+                        kHtml);
+        return true;
+      case Misbehaviour::http_500:
+        res.status = 500;
+        res.set_content(
+            "<html><body><h1>500 Internal Server Error</h1></body></html>",
+            kHtml);
+        return true;
+      case Misbehaviour::redirect_to_file:
+        res.set_redirect("file:///etc/passwd", 302);
+        return true;
+      case Misbehaviour::huge_answer: {
+        // Well-formed JSON for search and look-up: one long string member.
+        const std::string head = mp3 ? "" : R"({"code":200,"filler":")";
+        const std::string tail = mp3 ? "" : R"("})";
+        const char fill = mp3 ? '\0' : 'x';
+        stream(req, res, kHugeSize, mp3 ? kMp3 : kJson,
+               [head, tail, fill](std::size_t offset, std::size_t length,
+                                  httplib::DataSink& sink, int) {
+                 return write_padded(head, fill, tail, kHugeSize, offset,
+                                     length, sink);
+               });
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
   void search(const httplib::Request& req, httplib::Response& res) {
     pause_if_slow();
     const Misbehaviour mode = current();
+    if (answer_alike(mode, req, res, false)) return;
     if (mode == Misbehaviour::not_json) {
       res.set_content("<html><body>502 Bad Gateway</body></html>",
                       "text/html");
@@ -316,7 +506,14 @@ struct StandIn::Impl {
     Json list = Json::array();
     const std::size_t first = static_cast<std::size_t>(pn - 1) * rn;
     for (std::size_t i = first; i < hits.size() && i < first + rn; ++i) {
-      list.push_back(track_json(*hits[i], mode == Misbehaviour::rid_as_text));
+      list.push_back(track_json(*hits[i], mode));
+    }
+    if (mode == Misbehaviour::list_is_object) {
+      Json keyed = Json::object();
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        keyed[std::to_string(i)] = std::move(list[i]);
+      }
+      list = std::move(keyed);
     }
 
     Json body;
@@ -324,7 +521,9 @@ struct StandIn::Impl {
     body["curTime"] = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
-    if (mode != Misbehaviour::missing_data) {
+    if (mode == Misbehaviour::data_is_array) {
+      body["data"] = std::move(list);
+    } else if (mode != Misbehaviour::missing_data) {
       Json data;
       data["total"] = std::to_string(hits.size());
       if (mode != Misbehaviour::missing_list) data["list"] = std::move(list);
@@ -337,12 +536,14 @@ struct StandIn::Impl {
 
     // A 500 still carries a well-formed answer, so only the status tells.
     if (mode == Misbehaviour::http_500_json) res.status = 500;
-    res.set_content(dump(body), kJson);
+    deliver(req, res, mode, std::make_shared<const std::string>(dump(body)),
+            kJson);
   }
 
   void look_up(const httplib::Request& req, httplib::Response& res) {
     pause_if_slow();
     const Misbehaviour mode = current();
+    if (answer_alike(mode, req, res, false)) return;
     if (mode == Misbehaviour::not_json) {
       res.set_content("<html><body>502 Bad Gateway</body></html>",
                       "text/html");
@@ -359,7 +560,11 @@ struct StandIn::Impl {
     } else {
       body["code"] = 200;
       body["msg"] = "success";
-      if (mode != Misbehaviour::missing_url) {
+      if (mode == Misbehaviour::url_is_number) {
+        body["url"] = track->rid;
+      } else if (mode == Misbehaviour::url_is_empty) {
+        body["url"] = "";
+      } else if (mode != Misbehaviour::missing_url) {
         std::lock_guard lock(mutex);
         body["url"] = has_url_override ? url_override
                                        : base_url() + "/mp3/" +
@@ -367,7 +572,8 @@ struct StandIn::Impl {
       }
     }
     if (mode == Misbehaviour::http_500_json) res.status = 500;
-    res.set_content(dump(body), kJson);
+    deliver(req, res, mode, std::make_shared<const std::string>(dump(body)),
+            kJson);
   }
 
   void mp3(const httplib::Request& req, httplib::Response& res) {
@@ -382,8 +588,9 @@ struct StandIn::Impl {
     }
     pause(own_delay);
 
-    auto bytes = mp3s.find(rid);
     const Misbehaviour mode = current();
+    if (answer_alike(mode, req, res, true)) return;
+    auto bytes = mp3s.find(rid);
     if (bytes == mp3s.end() || mode == Misbehaviour::mp3_not_found) {
       res.status = 404;
       res.set_content("not found", "text/plain");
@@ -394,20 +601,18 @@ struct StandIn::Impl {
                       "text/plain");
       return;
     }
-    if (mode == Misbehaviour::mp3_cut_short) {
-      // Promise every byte, send half, then give up: httplib closes the
-      // connection when the provider fails.
-      std::shared_ptr<const std::string> data = bytes->second;
-      const std::size_t half = data->size() / 2;
-      res.set_content_provider(
-          data->size(), "audio/mpeg",
-          [data, half](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-            if (offset < half) sink.write(data->data() + offset, half - offset);
-            return false;
-          });
-      return;
+    std::function<void()> finished;
+    // Only an answer with the whole file completes a download.
+    if (req.ranges.empty()) {
+      finished = [this, rid] {
+        std::lock_guard lock(mutex);
+        completed.push_back(rid);
+      };
     }
-    res.set_content(*bytes->second, "audio/mpeg");
+    deliver(req, res,
+            mode == Misbehaviour::mp3_cut_short ? Misbehaviour::body_cut_short
+                                                : mode,
+            bytes->second, kMp3, std::move(finished));
   }
 };
 
@@ -527,6 +732,11 @@ void StandIn::clear_requests() {
   impl_->recorded.clear();
 }
 
+std::vector<std::int64_t> StandIn::completed_mp3s() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->completed;
+}
+
 std::string StandIn::mp3_bytes(std::int64_t rid) const {
   auto it = impl_->mp3s.find(rid);
   return it == impl_->mp3s.end() ? std::string() : *it->second;
@@ -541,6 +751,7 @@ void StandIn::stop() {
   {
     std::lock_guard lock(impl_->mutex);
     impl_->stopping = true;
+    for (int sock : impl_->streaming) ::shutdown(sock, SHUT_RDWR);
   }
   impl_->changed.notify_all();
   // httplib asserts on a second stop of the same server.

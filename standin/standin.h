@@ -51,6 +51,18 @@ enum class Misbehaviour {
   mp3_not_found,   // MP3 downloads answer 404
   mp3_cut_short,   // MP3 downloads promise the full length, send half, close
   mp3_not_mp3,     // MP3 downloads answer plain text bytes with status 200
+  data_is_array,   // search answer whose "data" is an array (the list itself)
+  list_is_object,  // search answer whose "list" is an object keyed "0", "1", …
+  rid_is_object,   // search answer gives every "rid" as {"id": <rid>}
+  name_is_number,  // search answer gives every "name" as the number 12345
+  url_is_number,   // look-up answer whose "url" is a number
+  url_is_empty,    // look-up answer whose "url" is ""
+  huge_answer,     // search, look-up and MP3 answer 50 MiB with status 200
+  http_404,        // search, look-up and MP3 answer 404 with an HTML body
+  http_500,        // search, look-up and MP3 answer 500 with an HTML body
+  redirect_to_file,  // search, look-up and MP3 redirect to file:///etc/passwd
+  body_cut_short,  // search, look-up and MP3 send half the promised body, close
+  connection_reset,  // search, look-up and MP3 send half, then reset (TCP RST)
 };
 
 class StandIn {
@@ -75,6 +87,11 @@ class StandIn {
 
   std::vector<RecordedRequest> requests() const;
   void clear_requests();
+
+  // The rids of the MP3 answers whose every byte went out, in the order they
+  // finished. Only answers carrying a track's real bytes count. A client may
+  // see its download end a moment before the rid shows up here.
+  std::vector<std::int64_t> completed_mp3s() const;
 
   // The exact bytes served for a track's MP3.
   std::string mp3_bytes(std::int64_t rid) const;

@@ -26,6 +26,25 @@ TEST(SearchAnswer, MissingMembersAreAbsentAndTheTrackStaysListed) {
   EXPECT_EQ(tracks[0].pic120, "");
 }
 
+TEST(SearchAnswer, MembersOfOtherKindsKeepTheTrackListed) {
+  const std::vector<Track> tracks =
+      parse_search_answer(R"({"data":{"list":[{"rid":{"id":1},"name":12345,"artist":true,"pic120":[1]}]}})");
+  ASSERT_EQ(tracks.size(), 1u);
+  EXPECT_TRUE(tracks[0].rid.is_null()) << "no usable id: the look-up of this row fails";
+  EXPECT_EQ(tracks[0].name, "12345");
+  EXPECT_EQ(tracks[0].artist, "true");
+  EXPECT_EQ(tracks[0].pic120, "");
+}
+
+TEST(SearchAnswer, DeeplyNestedMembersAreNeitherCopiedNorWritten) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::vector<Track> tracks =
+      parse_search_answer(R"({"data":{"list":[{"rid":)" + deep + R"(,"name":)" + deep + "}]}}");
+  ASSERT_EQ(tracks.size(), 1u);
+  EXPECT_TRUE(tracks[0].rid.is_null());
+  EXPECT_EQ(tracks[0].name, "");
+}
+
 TEST(SearchAnswer, EmptyListIsAnEmptyResult) {
   EXPECT_TRUE(parse_search_answer(R"({"data":{"list":[]}})").empty());
 }
@@ -43,7 +62,7 @@ TEST(AddressAnswer, TakesTheUrl) {
 }
 
 TEST(AddressAnswer, MalformedAnswersFail) {
-  for (const char* body : {"not json", R"({"code":-1,"msg":"no"})", R"({"url":5})", R"({"url":null})", "[]"}) {
+  for (const char* body : {"not json", R"({"code":-1,"msg":"no"})", R"({"url":5})", R"({"url":null})", R"({"url":""})", "[]"}) {
     EXPECT_THROW(parse_address_answer(body), std::runtime_error) << body;
   }
 }

@@ -24,13 +24,22 @@ std::string optional_member_text(const nlohmann::json& object, const char* key) 
   return found == object.end() ? std::string() : member_text(*found);
 }
 
+// Only a number or a text is an id; anything else is kept as absent. (Copying
+// an arbitrary value would also copy any depth a misbehaving service nests.)
+nlohmann::json usable_rid(const nlohmann::json& entry) {
+  const auto rid = entry.find("rid");
+  if (rid == entry.end() || !(rid->is_string() || rid->is_number())) return nullptr;
+  return *rid;
+}
+
 }  // namespace
 
 std::string member_text(const nlohmann::json& value) {
   if (value.is_string()) return value.get<std::string>();
-  if (value.is_null()) return {};
-  // Replacing bad bytes keeps a misbehaving answer from stopping the dump.
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  // A number or true/false as JSON writes it; an object or array is no text
+  // to show, and writing one out would recurse as deep as it nests.
+  if (value.is_primitive() && !value.is_null()) return value.dump();
+  return {};
 }
 
 std::string rid_text(const nlohmann::json& rid) {
@@ -49,9 +58,7 @@ std::vector<Track> parse_search_answer(const std::string& body) {
   tracks.reserve(list.size());
   for (const nlohmann::json& entry : list) {
     if (!entry.is_object()) throw std::runtime_error("a track in the answer is not an object");
-    const auto rid = entry.find("rid");
-    tracks.push_back(Track{rid == entry.end() ? nlohmann::json() : *rid,
-                           optional_member_text(entry, "name"),
+    tracks.push_back(Track{usable_rid(entry), optional_member_text(entry, "name"),
                            optional_member_text(entry, "artist"),
                            optional_member_text(entry, "pic120")});
   }
@@ -62,6 +69,7 @@ std::string parse_address_answer(const std::string& body) {
   const nlohmann::json answer = parse_object(body);
   const nlohmann::json& url = member(answer, "url");
   if (!url.is_string()) throw std::runtime_error("\"url\" in the answer is not a text");
+  if (url.get_ref<const std::string&>().empty()) throw std::runtime_error("\"url\" in the answer is empty");
   return url.get<std::string>();
 }
 

@@ -18,7 +18,7 @@ namespace velmo {
 TransferLimits service_request_limits() {
   TransferLimits limits;
   limits.total_timeout = std::chrono::seconds(20);
-  limits.max_body_bytes = 16 * 1024 * 1024;
+  limits.max_body_bytes = 4 * 1024 * 1024;  // a page of 30 tracks is some 30 KiB
   return limits;
 }
 

@@ -1,0 +1,51 @@
+// Any bytes as title and artist: the file name stays one name in its folder.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "playback/track_file_name.h"
+#include "service/utf8.h"
+
+namespace {
+
+bool is_valid_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = velmo::utf8_character_at(text, i).length;
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider provider(data, size);
+  const std::string name = provider.ConsumeRandomLengthString();
+  const std::string artist = provider.ConsumeRemainingBytesAsString();
+  const std::string file = velmo::track_file_name(name, artist);
+
+  require(file.size() <= 255);
+  require(file.size() >= 5 && file.compare(file.size() - 4, 4, ".mp3") == 0);
+  for (unsigned char c : file) {
+    require(c >= 0x20 && c != 0x7F);
+    require(std::string_view(R"(/\<>:"|?*)").find(static_cast<char>(c)) == std::string_view::npos);
+  }
+  require(is_valid_utf8(file));
+  if (is_valid_utf8(name) && is_valid_utf8(artist) && name.size() + artist.size() <= 250 &&
+      name.find_first_of("/\\<>:\"|?*") == std::string::npos &&
+      artist.find_first_of("/\\<>:\"|?*") == std::string::npos) {
+    bool printable = true;
+    for (unsigned char c : name + artist) printable = printable && c >= 0x20 && c != 0x7F;
+    if (printable) require(file == name + "-" + artist + ".mp3");
+  }
+  return 0;
+}
