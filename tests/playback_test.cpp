@@ -141,6 +141,20 @@ TEST_F(PlaybackTest, FailedLookUpChangesNothingAndStartsNoWorker) {
   EXPECT_EQ(heard_now(), tone_of(0));
 }
 
+TEST_F(PlaybackTest, RowWithoutAUsableIdIsListedButNotLookedUp) {
+  service.set_misbehaviour(standin::Misbehaviour::rid_is_object);
+  search("周杰伦");
+  ASSERT_EQ(rows().size(), 30);
+  service.clear_requests();
+  testing::internal::CaptureStderr();
+  double_click_row(2);
+  const auto failures = player_lines(testing::internal::GetCapturedStderr());
+  EXPECT_TRUE(service.requests().empty());
+  EXPECT_FALSE(state.current.has_value());
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("no usable id"), std::string::npos) << failures[0];
+}
+
 TEST_F(PlaybackTest, ClickedRowKeepsItsIndexWhenTheLookUpFails) {
   service.set_misbehaviour(standin::Misbehaviour::missing_url);
   testing::internal::CaptureStderr();

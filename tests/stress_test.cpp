@@ -1,0 +1,72 @@
+// Many choices in quick succession, and a long session: nothing crashes,
+// nothing is lost, nothing grows.
+#include <QPushButton>
+
+#include <map>
+
+#include "playback/worker.h"
+#include "playback_fixture.h"
+
+namespace velmo::testing_support {
+namespace {
+
+using StressTest = PlaybackTest;
+
+std::size_t open_file_descriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+long resident_kib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+TEST_F(StressTest, FiftyQuickChoicesWhilePausingAndSearching) {
+  // Downloads of 0.1 to 1.5 s, and one row far slower, so that its track is
+  // the one whose download ends last.
+  const int slowest_row = 13;
+  for (int row = 0; row < 30; ++row) delay_mp3(row, std::chrono::milliseconds(100 + (row * 367) % 1400));
+  delay_mp3(slowest_row, 6s);
+
+  for (int i = 0; i < 50; ++i) {
+    double_click_row(i == 20 ? slowest_row : (i * 7) % 30);
+    if (i % 10 == 9) click(state.widgets.bottonPlay);
+    if (i % 15 == 14) search("周杰伦");
+    QTest::qWait(40);
+  }
+  ASSERT_TRUE(wait_until([] { return live_workers() == 0; }, 30s));
+
+  std::map<std::string, std::int64_t> rid_of_file;
+  for (const auto& track : catalogue()) rid_of_file[track.name + "-" + track.artist + ".mp3"] = track.rid;
+  const std::set<std::string> cached = files_in(state.folders.playback_cache);
+  EXPECT_FALSE(cached.empty());
+  for (const std::string& name : cached) {
+    ASSERT_TRUE(rid_of_file.count(name)) << "unexpected file " << name;
+    EXPECT_TRUE(read_file(state.folders.playback_cache / name) == service.mp3_bytes(rid_of_file[name])) << name;
+  }
+
+  ASSERT_TRUE(wait_until([this] { return !service.completed_mp3s().empty() &&
+                                         service.completed_mp3s().back() == catalogue()[slowest_row].rid; }));
+  EXPECT_TRUE(hears(slowest_row)) << "the download that ended last decides what is heard";
+}
+
+TEST_F(StressTest, ThirtyTracksInARowLeaveNoFilesOrMemoryBehind) {
+  // The first tracks open the audio output and warm the caches.
+  for (int row = 0; row < 4; ++row) play_and_hear(row);
+  ASSERT_TRUE(wait_until([] { return live_workers() == 0; }));
+  const std::size_t descriptors = open_file_descriptors();
+  const long resident = resident_kib();
+
+  for (int row = 4; row < 30; ++row) play_and_hear(row);
+  ASSERT_TRUE(wait_until([] { return live_workers() == 0; }));
+  EXPECT_LE(open_file_descriptors(), descriptors + 1) << "one more at most: the track now playing may differ";
+  EXPECT_LT(resident_kib() - resident, 8 * 1024) << "KiB grown over 26 tracks";
+}
+
+}  // namespace
+}  // namespace velmo::testing_support
