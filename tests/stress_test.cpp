@@ -65,7 +65,10 @@ TEST_F(StressTest, ThirtyTracksInARowLeaveNoFilesOrMemoryBehind) {
   for (int row = 4; row < 30; ++row) play_and_hear(row);
   ASSERT_TRUE(wait_until([] { return live_workers() == 0; }));
   EXPECT_LE(open_file_descriptors(), descriptors + 1) << "one more at most: the track now playing may differ";
+#ifndef VELMO_SANITIZED  // sanitizers hold on to freed memory and thread histories
   EXPECT_LT(resident_kib() - resident, 8 * 1024) << "KiB grown over 26 tracks";
+#endif
+  std::printf("resident memory grew by %ld KiB over 26 tracks\n", resident_kib() - resident);
 }
 
 }  // namespace
