@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "standin.h"
 
@@ -30,16 +31,23 @@ bool parse_port(const std::string& text, int& port) {
 
 int main(int argc, char** argv) {
   int port = 0;
+  std::vector<standin::CatalogueTrack> catalogue = standin::default_catalogue();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     std::string value;
+    if (arg == "--extra-track") {
+      // A long track for benchmarks: search for 基准 to find it.
+      if (i + 1 >= argc) return usage_error(arg, "needs an MP3 file");
+      catalogue.push_back({999001, "基准长曲", "基准", "基准", 240, argv[++i]});
+      continue;
+    }
     if (arg == "--port") {
       if (i + 1 >= argc) return usage_error(arg, "needs a port number");
       value = argv[++i];
     } else if (arg.rfind("--port=", 0) == 0) {
       value = arg.substr(7);
     } else {
-      return usage_error(arg, "unknown argument (usage: velmo-standin [--port N])");
+      return usage_error(arg, "unknown argument (usage: velmo-standin [--port N] [--extra-track MP3])");
     }
     if (!parse_port(value, port)) {
       return usage_error("--port " + value, "not a port number from 0 to 65535");
@@ -54,7 +62,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   try {
-    standin::StandIn service(port, standin::default_catalogue());
+    standin::StandIn service(port, std::move(catalogue));
     std::cout << "velmo-standin listening on " << service.host() << std::endl;
 
     std::thread waiter([&] {

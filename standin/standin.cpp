@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -143,7 +144,7 @@ std::shared_ptr<const std::string> tone_bytes(const std::string& file) {
   auto& slot = cache[file];
   if (!slot) {
     slot = std::make_shared<const std::string>(
-        read_file(tones_folder() + "/" + file));
+        read_file((std::filesystem::path(tones_folder()) / file).string()));
   }
   return slot;
 }

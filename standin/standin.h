@@ -20,7 +20,7 @@ struct CatalogueTrack {
   std::string artist;
   std::string album;
   int duration_seconds;
-  std::string tone_file;  // file name inside the tones folder
+  std::string tone_file;  // file name inside the tones folder, or an absolute path
 };
 
 // The bundled catalogue: Chinese titles and artists, 36 tracks, each backed

@@ -85,8 +85,14 @@ size_t append_to_file(char* data, size_t size, size_t count, void* user) {
 std::filesystem::path temporary_path_beside(const std::filesystem::path& path) {
   static std::atomic<unsigned> counter{0};
   thread_local std::mt19937 random{std::random_device{}()};
-  const std::string suffix = std::to_string(random()) + "-" + std::to_string(++counter);
-  return path.parent_path() / ("." + path.filename().string() + "." + suffix + ".part");
+  std::string name = ".";
+  name += path.filename().string();
+  name += '.';
+  name += std::to_string(random());
+  name += '-';
+  name += std::to_string(++counter);
+  name += ".part";
+  return path.parent_path() / name;
 }
 
 struct FileCloser {

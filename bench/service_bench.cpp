@@ -1,0 +1,135 @@
+// The player's search and its time to sound, each beside the bare work with
+// the same libraries, against the stand-in service on loopback.
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "app/playback_handlers.h"
+#include "app/search.h"
+#include "app/window.h"
+#include "playback/audio.h"
+#include "playback/worker.h"
+#include "service/requests.h"
+#include "standin.h"
+
+namespace {
+
+constexpr std::int64_t kLongTrack = 999001;
+
+standin::StandIn& service() {
+  static standin::StandIn instance([] {
+    auto catalogue = standin::default_catalogue();
+    catalogue.push_back({kLongTrack, "基准长曲", "基准", "基准", 240, std::getenv("VELMO_BENCH_LONG_TRACK")});
+    return catalogue;
+  }());
+  return instance;
+}
+
+std::filesystem::path scratch() { return std::filesystem::temp_directory_path() / "velmo-bench"; }
+
+velmo::AppState& player() {
+  static velmo::AppState state(velmo::ServiceClient({service().host(), "K8TWQ2MXVHA", "周杰伦"}),
+                               {scratch() / "cache", scratch() / "downloads"});
+  static const bool built = [] {
+    velmo::build_window(state);
+    return true;
+  }();
+  (void)built;
+  return state;
+}
+
+size_t to_string(char* data, size_t size, size_t count, void* body) {
+  static_cast<std::string*>(body)->append(data, size * count);
+  return size * count;
+}
+
+size_t to_file(char* data, size_t size, size_t count, void* file) {
+  return std::fwrite(data, size, count, static_cast<std::FILE*>(file)) * size;
+}
+
+void bare_get(const std::string& url, curl_write_callback write, void* sink) {
+  CURL* handle = curl_easy_init();
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, sink);
+  curl_easy_perform(handle);
+  curl_easy_cleanup(handle);
+}
+
+void BM_PlayerSearch(benchmark::State& bench) {
+  velmo::AppState& state = player();
+  for (auto _ : bench) velmo::get_data(state, "周杰伦", 1);
+  if (state.results.size() != 30) bench.SkipWithError("the search listed no 30 rows");
+}
+
+void BM_FloorSearch(benchmark::State& bench) {
+  const std::string url = velmo::search_request_url(service().host(), "周杰伦", 1);
+  for (auto _ : bench) {
+    std::string body;
+    bare_get(url, to_string, &body);
+    benchmark::DoNotOptimize(nlohmann::json::parse(body));
+  }
+}
+
+bool playing() {
+  return Mix_PlayingMusic() != 0;
+}
+
+void BM_PlayerTimeToSound(benchmark::State& bench) {
+  velmo::AppState& state = player();
+  velmo::get_data(state, "基准", 1);
+  for (auto _ : bench) {
+    velmo::play_num(state, 0);
+    while (velmo::live_workers() > 0) std::this_thread::yield();
+    bench.PauseTiming();
+    if (!playing()) bench.SkipWithError("no sound");
+    velmo::audio::halt();
+    bench.ResumeTiming();
+  }
+}
+
+void BM_FloorTimeToSound(benchmark::State& bench) {
+  const std::string url = "http://" + service().host() + "/mp3/" + std::to_string(kLongTrack) + ".mp3";
+  std::filesystem::create_directories(scratch());
+  const std::string file = (scratch() / "floor.mp3").string();
+  Mix_Music* loaded = nullptr;
+  for (auto _ : bench) {
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    bare_get(url, to_file, out);
+    std::fclose(out);
+    Mix_Music* music = Mix_LoadMUS(file.c_str());
+    Mix_PlayMusic(music, 1);
+    if (loaded != nullptr) Mix_FreeMusic(loaded);
+    loaded = music;
+    bench.PauseTiming();
+    if (!playing()) bench.SkipWithError("no sound");
+    Mix_HaltMusic();
+    bench.ResumeTiming();
+  }
+}
+
+BENCHMARK(BM_PlayerSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerTimeToSound)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorTimeToSound)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  QApplication application(argc, argv);
+  // Both sides play into one output opened the player's way.
+  velmo::audio::open_if_needed();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  std::filesystem::remove_all(scratch());
+  std::fflush(stdout);
+  std::_Exit(0);
+}
