@@ -1,5 +1,4 @@
 // Runs the tests inside one QApplication.
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,7 +7,6 @@
 
 int main(int argc, char** argv) {
   velmo::testing_support::IsolatedEnvironment environment;
-  curl_global_init(CURL_GLOBAL_DEFAULT);
   testing::InitGoogleTest(&argc, argv);
   QApplication application(argc, argv);
   return RUN_ALL_TESTS();

@@ -31,7 +31,7 @@ std::vector<std::string> service_header_lines(const std::string& head) {
 
 std::vector<std::string> expected_header_lines(const ServiceClient& client) {
   std::vector<std::string> lines;
-  for (const auto& [field, value] : client.headers) lines.push_back(field + ": " + value);
+  for (const auto& [field, value] : client.headers()) lines.push_back(field + ": " + value);
   return lines;
 }
 

@@ -1,7 +1,5 @@
 #include "app/startup.h"
 
-#include <curl/curl.h>
-
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -26,12 +24,6 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
     report_failure(error.variable(), error.why());
     return kExitBadSetting;
   }
-  // Before any thread exists: libcurl's global state is not thread-safe to set up.
-  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-    report_failure("start-up", "cannot initialise libcurl");
-    return kExitStartupFailed;
-  }
-
   QApplication application(argc, argv);
   AppState state(ServiceClient(std::move(settings)), player_folders());
   try {

@@ -7,12 +7,58 @@
 #include <stdexcept>
 #include <string>
 
+#include "service/dynamic_library.h"
+
 namespace velmo::audio {
 
 namespace {
 
+// The SDL and SDL_mixer functions the player calls. SDL_mixer and the
+// codec and sound-server libraries it brings are loaded with the first
+// track, not at start-up.
+struct MixerApi {
+  decltype(&SDL_InitSubSystem) init_subsystem;
+  decltype(&SDL_QuitSubSystem) quit_subsystem;
+  decltype(&SDL_GetError) get_error;
+  decltype(&Mix_Init) init;
+  decltype(&Mix_OpenAudio) open_audio;
+  decltype(&Mix_LoadMUS) load_music;
+  decltype(&Mix_PlayMusic) play_music;
+  decltype(&Mix_FreeMusic) free_music;
+  decltype(&Mix_HaltMusic) halt_music;
+  decltype(&Mix_PauseMusic) pause_music;
+  decltype(&Mix_ResumeMusic) resume_music;
+};
+
+MixerApi load_mixer() {
+  void* library = load_library({
+#ifdef _WIN32
+      "SDL2_mixer.dll",
+#elif defined(__APPLE__)
+      "libSDL2_mixer-2.0.0.dylib",
+#else
+      "libSDL2_mixer-2.0.so.0",
+#endif
+  });
+  // SDL's own functions resolve through SDL_mixer, which depends on SDL.
+  return MixerApi{
+      library_function<decltype(SDL_InitSubSystem)>(library, "SDL_InitSubSystem"),
+      library_function<decltype(SDL_QuitSubSystem)>(library, "SDL_QuitSubSystem"),
+      library_function<decltype(SDL_GetError)>(library, "SDL_GetError"),
+      library_function<decltype(Mix_Init)>(library, "Mix_Init"),
+      library_function<decltype(Mix_OpenAudio)>(library, "Mix_OpenAudio"),
+      library_function<decltype(Mix_LoadMUS)>(library, "Mix_LoadMUS"),
+      library_function<decltype(Mix_PlayMusic)>(library, "Mix_PlayMusic"),
+      library_function<decltype(Mix_FreeMusic)>(library, "Mix_FreeMusic"),
+      library_function<decltype(Mix_HaltMusic)>(library, "Mix_HaltMusic"),
+      library_function<decltype(Mix_PauseMusic)>(library, "Mix_PauseMusic"),
+      library_function<decltype(Mix_ResumeMusic)>(library, "Mix_ResumeMusic"),
+  };
+}
+
 std::mutex audio_mutex;
-bool output_open = false;
+// Set once the output is open, under audio_mutex.
+const MixerApi* mixer = nullptr;
 Mix_Music* loaded = nullptr;
 
 // SDL takes file names in UTF-8 on every system.
@@ -21,53 +67,55 @@ std::string utf8_name(const std::filesystem::path& file) {
   return std::string(name.begin(), name.end());
 }
 
-std::runtime_error sdl_failure(const std::string& what) {
-  return std::runtime_error(what + ": " + Mix_GetError());
+std::runtime_error sdl_failure(const MixerApi& api, const std::string& what) {
+  return std::runtime_error(what + ": " + api.get_error());
 }
 
 }  // namespace
 
 void open_if_needed() {
   std::lock_guard lock(audio_mutex);
-  if (output_open) return;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw sdl_failure("cannot start the audio subsystem");
-  Mix_Init(MIX_INIT_MP3);
-  if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, 2048) != 0) {
-    const std::runtime_error failure = sdl_failure("cannot open the audio output");
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (mixer != nullptr) return;
+  static const MixerApi api = load_mixer();
+  if (api.init_subsystem(SDL_INIT_AUDIO) != 0) throw sdl_failure(api, "cannot start the audio subsystem");
+  api.init(MIX_INIT_MP3);
+  if (api.open_audio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, 2048) != 0) {
+    const std::runtime_error failure = sdl_failure(api, "cannot open the audio output");
+    api.quit_subsystem(SDL_INIT_AUDIO);
     throw failure;
   }
-  output_open = true;
+  mixer = &api;
 }
 
 void load_and_play(const std::filesystem::path& file) {
   std::lock_guard lock(audio_mutex);
-  Mix_Music* music = Mix_LoadMUS(utf8_name(file).c_str());
-  if (music == nullptr) throw sdl_failure("cannot load " + file.string());
-  if (Mix_PlayMusic(music, 1) != 0) {
-    const std::runtime_error failure = sdl_failure("cannot play " + file.string());
-    Mix_FreeMusic(music);
+  if (mixer == nullptr) throw std::runtime_error("the audio output is not open");
+  Mix_Music* music = mixer->load_music(utf8_name(file).c_str());
+  if (music == nullptr) throw sdl_failure(*mixer, "cannot load " + file.string());
+  if (mixer->play_music(music, 1) != 0) {
+    const std::runtime_error failure = sdl_failure(*mixer, "cannot play " + file.string());
+    mixer->free_music(music);
     throw failure;
   }
-  Mix_ResumeMusic();  // a new track plays even when the one before was paused
+  mixer->resume_music();  // a new track plays even when the one before was paused
   // Playing the new track has stopped the old one, so it can go.
-  if (loaded != nullptr) Mix_FreeMusic(loaded);
+  if (loaded != nullptr) mixer->free_music(loaded);
   loaded = music;
 }
 
 void halt() {
   std::lock_guard lock(audio_mutex);
-  if (output_open) Mix_HaltMusic();
+  if (mixer != nullptr) mixer->halt_music();
 }
 
 void pause() {
   std::lock_guard lock(audio_mutex);
-  if (output_open) Mix_PauseMusic();
+  if (mixer != nullptr) mixer->pause_music();
 }
 
 void resume() {
   std::lock_guard lock(audio_mutex);
-  if (output_open) Mix_ResumeMusic();
+  if (mixer != nullptr) mixer->resume_music();
 }
 
 }  // namespace velmo::audio

@@ -1,6 +1,6 @@
 #include "service/http.h"
 
-#include <curl/curl.h>
+#include "service/curl_api.h"
 
 #include <atomic>
 #include <cstdio>
@@ -31,35 +31,66 @@ TransferLimits download_limits() {
 
 namespace {
 
-using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
-using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+// One easy handle with its error text.
+class Transfer {
+ public:
+  Transfer() : api_(curl()), handle_(api_.easy_init()) {
+    if (handle_ == nullptr) throw std::runtime_error("cannot create an HTTP transfer");
+    set(CURLOPT_ERRORBUFFER, error_);
+  }
+  ~Transfer() { api_.easy_cleanup(handle_); }
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
 
-struct Transfer {
-  EasyHandle handle{curl_easy_init(), &curl_easy_cleanup};
-  char error[CURL_ERROR_SIZE] = {};
+  template <typename Value>
+  void set(CURLoption option, Value value) {
+    api_.easy_setopt(handle_, option, value);
+  }
+
+  void perform(const std::string& what) {
+    const CURLcode result = api_.easy_perform(handle_);
+    if (result == CURLE_OK) return;
+    const std::string detail = error_[0] != '\0' ? error_ : api_.easy_strerror(result);
+    throw std::runtime_error(what + ": " + detail);
+  }
+
+ private:
+  const CurlApi& api_;
+  CURL* handle_;
+  char error_[CURL_ERROR_SIZE] = {};
+};
+
+// Owns a header list for the length of a transfer.
+class HeaderList {
+ public:
+  explicit HeaderList(const std::vector<Header>& headers) : api_(curl()) {
+    for (const auto& [field, value] : headers) {
+      curl_slist* extended = api_.slist_append(list_, (field + ": " + value).c_str());
+      if (extended == nullptr) throw std::runtime_error("cannot build the request headers");
+      list_ = extended;
+    }
+  }
+  ~HeaderList() { api_.slist_free_all(list_); }
+  HeaderList(const HeaderList&) = delete;
+  HeaderList& operator=(const HeaderList&) = delete;
+  curl_slist* get() const { return list_; }
+
+ private:
+  const CurlApi& api_;
+  curl_slist* list_ = nullptr;
 };
 
 void set_common_options(Transfer& transfer, const std::string& url, const TransferLimits& limits) {
-  CURL* handle = transfer.handle.get();
-  if (handle == nullptr) throw std::runtime_error("cannot create an HTTP transfer");
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, transfer.error);
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);  // transfers run on worker threads too
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect_timeout.count()));
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total_timeout.count()));
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, limits.low_speed_bytes);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.low_speed_time.count()));
+  transfer.set(CURLOPT_URL, url.c_str());
+  transfer.set(CURLOPT_NOSIGNAL, 1L);  // transfers run on worker threads too
+  transfer.set(CURLOPT_PROTOCOLS_STR, "http,https");
+  transfer.set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect_timeout.count()));
+  transfer.set(CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total_timeout.count()));
+  transfer.set(CURLOPT_LOW_SPEED_LIMIT, limits.low_speed_bytes);
+  transfer.set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.low_speed_time.count()));
   if (limits.max_body_bytes != 0) {
-    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_body_bytes));
+    transfer.set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_body_bytes));
   }
-}
-
-void perform(Transfer& transfer, const std::string& what) {
-  const CURLcode result = curl_easy_perform(transfer.handle.get());
-  if (result == CURLE_OK) return;
-  const std::string detail = transfer.error[0] != '\0' ? transfer.error : curl_easy_strerror(result);
-  throw std::runtime_error(what + ": " + detail);
 }
 
 struct BodyBuffer {
@@ -113,20 +144,13 @@ std::string http_get(const std::string& url, const std::vector<Header>& headers,
                      const TransferLimits& limits) {
   Transfer transfer;
   set_common_options(transfer, url, limits);
-
-  HeaderList header_list(nullptr, &curl_slist_free_all);
-  for (const auto& [field, value] : headers) {
-    curl_slist* extended = curl_slist_append(header_list.get(), (field + ": " + value).c_str());
-    if (extended == nullptr) throw std::runtime_error("cannot build the request headers");
-    header_list.release();
-    header_list.reset(extended);
-  }
-  curl_easy_setopt(transfer.handle.get(), CURLOPT_HTTPHEADER, header_list.get());
+  const HeaderList header_list(headers);
+  transfer.set(CURLOPT_HTTPHEADER, header_list.get());
 
   BodyBuffer buffer{{}, limits.max_body_bytes};
-  curl_easy_setopt(transfer.handle.get(), CURLOPT_WRITEFUNCTION, append_to_buffer);
-  curl_easy_setopt(transfer.handle.get(), CURLOPT_WRITEDATA, &buffer);
-  perform(transfer, "GET " + url);
+  transfer.set(CURLOPT_WRITEFUNCTION, append_to_buffer);
+  transfer.set(CURLOPT_WRITEDATA, &buffer);
+  transfer.perform("GET " + url);
   return std::move(buffer.body);
 }
 
@@ -134,11 +158,10 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path,
                    const TransferLimits& limits) {
   Transfer transfer;
   set_common_options(transfer, url, limits);
-  CURL* handle = transfer.handle.get();
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+  transfer.set(CURLOPT_FOLLOWLOCATION, 1L);
+  transfer.set(CURLOPT_MAXREDIRS, 10L);
+  transfer.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  transfer.set(CURLOPT_FAILONERROR, 1L);
 
   const std::filesystem::path temporary = temporary_path_beside(path);
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.string().c_str(), "wbx"));
@@ -146,9 +169,9 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path,
     throw std::system_error(errno, std::generic_category(), "cannot create " + temporary.string());
   }
   try {
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, append_to_file);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, file.get());
-    perform(transfer, "GET " + url);
+    transfer.set(CURLOPT_WRITEFUNCTION, append_to_file);
+    transfer.set(CURLOPT_WRITEDATA, file.get());
+    transfer.perform("GET " + url);
     finish_file(file.get(), temporary);
     if (std::fclose(file.release()) != 0) throw std::runtime_error("cannot write " + temporary.string());
     std::filesystem::rename(temporary, path);

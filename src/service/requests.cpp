@@ -1,16 +1,17 @@
 #include "service/requests.h"
 
-#include <curl/curl.h>
-
 #include <memory>
 #include <stdexcept>
+
+#include "service/curl_api.h"
 
 namespace velmo {
 
 std::string percent_encode(const std::string& text) {
   // curl_easy_escape needs no handle and leaves exactly A-Z a-z 0-9 - . _ ~.
-  std::unique_ptr<char, decltype(&curl_free)> escaped(
-      curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size())), &curl_free);
+  const CurlApi& api = curl();
+  std::unique_ptr<char, decltype(api.free)> escaped(
+      api.easy_escape(nullptr, text.data(), static_cast<int>(text.size())), api.free);
   if (!escaped) throw std::runtime_error("cannot percent-encode text");
   return escaped.get();
 }

@@ -1,6 +1,7 @@
 // The three operations the player performs against the music service.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,16 @@ namespace velmo {
 struct ServiceClient {
   explicit ServiceClient(ServiceSettings service_settings);
 
+  // The header set: built once, with the first request rather than at
+  // start-up (building it loads libcurl), and never changed after.
+  const std::vector<Header>& headers() const;
+
   ServiceSettings settings;
-  std::vector<Header> headers;  // built once, never changed during a run
   TransferLimits request_limits = service_request_limits();
   TransferLimits download_limits = velmo::download_limits();
+
+ private:
+  mutable std::optional<std::vector<Header>> headers_;
 };
 
 // One page (from 1) of tracks matching `keyword`. Throws std::runtime_error.

@@ -1,0 +1,24 @@
+// The libcurl functions the player calls, loaded with libcurl on first use.
+#pragma once
+
+#include <curl/curl.h>
+
+namespace velmo {
+
+struct CurlApi {
+  decltype(&curl_easy_init) easy_init;
+  decltype(&curl_easy_setopt) easy_setopt;
+  decltype(&curl_easy_perform) easy_perform;
+  decltype(&curl_easy_cleanup) easy_cleanup;
+  decltype(&curl_easy_strerror) easy_strerror;
+  decltype(&curl_easy_escape) easy_escape;
+  decltype(&curl_free) free;
+  decltype(&curl_slist_append) slist_append;
+  decltype(&curl_slist_free_all) slist_free_all;
+};
+
+// Loads and initialises libcurl the first time; safe from any thread.
+// Throws std::runtime_error when libcurl cannot be loaded.
+const CurlApi& curl();
+
+}  // namespace velmo
