@@ -12,6 +12,11 @@ packages=(
   xvfb xauth
 )
 
+# With --bench: what scripts/bench.sh needs besides.
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(libbenchmark-dev hyperfine mpv sox libsox-fmt-mp3 lame time linux-perf python3)
+fi
+
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

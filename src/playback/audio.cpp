@@ -20,7 +20,6 @@ struct MixerApi {
   decltype(&SDL_InitSubSystem) init_subsystem;
   decltype(&SDL_QuitSubSystem) quit_subsystem;
   decltype(&SDL_GetError) get_error;
-  decltype(&Mix_Init) init;
   decltype(&Mix_OpenAudio) open_audio;
   decltype(&Mix_LoadMUS) load_music;
   decltype(&Mix_PlayMusic) play_music;
@@ -45,7 +44,6 @@ MixerApi load_mixer() {
       library_function<decltype(SDL_InitSubSystem)>(library, "SDL_InitSubSystem"),
       library_function<decltype(SDL_QuitSubSystem)>(library, "SDL_QuitSubSystem"),
       library_function<decltype(SDL_GetError)>(library, "SDL_GetError"),
-      library_function<decltype(Mix_Init)>(library, "Mix_Init"),
       library_function<decltype(Mix_OpenAudio)>(library, "Mix_OpenAudio"),
       library_function<decltype(Mix_LoadMUS)>(library, "Mix_LoadMUS"),
       library_function<decltype(Mix_PlayMusic)>(library, "Mix_PlayMusic"),
@@ -78,7 +76,6 @@ void open_if_needed() {
   if (mixer != nullptr) return;
   static const MixerApi api = load_mixer();
   if (api.init_subsystem(SDL_INIT_AUDIO) != 0) throw sdl_failure(api, "cannot start the audio subsystem");
-  api.init(MIX_INIT_MP3);
   if (api.open_audio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, 2048) != 0) {
     const std::runtime_error failure = sdl_failure(api, "cannot open the audio output");
     api.quit_subsystem(SDL_INIT_AUDIO);

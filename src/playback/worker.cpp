@@ -35,7 +35,7 @@ void name_thread(std::thread& thread) {
 void thread_job(const PlaybackJob& job) {
   std::filesystem::create_directories(job.cache_folder);
   const std::filesystem::path file = job.cache_folder / track_file_name(job.name, job.artist);
-  fetch_to_file(job.url, file, job.limits);
+  fetch_to_file(job.url, file, job.limits, Durability::cache);
   try {
     audio::open_if_needed();
     audio::load_and_play(file);

@@ -130,10 +130,10 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-void finish_file(std::FILE* file, const std::filesystem::path& path) {
+void finish_file(std::FILE* file, const std::filesystem::path& path, Durability durability) {
   bool ok = std::fflush(file) == 0 && !std::ferror(file);
 #ifndef _WIN32
-  ok = ok && ::fsync(fileno(file)) == 0;
+  if (durability == Durability::keep) ok = ok && ::fsync(fileno(file)) == 0;
 #endif
   if (!ok) throw std::runtime_error("cannot write " + path.string());
 }
@@ -155,7 +155,7 @@ std::string http_get(const std::string& url, const std::vector<Header>& headers,
 }
 
 void fetch_to_file(const std::string& url, const std::filesystem::path& path,
-                   const TransferLimits& limits) {
+                   const TransferLimits& limits, Durability durability) {
   Transfer transfer;
   set_common_options(transfer, url, limits);
   transfer.set(CURLOPT_FOLLOWLOCATION, 1L);
@@ -172,7 +172,7 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path,
     transfer.set(CURLOPT_WRITEFUNCTION, append_to_file);
     transfer.set(CURLOPT_WRITEDATA, file.get());
     transfer.perform("GET " + url);
-    finish_file(file.get(), temporary);
+    finish_file(file.get(), temporary, durability);
     if (std::fclose(file.release()) != 0) throw std::runtime_error("cannot write " + temporary.string());
     std::filesystem::rename(temporary, path);
   } catch (...) {

@@ -32,6 +32,11 @@ TransferLimits download_limits();
 std::string http_get(const std::string& url, const std::vector<Header>& headers,
                      const TransferLimits& limits);
 
+// Whether a downloaded file must survive a crash of the system: a saved
+// track must, a file in the playback cache (emptied at every start) need not
+// wait for the disk.
+enum class Durability { cache, keep };
+
 // A plain GET, without the service's header set, whose body is written into
 // `path`. Only http and https are fetched, redirects
 // included, and a status of 400 or above is a failure. The body goes into a
@@ -39,6 +44,6 @@ std::string http_get(const std::string& url, const std::vector<Header>& headers,
 // whole: a failed transfer leaves any earlier file untouched and nothing
 // half-written. Throws std::runtime_error.
 void fetch_to_file(const std::string& url, const std::filesystem::path& path,
-                   const TransferLimits& limits = download_limits());
+                   const TransferLimits& limits = download_limits(), Durability durability = Durability::keep);
 
 }  // namespace velmo

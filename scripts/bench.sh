@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Measures the player beside floors that do only the bare work with the same
+# libraries, each figure the median of $VELMO_BENCH_RUNS runs (default 10),
+# prints the table and writes it into docs/performance.md. Takes about 15
+# minutes: the playback figure alone plays for a minute per run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${VELMO_BENCH_RUNS:-10}
+play_seconds=${VELMO_BENCH_PLAY_SECONDS:-60}
+idle_seconds=30
+
+scripts/install-deps.sh --bench
+VELMO_BUILD_DIR=build-bench VELMO_BUILD_TYPE=Release VELMO_CMAKE_ARGS=-DVELMO_BENCH=ON \
+  scripts/build.sh velmo-bench-probe floor_window floor_play service_bench velmo-standin
+bin=$PWD/build-bench/bin
+work=$(mktemp -d)
+trap 'kill "${standin_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+# Nothing here touches the real home folder, a display or a sound card.
+export HOME=$work/home XDG_CACHE_HOME=$work/home/cache XDG_CONFIG_HOME=$work/home/config
+export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+mkdir -p "$HOME"
+
+# A four-minute track at 128 kbit/s, like a real one (about 3.8 MB).
+track=$work/long-track.mp3
+sox -n -r 44100 -c 2 "$work/long.wav" synth 240 sine 440 vol 0.5
+lame --quiet -b 128 --cbr "$work/long.wav" "$track"
+rm "$work/long.wav"
+
+"$bin/velmo-standin" --extra-track "$track" >"$work/standin.out" &
+standin_pid=$!
+for _ in $(seq 100); do grep -q 'listening on' "$work/standin.out" && break; sleep 0.05; done
+export VELMO_SERVICE_HOST=$(sed -n 's/.*listening on //p' "$work/standin.out")
+export VELMO_BENCH_LONG_TRACK=$track
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# Peak resident memory (MiB) and CPU seconds of one command.
+peak_mib() { /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>&1; awk '{ print $1 / 1024 }' "$work/time"; }
+# CPU seconds of one command, all its threads (perf's task clock, in ms).
+cpu_seconds() {
+  local out=$work/cpu.$BASHPID
+  perf stat -x, -e task-clock -o "$out" "$@" >/dev/null 2>&1
+  awk -F, '/task-clock/ { printf "%.3f\n", $1 / 1000 }' "$out"
+}
+
+echo "start-up"
+hyperfine -N --warmup 3 --runs "$runs" --export-json "$work/startup.json" \
+  "$bin/velmo-bench-probe idle 0" "$bin/floor_window 0" >/dev/null
+read -r startup_player startup_floor < <(python3 -c '
+import json, sys
+r = json.load(open(sys.argv[1]))["results"]
+print(*(f"{x[\"median\"] * 1000:.1f}" for x in r))' "$work/startup.json")
+
+echo "memory"
+idle_mib=$(for _ in $(seq "$runs"); do peak_mib "$bin/velmo-bench-probe" idle 0; done | median)
+idle_floor_mib=$(for _ in $(seq "$runs"); do peak_mib "$bin/floor_window" 0; done | median)
+playing_mib=$(for _ in $(seq "$runs"); do peak_mib "$bin/velmo-bench-probe" play 5; done | median)
+
+echo "search and time to sound"
+"$bin/service_bench" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
+  --benchmark_out="$work/service.json" --benchmark_out_format=json >/dev/null 2>&1
+read -r search_player search_floor sound_player sound_floor < <(python3 -c '
+import json, sys
+b = {x["name"]: x["real_time"] for x in json.load(open(sys.argv[1]))["benchmarks"] if x.get("aggregate_name") == "median"}
+print(*(f"{b[n + \"_median\"]:.2f}" for n in ("BM_PlayerSearch", "BM_FloorSearch", "BM_PlayerTimeToSound", "BM_FloorTimeToSound")))' "$work/service.json")
+
+echo "playback and idle CPU (${runs} rounds of ${play_seconds} s)"
+: >"$work/player.cpu"; : >"$work/floor.cpu"; : >"$work/mpv.cpu"; : >"$work/idle.cpu"; : >"$work/idle0.cpu"
+for _ in $(seq "$runs"); do
+  cpu_seconds "$bin/velmo-bench-probe" play "$play_seconds" >>"$work/player.cpu" &
+  cpu_seconds "$bin/floor_play" "$track" "$play_seconds" >>"$work/floor.cpu" &
+  cpu_seconds mpv --no-config --really-quiet --ao=null --vo=null --length="$play_seconds" "$track" >>"$work/mpv.cpu" &
+  cpu_seconds "$bin/velmo-bench-probe" idle "$idle_seconds" >>"$work/idle.cpu" &
+  wait
+  cpu_seconds "$bin/velmo-bench-probe" idle 0 >>"$work/idle0.cpu"
+done
+cpu_player=$(median <"$work/player.cpu")
+cpu_floor=$(median <"$work/floor.cpu")
+cpu_mpv=$(median <"$work/mpv.cpu")
+# The idle window alone: a run that idles 30 s less one that quits at once.
+idle_cpu=$(awk -v a="$(median <"$work/idle.cpu")" -v b="$(median <"$work/idle0.cpu")" 'BEGIN { printf "%.3f", a - b }')
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f×", a / b }'; }
+check() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t) ? "yes" : "NO" }'; }
+table=$(cat <<EOT
+| figure | player | floor | ratio | target | met |
+|---|---|---|---|---|---|
+| start-up (ms) | $startup_player | $startup_floor | $(ratio "$startup_player" "$startup_floor") | ≤ 1.2× | $(check "$(awk -v a="$startup_player" -v b="$startup_floor" 'BEGIN{print a/b}')" 1.2) |
+| memory idle (MiB) | $idle_mib | $idle_floor_mib | $(ratio "$idle_mib" "$idle_floor_mib") | ≤ 35 MiB | $(check "$idle_mib" 35) |
+| memory playing (MiB) | $playing_mib | — | — | ≤ 45 MiB | $(check "$playing_mib" 45) |
+| search (ms) | $search_player | $search_floor | $(ratio "$search_player" "$search_floor") | ≤ 1.1× | $(check "$(awk -v a="$search_player" -v b="$search_floor" 'BEGIN{print a/b}')" 1.1) |
+| time to sound (ms) | $sound_player | $sound_floor | $(ratio "$sound_player" "$sound_floor") | ≤ 1.1× | $(check "$(awk -v a="$sound_player" -v b="$sound_floor" 'BEGIN{print a/b}')" 1.1) |
+| playback CPU (s per ${play_seconds} s) | $cpu_player | $cpu_floor (mpv: $cpu_mpv) | $(ratio "$cpu_player" "$cpu_floor") | ≤ 1.25× | $(check "$(awk -v a="$cpu_player" -v b="$cpu_floor" 'BEGIN{print a/b}')" 1.25) |
+| idle CPU (s per ${idle_seconds} s) | $idle_cpu | — | — | < 0.05 s | $(check "$idle_cpu" 0.049) |
+EOT
+)
+echo "$table"
+
+python3 - "$table" "$runs" "$(date -u +%Y-%m-%d)" <<'PY'
+import re, sys
+table, runs, day = sys.argv[1:]
+path = "docs/performance.md"
+text = open(path).read()
+block = f"<!-- bench:begin -->\nMeasured on {day}, medians of {runs} runs:\n\n{table}\n<!-- bench:end -->"
+open(path, "w").write(re.sub(r"<!-- bench:begin -->.*?<!-- bench:end -->", lambda _: block, text, flags=re.S))
+PY
+echo "written to docs/performance.md"
