@@ -87,7 +87,8 @@ void BM_PlayerTimeToSound(benchmark::State& bench) {
   velmo::get_data(state, "基准", 1);
   for (auto _ : bench) {
     velmo::play_num(state, 0);
-    while (velmo::live_workers() > 0) std::this_thread::yield();
+    // A spinning wait would take a core from the worker and the server.
+    while (velmo::live_workers() > 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
     bench.PauseTiming();
     if (!playing()) bench.SkipWithError("no sound");
     velmo::audio::halt();

@@ -35,7 +35,7 @@ export VELMO_BENCH_LONG_TRACK=$track
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # Peak resident memory (MiB) and CPU seconds of one command.
-peak_mib() { /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>&1; awk '{ print $1 / 1024 }' "$work/time"; }
+peak_mib() { /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>&1; awk '{ printf "%.1f\n", $1 / 1024 }' "$work/time"; }
 # CPU seconds of one command, all its threads (perf's task clock, in ms).
 cpu_seconds() {
   local out=$work/cpu.$BASHPID
@@ -49,7 +49,7 @@ hyperfine -N --warmup 3 --runs "$runs" --export-json "$work/startup.json" \
 read -r startup_player startup_floor < <(python3 -c '
 import json, sys
 r = json.load(open(sys.argv[1]))["results"]
-print(*(f"{x[\"median\"] * 1000:.1f}" for x in r))' "$work/startup.json")
+print(*("%.1f" % (x["median"] * 1000) for x in r))' "$work/startup.json")
 
 echo "memory"
 idle_mib=$(for _ in $(seq "$runs"); do peak_mib "$bin/velmo-bench-probe" idle 0; done | median)
@@ -62,16 +62,18 @@ echo "search and time to sound"
 read -r search_player search_floor sound_player sound_floor < <(python3 -c '
 import json, sys
 b = {x["name"]: x["real_time"] for x in json.load(open(sys.argv[1]))["benchmarks"] if x.get("aggregate_name") == "median"}
-print(*(f"{b[n + \"_median\"]:.2f}" for n in ("BM_PlayerSearch", "BM_FloorSearch", "BM_PlayerTimeToSound", "BM_FloorTimeToSound")))' "$work/service.json")
+print(*("%.2f" % b[n + "_median"] for n in ("BM_PlayerSearch", "BM_FloorSearch", "BM_PlayerTimeToSound", "BM_FloorTimeToSound")))' "$work/service.json")
 
 echo "playback and idle CPU (${runs} rounds of ${play_seconds} s)"
 : >"$work/player.cpu"; : >"$work/floor.cpu"; : >"$work/mpv.cpu"; : >"$work/idle.cpu"; : >"$work/idle0.cpu"
 for _ in $(seq "$runs"); do
-  cpu_seconds "$bin/velmo-bench-probe" play "$play_seconds" >>"$work/player.cpu" &
-  cpu_seconds "$bin/floor_play" "$track" "$play_seconds" >>"$work/floor.cpu" &
-  cpu_seconds mpv --no-config --really-quiet --ao=null --vo=null --length="$play_seconds" "$track" >>"$work/mpv.cpu" &
-  cpu_seconds "$bin/velmo-bench-probe" idle "$idle_seconds" >>"$work/idle.cpu" &
-  wait
+  # Side by side: CPU time is what counts, and a round takes one playing time.
+  pids=()
+  cpu_seconds "$bin/velmo-bench-probe" play "$play_seconds" >>"$work/player.cpu" & pids+=($!)
+  cpu_seconds "$bin/floor_play" "$track" "$play_seconds" >>"$work/floor.cpu" & pids+=($!)
+  cpu_seconds mpv --no-config --really-quiet --ao=null --vo=null --length="$play_seconds" "$track" >>"$work/mpv.cpu" & pids+=($!)
+  cpu_seconds "$bin/velmo-bench-probe" idle "$idle_seconds" >>"$work/idle.cpu" & pids+=($!)
+  wait "${pids[@]}"
   cpu_seconds "$bin/velmo-bench-probe" idle 0 >>"$work/idle0.cpu"
 done
 cpu_player=$(median <"$work/player.cpu")

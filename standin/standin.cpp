@@ -460,6 +460,10 @@ struct StandIn::Impl {
       case Misbehaviour::redirect_to_file:
         res.set_redirect("file:///etc/passwd", 302);
         return true;
+      case Misbehaviour::not_json:
+        if (mp3) return false;
+        res.set_content("<html><body>502 Bad Gateway</body></html>", kHtml);
+        return true;
       case Misbehaviour::huge_answer: {
         // Well-formed JSON for search and look-up: one long string member.
         const std::string head = mp3 ? "" : R"({"code":200,"filler":")";
@@ -482,11 +486,6 @@ struct StandIn::Impl {
     pause_if_slow();
     const Misbehaviour mode = current();
     if (answer_alike(mode, req, res, false)) return;
-    if (mode == Misbehaviour::not_json) {
-      res.set_content("<html><body>502 Bad Gateway</body></html>",
-                      "text/html");
-      return;
-    }
 
     const std::string key = ascii_lower(req.get_param_value("key"));
     const int pn = positive_or(req.get_param_value("pn"), 1);
@@ -545,11 +544,6 @@ struct StandIn::Impl {
     pause_if_slow();
     const Misbehaviour mode = current();
     if (answer_alike(mode, req, res, false)) return;
-    if (mode == Misbehaviour::not_json) {
-      res.set_content("<html><body>502 Bad Gateway</body></html>",
-                      "text/html");
-      return;
-    }
 
     const std::string rid = req.get_param_value("rid");
     const CatalogueTrack* track =

@@ -1,9 +1,9 @@
 #include "app/startup.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
-#include <QWidget>
 
 #include "app/app_state.h"
 #include "app/diagnostics.h"
