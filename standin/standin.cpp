@@ -732,6 +732,10 @@ std::vector<std::int64_t> StandIn::completed_mp3s() const {
   return impl_->completed;
 }
 
+std::string StandIn::mp3_url(std::int64_t rid) const {
+  return "http://" + host() + "/mp3/" + std::to_string(rid) + ".mp3";
+}
+
 std::string StandIn::mp3_bytes(std::int64_t rid) const {
   auto it = impl_->mp3s.find(rid);
   return it == impl_->mp3s.end() ? std::string() : *it->second;

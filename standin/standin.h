@@ -93,6 +93,9 @@ class StandIn {
   // see its download end a moment before the rid shows up here.
   std::vector<std::int64_t> completed_mp3s() const;
 
+  // The address this stand-in serves a track's MP3 at.
+  std::string mp3_url(std::int64_t rid) const;
+
   // The exact bytes served for a track's MP3.
   std::string mp3_bytes(std::int64_t rid) const;
 

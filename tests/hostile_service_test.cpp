@@ -42,7 +42,7 @@ class HostileServiceTest : public PlaybackTest, public testing::WithParamInterfa
 
   // The look-up sends every row to this one address on `server`.
   void serve_mp3s_from(const standin::StandIn& server, int row) {
-    service.set_url_override("http://" + server.host() + "/mp3/" + std::to_string(catalogue()[row].rid) + ".mp3");
+    service.set_url_override(server.mp3_url(catalogue()[row].rid));
   }
 
   // Puts the fault on the side the operation meets: the service itself for

@@ -5,6 +5,7 @@
 
 #include "app/playback_handlers.h"
 #include "playback/worker.h"
+#include "expected_requests.h"
 #include "playback_fixture.h"
 
 namespace velmo::testing_support {
@@ -17,13 +18,11 @@ TEST_F(PlaybackTest, DoubleClickLooksUpDownloadsAndPlaysTheRow) {
   const std::string out = testing::internal::GetCapturedStdout();
 
   const auto& track = catalogue()[3];
-  const std::string url = "http://" + service.host() + "/mp3/" + std::to_string(track.rid) + ".mp3";
+  const std::string url = service.mp3_url(track.rid);
   const auto requests = service.requests();
   ASSERT_GE(requests.size(), 1u);
   EXPECT_EQ(requests[0].path, "/url");
-  EXPECT_EQ(requests[0].query, "format=mp3&rid=" + std::to_string(track.rid) +
-                                   "&response=url&type=convert_url3&br=128kmp3&from=web"
-                                   "&t=1582894271662&reqId=ba5b1664-9b56-54ac-e94a-d82dd0c9ccf4");
+  EXPECT_EQ(requests[0].query, look_up_query(track.rid));
   EXPECT_EQ(state.number, 3);
   EXPECT_EQ(now_song(state).toStdString(), track.name + "-" + track.artist);
   EXPECT_EQ(pause_resume(state), "||");

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "expected_requests.h"
 #include "file_helpers.h"
 #include "standin.h"
 #include "temp_folder.h"
@@ -74,13 +75,11 @@ TEST_F(ServiceClientTest, KeywordWithSeparatorsArrivesAsOneKey) {
 TEST_F(ServiceClientTest, LookUpSendsTheNumericIdAsDigits) {
   const auto& track = standin::default_catalogue()[3];
   const std::string url = fetch_mp3_url(client, nlohmann::json(track.rid));
-  EXPECT_EQ(url, "http://" + service.host() + "/mp3/" + std::to_string(track.rid) + ".mp3");
+  EXPECT_EQ(url, service.mp3_url(track.rid));
   const auto requests = service.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].path, "/url");
-  EXPECT_EQ(requests[0].query, "format=mp3&rid=" + std::to_string(track.rid) +
-                                   "&response=url&type=convert_url3&br=128kmp3&from=web"
-                                   "&t=1582894271662&reqId=ba5b1664-9b56-54ac-e94a-d82dd0c9ccf4");
+  EXPECT_EQ(requests[0].query, testing_support::look_up_query(track.rid));
 }
 
 TEST_F(ServiceClientTest, BothServiceRequestsCarryTheHeaderSetInOrder) {
@@ -128,7 +127,7 @@ TEST_F(ServiceClientTest, UnreachableOrSlowServiceFails) {
 TEST_F(ServiceClientTest, DownloadWritesTheServedBytesWithoutTheHeaderSet) {
   const auto rid = standin::default_catalogue()[2].rid;
   const std::filesystem::path target = folder / "track.mp3";
-  fetch_to_file("http://" + service.host() + "/mp3/" + std::to_string(rid) + ".mp3", target, client.download_limits);
+  fetch_to_file(service.mp3_url(rid), target, client.download_limits);
   EXPECT_TRUE(read_file(target) == service.mp3_bytes(rid)) << "the file has the served bytes";
   EXPECT_EQ(files_in(folder.path()), std::set<std::string>{"track.mp3"});
 
@@ -140,7 +139,7 @@ TEST_F(ServiceClientTest, DownloadWritesTheServedBytesWithoutTheHeaderSet) {
 
 TEST_F(ServiceClientTest, FailedDownloadLeavesTheEarlierFileAndNoPart) {
   const auto rid = standin::default_catalogue()[0].rid;
-  const std::string mp3 = "http://" + service.host() + "/mp3/" + std::to_string(rid) + ".mp3";
+  const std::string mp3 = service.mp3_url(rid);
   const std::filesystem::path target = folder / "track.mp3";
   std::ofstream(target) << "earlier";
 

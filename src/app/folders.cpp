@@ -5,11 +5,13 @@
 
 namespace velmo {
 
+#ifndef _WIN32
 namespace {
 std::filesystem::path to_path(const QString& folder) {
   return std::filesystem::path(folder.toStdU16String());
 }
 }  // namespace
+#endif
 
 Folders player_folders() {
 #ifdef _WIN32
