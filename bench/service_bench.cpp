@@ -112,6 +112,9 @@ void BM_FloorTimeToSound(benchmark::State& bench) {
     bench.PauseTiming();
     if (!playing()) bench.SkipWithError("no sound");
     Mix_HaltMusic();
+    // Each round writes a new file: overwriting the last one would have ext4
+    // flush it to the disk on close, work the least download does not do.
+    std::filesystem::remove(file);
     bench.ResumeTiming();
   }
 }

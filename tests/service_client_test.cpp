@@ -126,15 +126,23 @@ TEST_F(ServiceClientTest, UnreachableOrSlowServiceFails) {
 
 TEST_F(ServiceClientTest, DownloadWritesTheServedBytesWithoutTheHeaderSet) {
   const auto rid = standin::default_catalogue()[2].rid;
-  const std::filesystem::path target = folder / "track.mp3";
-  fetch_to_file(service.mp3_url(rid), target, client.download_limits);
-  EXPECT_TRUE(read_file(target) == service.mp3_bytes(rid)) << "the file has the served bytes";
-  EXPECT_EQ(files_in(folder.path()), std::set<std::string>{"track.mp3"});
+  for (const Durability durability : {Durability::keep, Durability::cache}) {
+    const std::filesystem::path target = folder / "track.mp3";
+    fetch_to_file(service.mp3_url(rid), target, client.download_limits, durability);
+    EXPECT_TRUE(read_file(target) == service.mp3_bytes(rid)) << "the file has the served bytes";
+    EXPECT_EQ(files_in(folder.path()), std::set<std::string>{"track.mp3"});
 
-  standin::RawCapture capture(200, "ID3");
-  fetch_to_file("http://" + capture.host() + "/a.mp3", target, client.download_limits);
-  ASSERT_EQ(capture.request_heads().size(), 1u);
-  EXPECT_TRUE(service_header_lines(capture.request_heads()[0]).empty()) << capture.request_heads()[0];
+    // A second download replaces the first, even while a reader still has it open.
+    std::ifstream reader(target, std::ios::binary);
+    standin::RawCapture capture(200, "ID3");
+    fetch_to_file("http://" + capture.host() + "/a.mp3", target, client.download_limits, durability);
+    EXPECT_EQ(read_file(target), "ID3");
+    EXPECT_EQ(files_in(folder.path()), std::set<std::string>{"track.mp3"}) << "no copy or part left";
+    EXPECT_EQ(static_cast<char>(reader.get()), service.mp3_bytes(rid)[0]) << "the reader keeps its file";
+    ASSERT_EQ(capture.request_heads().size(), 1u);
+    EXPECT_TRUE(service_header_lines(capture.request_heads()[0]).empty()) << capture.request_heads()[0];
+    std::filesystem::remove(target);
+  }
 }
 
 TEST_F(ServiceClientTest, FailedDownloadLeavesTheEarlierFileAndNoPart) {

@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QPushButton>
 
+#include "app/cursor_rest.h"
 #include "app/playback_handlers.h"
 #include "app/save.h"
 #include "app/search.h"
@@ -65,6 +66,7 @@ void build_window(AppState& state) {
   w.entry->setGeometry(170, 10, 200, 30);
   w.entry->setAccessibleName(w.label->text());
   w.label->setBuddy(w.entry);
+  rest_cursor_when_idle(w.entry);
 
   w.bottonSearch = add_button(root, "bottonSearch", "搜索", 15);
   w.bottonSearch->setGeometry(380, 8, 70, 33);

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -138,6 +139,25 @@ void finish_file(std::FILE* file, const std::filesystem::path& path, Durability 
   if (!ok) throw std::runtime_error("cannot write " + path.string());
 }
 
+// A cache file trades places with the copy it replaces, which then goes.
+// Renamed over that copy instead, it would be pushed to the disk at once
+// (ext4's auto_da_alloc), which holds up a track's first sound for
+// milliseconds; a cache file need not reach the disk. Either way `path` always
+// names a whole file.
+void move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& path,
+                     Durability durability) {
+#ifdef __linux__
+  if (durability == Durability::cache &&
+      ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return;
+  }
+#endif
+  // No earlier copy, or a file system that cannot exchange.
+  std::filesystem::rename(temporary, path);
+}
+
 }  // namespace
 
 std::string http_get(const std::string& url, const std::vector<Header>& headers,
@@ -162,6 +182,9 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path,
   transfer.set(CURLOPT_MAXREDIRS, 10L);
   transfer.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   transfer.set(CURLOPT_FAILONERROR, 1L);
+  // A track is megabytes: larger reads mean a tenth of the calls into the
+  // network and the file system per track, and a first sound sooner.
+  transfer.set(CURLOPT_BUFFERSIZE, 512L * 1024);
 
   const std::filesystem::path temporary = temporary_path_beside(path);
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.string().c_str(), "wbx"));
@@ -174,7 +197,7 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path,
     transfer.perform("GET " + url);
     finish_file(file.get(), temporary, durability);
     if (std::fclose(file.release()) != 0) throw std::runtime_error("cannot write " + temporary.string());
-    std::filesystem::rename(temporary, path);
+    move_into_place(temporary, path, durability);
   } catch (...) {
     file.reset();
     std::error_code ignored;

@@ -1,0 +1,49 @@
+#include "app/cursor_rest.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWidget>
+
+namespace velmo {
+namespace {
+
+// Counts the repaints of one widget: a blinking cursor repaints its entry
+// twice a second, a steady one never.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+int paints_over(PaintCounter& counter, int milliseconds) {
+  counter.paints = 0;
+  QTest::qWait(milliseconds);
+  return counter.paints;
+}
+
+TEST(CursorRestTest, BlinkStopsWhenIdleAndTypingStartsItAgain) {
+  QWidget root;
+  auto* entry = new QLineEdit(&root);
+  rest_cursor_when_idle(entry, std::chrono::milliseconds(1700));
+  root.show();
+  root.activateWindow();
+  entry->setFocus();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+  PaintCounter counter;
+  entry->installEventFilter(&counter);
+
+  EXPECT_GE(paints_over(counter, 1200), 2) << "blinks while the user may be typing";
+  QTest::qWait(800);  // the rest begins, with the cursor lit
+  EXPECT_EQ(paints_over(counter, 1200), 0) << "no repaint once the cursor rests";
+
+  QTest::keyClick(entry, 'a');
+  EXPECT_GE(paints_over(counter, 1200), 2) << "typing brings the blink back";
+  EXPECT_EQ(entry->text(), "a");
+}
+
+}  // namespace
+}  // namespace velmo
