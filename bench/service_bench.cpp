@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include <unistd.h>
+
 #include "app/playback_handlers.h"
 #include "app/search.h"
 #include "app/window.h"
@@ -32,7 +34,12 @@ standin::StandIn& service() {
   return instance;
 }
 
-std::filesystem::path scratch() { return std::filesystem::temp_directory_path() / "velmo-bench"; }
+// One folder per process, so that two runs side by side keep to their own files.
+std::filesystem::path scratch() {
+  static const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("velmo-bench-" + std::to_string(getpid()));
+  return folder;
+}
 
 velmo::AppState& player() {
   static velmo::AppState state(velmo::ServiceClient({service().host(), "K8TWQ2MXVHA", "周杰伦"}),

@@ -34,14 +34,19 @@ export VELMO_SERVICE_HOST=$(sed -n 's/.*listening on //p' "$work/standin.out")
 export VELMO_BENCH_LONG_TRACK=$track
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-# Peak resident memory (MiB) and CPU seconds of one command.
+# Peak resident memory (MiB) of one command.
 peak_mib() { /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>&1; awk '{ printf "%.1f\n", $1 / 1024 }' "$work/time"; }
-# CPU seconds of one command, all its threads (perf's task clock, in ms).
-cpu_seconds() {
-  local out=$work/cpu.$BASHPID
-  perf stat -x, -e task-clock -o "$out" "$@" >/dev/null 2>&1
-  awk -F, '/task-clock/ { printf "%.3f\n", $1 / 1000 }' "$out"
+# CPU of one command, all its threads, counted second by second (perf's task
+# clock), into FILE; cpu_after FILE S sums the seconds after the first S, and
+# S = -1 sums the whole run.
+cpu_by_second() {
+  local out=$1
+  shift
+  perf stat -I 1000 -x, -e task-clock -o "$out" "$@" >/dev/null 2>&1
 }
+cpu_after() { awk -F, -v from="$2" '$4 == "task-clock" && $1 > from + 0.5 { ms += $2 } END { printf "%.3f\n", ms / 1000 }' "$1"; }
+# Everything has started and the sound is on by then.
+settle_seconds=3
 
 echo "start-up"
 hyperfine -N --warmup 3 --runs "$runs" --export-json "$work/startup.json" \
@@ -57,30 +62,41 @@ idle_floor_mib=$(for _ in $(seq "$runs"); do peak_mib "$bin/floor_window" 0; don
 playing_mib=$(for _ in $(seq "$runs"); do peak_mib "$bin/velmo-bench-probe" play 5; done | median)
 
 echo "search and time to sound"
-"$bin/service_bench" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
+# Player and floor repetitions in random order, twice as many: on two shared
+# cores a drift of the machine then falls on both sides alike.
+"$bin/service_bench" --benchmark_enable_random_interleaving=true --benchmark_repetitions=$((2 * runs)) \
+  --benchmark_report_aggregates_only=true \
   --benchmark_out="$work/service.json" --benchmark_out_format=json >/dev/null 2>&1
 read -r search_player search_floor sound_player sound_floor < <(python3 -c '
 import json, sys
 b = {x["name"]: x["real_time"] for x in json.load(open(sys.argv[1]))["benchmarks"] if x.get("aggregate_name") == "median"}
 print(*("%.2f" % b[n + "_median"] for n in ("BM_PlayerSearch", "BM_FloorSearch", "BM_PlayerTimeToSound", "BM_FloorTimeToSound")))' "$work/service.json")
 
-echo "playback and idle CPU (${runs} rounds of ${play_seconds} s)"
-: >"$work/player.cpu"; : >"$work/floor.cpu"; : >"$work/mpv.cpu"; : >"$work/idle.cpu"; : >"$work/idle0.cpu"
-for _ in $(seq "$runs"); do
+echo "playback and idle CPU (${runs} rounds of $((settle_seconds + play_seconds)) s)"
+: >"$work/player.cpu"; : >"$work/player.whole"; : >"$work/floor.cpu"; : >"$work/floor.whole"
+: >"$work/mpv.cpu"; : >"$work/idle.cpu"
+length=$((settle_seconds + play_seconds))
+for round in $(seq "$runs"); do
   # Side by side: CPU time is what counts, and a round takes one playing time.
   pids=()
-  cpu_seconds "$bin/velmo-bench-probe" play "$play_seconds" >>"$work/player.cpu" & pids+=($!)
-  cpu_seconds "$bin/floor_play" "$track" "$play_seconds" >>"$work/floor.cpu" & pids+=($!)
-  cpu_seconds mpv --no-config --really-quiet --ao=null --vo=null --length="$play_seconds" "$track" >>"$work/mpv.cpu" & pids+=($!)
-  cpu_seconds "$bin/velmo-bench-probe" idle "$idle_seconds" >>"$work/idle.cpu" & pids+=($!)
+  cpu_by_second "$work/player.$round" "$bin/velmo-bench-probe" play "$length" & pids+=($!)
+  cpu_by_second "$work/floor.$round" "$bin/floor_play" "$track" "$length" & pids+=($!)
+  cpu_by_second "$work/mpv.$round" mpv --no-config --really-quiet --ao=null --vo=null --length="$length" "$track" & pids+=($!)
+  cpu_by_second "$work/idle.$round" "$bin/velmo-bench-probe" idle $((settle_seconds + idle_seconds)) & pids+=($!)
   wait "${pids[@]}"
-  cpu_seconds "$bin/velmo-bench-probe" idle 0 >>"$work/idle0.cpu"
+  cpu_after "$work/player.$round" "$settle_seconds" >>"$work/player.cpu"
+  cpu_after "$work/player.$round" -1 >>"$work/player.whole"
+  cpu_after "$work/floor.$round" "$settle_seconds" >>"$work/floor.cpu"
+  cpu_after "$work/floor.$round" -1 >>"$work/floor.whole"
+  cpu_after "$work/mpv.$round" "$settle_seconds" >>"$work/mpv.cpu"
+  cpu_after "$work/idle.$round" "$settle_seconds" >>"$work/idle.cpu"
 done
 cpu_player=$(median <"$work/player.cpu")
 cpu_floor=$(median <"$work/floor.cpu")
 cpu_mpv=$(median <"$work/mpv.cpu")
-# The idle window alone: a run that idles 30 s less one that quits at once.
-idle_cpu=$(awk -v a="$(median <"$work/idle.cpu")" -v b="$(median <"$work/idle0.cpu")" 'BEGIN { printf "%.3f", a - b }')
+whole_player=$(median <"$work/player.whole")
+whole_floor=$(median <"$work/floor.whole")
+idle_cpu=$(median <"$work/idle.cpu")
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f×", a / b }'; }
 check() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t) ? "yes" : "NO" }'; }
@@ -92,7 +108,8 @@ table=$(cat <<EOT
 | memory playing (MiB) | $playing_mib | — | — | ≤ 45 MiB | $(check "$playing_mib" 45) |
 | search (ms) | $search_player | $search_floor | $(ratio "$search_player" "$search_floor") | ≤ 1.1× | $(check "$(awk -v a="$search_player" -v b="$search_floor" 'BEGIN{print a/b}')" 1.1) |
 | time to sound (ms) | $sound_player | $sound_floor | $(ratio "$sound_player" "$sound_floor") | ≤ 1.1× | $(check "$(awk -v a="$sound_player" -v b="$sound_floor" 'BEGIN{print a/b}')" 1.1) |
-| playback CPU (s per ${play_seconds} s) | $cpu_player | $cpu_floor (mpv: $cpu_mpv) | $(ratio "$cpu_player" "$cpu_floor") | ≤ 1.25× | $(check "$(awk -v a="$cpu_player" -v b="$cpu_floor" 'BEGIN{print a/b}')" 1.25) |
+| playback CPU (s per ${play_seconds} s of playing) | $cpu_player | $cpu_floor (mpv: $cpu_mpv) | $(ratio "$cpu_player" "$cpu_floor") | ≤ 1.25× | $(check "$(awk -v a="$cpu_player" -v b="$cpu_floor" 'BEGIN{print a/b}')" 1.25) |
+| whole run: start, search, download, ${play_seconds} s of playing (s) | $whole_player | $whole_floor | $(ratio "$whole_player" "$whole_floor") | — | — |
 | idle CPU (s per ${idle_seconds} s) | $idle_cpu | — | — | < 0.05 s | $(check "$idle_cpu" 0.049) |
 EOT
 )

@@ -28,7 +28,7 @@ int paints_over(PaintCounter& counter, int milliseconds) {
 TEST(CursorRestTest, BlinkStopsWhenIdleAndTypingStartsItAgain) {
   QWidget root;
   auto* entry = new QLineEdit(&root);
-  rest_cursor_when_idle(entry, std::chrono::milliseconds(1700));
+  rest_cursor_when_idle(entry, std::chrono::milliseconds(2000));
   root.show();
   root.activateWindow();
   entry->setFocus();
@@ -36,12 +36,13 @@ TEST(CursorRestTest, BlinkStopsWhenIdleAndTypingStartsItAgain) {
   PaintCounter counter;
   entry->installEventFilter(&counter);
 
-  EXPECT_GE(paints_over(counter, 1200), 2) << "blinks while the user may be typing";
-  QTest::qWait(800);  // the rest begins, with the cursor lit
+  // Generous spans: the cursor changes every 500 ms, even on a loaded machine.
+  EXPECT_GE(paints_over(counter, 1600), 2) << "blinks while the user may be typing";
+  QTest::qWait(1000);  // the rest begins, with the cursor lit
   EXPECT_EQ(paints_over(counter, 1200), 0) << "no repaint once the cursor rests";
 
   QTest::keyClick(entry, 'a');
-  EXPECT_GE(paints_over(counter, 1200), 2) << "typing brings the blink back";
+  EXPECT_GE(paints_over(counter, 1600), 2) << "typing brings the blink back";
   EXPECT_EQ(entry->text(), "a");
 }
 

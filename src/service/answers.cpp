@@ -1,13 +1,14 @@
 #include "service/answers.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace velmo {
 
 namespace {
 
-nlohmann::json parse_object(const std::string& body) {
-  nlohmann::json answer = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+nlohmann::json parse_object(const std::string& body, nlohmann::json::parser_callback_t keep = nullptr) {
+  nlohmann::json answer = nlohmann::json::parse(body, std::move(keep), /*allow_exceptions=*/false);
   if (answer.is_discarded()) throw std::runtime_error("the answer is not JSON");
   if (!answer.is_object()) throw std::runtime_error("the answer is not a JSON object");
   return answer;
@@ -32,6 +33,16 @@ nlohmann::json usable_rid(const nlohmann::json& entry) {
   return *rid;
 }
 
+// A track in a search answer carries some thirty members, of which the
+// player reads four: the others are dropped as the answer is read instead of
+// being built into the document and thrown away.
+bool keep_read_track_members(int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+  constexpr int kTrackMemberDepth = 4;  // answer, data, list, track
+  if (depth != kTrackMemberDepth || event != nlohmann::json::parse_event_t::key) return true;
+  const auto& key = parsed.get_ref<const std::string&>();
+  return key == "rid" || key == "name" || key == "artist" || key == "pic120";
+}
+
 }  // namespace
 
 std::string member_text(const nlohmann::json& value) {
@@ -48,7 +59,7 @@ std::string rid_text(const nlohmann::json& rid) {
 }
 
 std::vector<Track> parse_search_answer(const std::string& body) {
-  const nlohmann::json answer = parse_object(body);
+  const nlohmann::json answer = parse_object(body, keep_read_track_members);
   const nlohmann::json& data = member(answer, "data");
   if (!data.is_object()) throw std::runtime_error("\"data\" in the answer is not an object");
   const nlohmann::json& list = member(data, "list");

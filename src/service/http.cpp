@@ -182,8 +182,9 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path,
   transfer.set(CURLOPT_MAXREDIRS, 10L);
   transfer.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   transfer.set(CURLOPT_FAILONERROR, 1L);
-  // A track is megabytes: larger reads mean a tenth of the calls into the
-  // network and the file system per track, and a first sound sooner.
+  // A track is megabytes: reads of 512 KiB instead of libcurl's 16 KiB make
+  // far fewer calls into the network and the file system, and the first
+  // sound comes sooner.
   transfer.set(CURLOPT_BUFFERSIZE, 512L * 1024);
 
   const std::filesystem::path temporary = temporary_path_beside(path);
