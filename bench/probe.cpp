@@ -1,6 +1,6 @@
 // The real player with a way to stop that only benchmarks have:
 //   velmo-bench-probe idle SECONDS   shows the window, idles, quits
-//   velmo-bench-probe play SECONDS   also searches for 基准 and plays row 0
+//   velmo-bench-probe play SECONDS   also searches for the long benchmark track and plays it
 // SECONDS 0 quits as soon as the event loop first idles.
 #include <QApplication>
 #include <QLineEdit>
@@ -12,6 +12,7 @@
 #include "app/playback_handlers.h"
 #include "app/search.h"
 #include "app/startup.h"
+#include "standin.h"
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "idle";
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
   return velmo::run_player(app_argc, argv, [mode, seconds](velmo::AppState& state) {
     QTimer::singleShot(0, [&state, mode, seconds] {
       if (mode == "play") {
-        state.widgets.entry->setText("基准");
+        state.widgets.entry->setText(standin::kBenchmarkKeyword);
         velmo::run(state);
         state.widgets.text->setCurrentRow(0);
         velmo::click_1(state);

@@ -23,12 +23,10 @@
 
 namespace {
 
-constexpr std::int64_t kLongTrack = 999001;
-
 standin::StandIn& service() {
   static standin::StandIn instance([] {
     auto catalogue = standin::default_catalogue();
-    catalogue.push_back({kLongTrack, "基准长曲", "基准", "基准", 240, std::getenv("VELMO_BENCH_LONG_TRACK")});
+    catalogue.push_back(standin::benchmark_track(std::getenv("VELMO_BENCH_LONG_TRACK")));
     return catalogue;
   }());
   return instance;
@@ -91,7 +89,7 @@ bool playing() {
 
 void BM_PlayerTimeToSound(benchmark::State& bench) {
   velmo::AppState& state = player();
-  velmo::get_data(state, "基准", 1);
+  velmo::get_data(state, standin::kBenchmarkKeyword, 1);
   for (auto _ : bench) {
     velmo::play_num(state, 0);
     // A spinning wait would take a core from the worker and the server.
@@ -104,7 +102,7 @@ void BM_PlayerTimeToSound(benchmark::State& bench) {
 }
 
 void BM_FloorTimeToSound(benchmark::State& bench) {
-  const std::string url = "http://" + service().host() + "/mp3/" + std::to_string(kLongTrack) + ".mp3";
+  const std::string url = service().mp3_url(standin::kBenchmarkTrackRid);
   std::filesystem::create_directories(scratch());
   const std::string file = (scratch() / "floor.mp3").string();
   Mix_Music* loaded = nullptr;

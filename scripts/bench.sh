@@ -100,15 +100,19 @@ idle_cpu=$(median <"$work/idle.cpu")
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f×", a / b }'; }
 check() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t) ? "yes" : "NO" }'; }
+# The ratio, target and met cells of a figure measured against its floor.
+against_floor() {
+  printf '%s | ≤ %s× | %s' "$(ratio "$1" "$2")" "$3" "$(check "$(awk -v a="$1" -v b="$2" 'BEGIN { print a / b }')" "$3")"
+}
 table=$(cat <<EOT
 | figure | player | floor | ratio | target | met |
 |---|---|---|---|---|---|
-| start-up (ms) | $startup_player | $startup_floor | $(ratio "$startup_player" "$startup_floor") | ≤ 1.2× | $(check "$(awk -v a="$startup_player" -v b="$startup_floor" 'BEGIN{print a/b}')" 1.2) |
+| start-up (ms) | $startup_player | $startup_floor | $(against_floor "$startup_player" "$startup_floor" 1.2) |
 | memory idle (MiB) | $idle_mib | $idle_floor_mib | $(ratio "$idle_mib" "$idle_floor_mib") | ≤ 35 MiB | $(check "$idle_mib" 35) |
 | memory playing (MiB) | $playing_mib | — | — | ≤ 45 MiB | $(check "$playing_mib" 45) |
-| search (ms) | $search_player | $search_floor | $(ratio "$search_player" "$search_floor") | ≤ 1.1× | $(check "$(awk -v a="$search_player" -v b="$search_floor" 'BEGIN{print a/b}')" 1.1) |
-| time to sound (ms) | $sound_player | $sound_floor | $(ratio "$sound_player" "$sound_floor") | ≤ 1.1× | $(check "$(awk -v a="$sound_player" -v b="$sound_floor" 'BEGIN{print a/b}')" 1.1) |
-| playback CPU (s per ${play_seconds} s of playing) | $cpu_player | $cpu_floor (mpv: $cpu_mpv) | $(ratio "$cpu_player" "$cpu_floor") | ≤ 1.25× | $(check "$(awk -v a="$cpu_player" -v b="$cpu_floor" 'BEGIN{print a/b}')" 1.25) |
+| search (ms) | $search_player | $search_floor | $(against_floor "$search_player" "$search_floor" 1.1) |
+| time to sound (ms) | $sound_player | $sound_floor | $(against_floor "$sound_player" "$sound_floor" 1.1) |
+| playback CPU (s per ${play_seconds} s of playing) | $cpu_player | $cpu_floor (mpv: $cpu_mpv) | $(against_floor "$cpu_player" "$cpu_floor" 1.25) |
 | whole run: start, search, download, ${play_seconds} s of playing (s) | $whole_player | $whole_floor | $(ratio "$whole_player" "$whole_floor") | — | — |
 | idle CPU (s per ${idle_seconds} s) | $idle_cpu | — | — | < 0.05 s | $(check "$idle_cpu" 0.049) |
 EOT

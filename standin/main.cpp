@@ -36,9 +36,8 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     std::string value;
     if (arg == "--extra-track") {
-      // A long track for benchmarks: search for 基准 to find it.
       if (i + 1 >= argc) return usage_error(arg, "needs an MP3 file");
-      catalogue.push_back({999001, "基准长曲", "基准", "基准", 240, argv[++i]});
+      catalogue.push_back(standin::benchmark_track(argv[++i]));
       continue;
     }
     if (arg == "--port") {

@@ -238,6 +238,10 @@ const std::vector<CatalogueTrack>& default_catalogue() {
   return catalogue;
 }
 
+CatalogueTrack benchmark_track(const std::string& mp3_path) {
+  return {kBenchmarkTrackRid, "基准长曲", kBenchmarkKeyword, kBenchmarkKeyword, 240, mp3_path};
+}
+
 std::string tones_folder() { return VELMO_STANDIN_TONES_DIR; }
 
 struct StandIn::Impl {

@@ -27,6 +27,12 @@ struct CatalogueTrack {
 // by one of the committed tones (neighbouring tracks never share a tone).
 const std::vector<CatalogueTrack>& default_catalogue();
 
+// A long track for benchmarks, backed by the MP3 at `mp3_path`; a search for
+// kBenchmarkKeyword lists it first.
+inline constexpr std::int64_t kBenchmarkTrackRid = 999001;
+inline constexpr const char* kBenchmarkKeyword = "基准";
+CatalogueTrack benchmark_track(const std::string& mp3_path);
+
 // The folder holding the committed MP3 tones.
 std::string tones_folder();
 
