@@ -83,9 +83,7 @@ void BM_FloorSearch(benchmark::State& bench) {
   }
 }
 
-bool playing() {
-  return Mix_PlayingMusic() != 0;
-}
+bool playing() { return Mix_PlayingMusic() != 0; }
 
 void BM_PlayerTimeToSound(benchmark::State& bench) {
   velmo::AppState& state = player();

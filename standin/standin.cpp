@@ -87,8 +87,7 @@ std::vector<CatalogueTrack> make_catalogue() {
   std::vector<CatalogueTrack> tracks;
   std::size_t i = 0;
   for (const auto& row : rows) {
-    tracks.push_back({row.rid, row.name, row.artist, row.album, row.duration,
-                      kTones[i % std::size(kTones)]});
+    tracks.push_back({row.rid, row.name, row.artist, row.album, row.duration, kTones[i % std::size(kTones)]});
     ++i;
   }
   return tracks;
@@ -112,14 +111,12 @@ std::string ascii_lower(std::string text) {
 }
 
 std::string two_digits(int n) {
-  return std::string(1, static_cast<char>('0' + n / 10 % 10)) +
-         static_cast<char>('0' + n % 10);
+  return std::string(1, static_cast<char>('0' + n / 10 % 10)) + static_cast<char>('0' + n % 10);
 }
 
 bool all_digits(const std::string& text) {
   return !text.empty() && text.size() <= 18 &&
-         std::all_of(text.begin(), text.end(),
-                     [](char c) { return c >= '0' && c <= '9'; });
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 int positive_or(const std::string& text, int fallback) {
@@ -149,9 +146,7 @@ std::shared_ptr<const std::string> tone_bytes(const std::string& file) {
   return slot;
 }
 
-std::string dump(const Json& json) {
-  return json.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 const char* const kJson = "application/json";
 const char* const kHtml = "text/html";
@@ -168,21 +163,17 @@ const std::string& filler(char byte) {
 
 // Writes at most `length` bytes of `head`, then filler up to `total`, then
 // `tail`, starting at `offset`.
-bool write_padded(const std::string& head, char fill, const std::string& tail,
-                  std::size_t total, std::size_t offset, std::size_t length,
-                  httplib::DataSink& sink) {
+bool write_padded(const std::string& head, char fill, const std::string& tail, std::size_t total,
+                  std::size_t offset, std::size_t length, httplib::DataSink& sink) {
   const std::size_t tail_start = total - tail.size();
   if (offset < head.size()) {
-    return sink.write(head.data() + offset,
-                      std::min(length, head.size() - offset));
+    return sink.write(head.data() + offset, std::min(length, head.size() - offset));
   }
   if (offset < tail_start) {
     const std::string& run = filler(fill);
-    return sink.write(run.data(),
-                      std::min({length, run.size(), tail_start - offset}));
+    return sink.write(run.data(), std::min({length, run.size(), tail_start - offset}));
   }
-  return sink.write(tail.data() + (offset - tail_start),
-                    std::min(length, total - offset));
+  return sink.write(tail.data() + (offset - tail_start), std::min(length, total - offset));
 }
 
 // httplib hands handlers no socket, so find the one whose ends match the
@@ -198,13 +189,10 @@ int connection_socket(const httplib::Request& req) {
     sockaddr_in peer{};
     socklen_t local_length = sizeof(local);
     socklen_t peer_length = sizeof(peer);
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local),
-                      &local_length) == 0 &&
-        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) ==
-            0 &&
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_length) == 0 &&
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) == 0 &&
         local.sin_family == AF_INET && peer.sin_family == AF_INET &&
-        local.sin_addr.s_addr == htonl(INADDR_LOOPBACK) &&
-        ntohs(local.sin_port) == req.local_port &&
+        local.sin_addr.s_addr == htonl(INADDR_LOOPBACK) && ntohs(local.sin_port) == req.local_port &&
         ntohs(peer.sin_port) == req.remote_port) {
       found = fd;
       break;
@@ -296,17 +284,14 @@ struct StandIn::Impl {
     pause(duration);
   }
 
-  std::string base_url() const {
-    return "http://127.0.0.1:" + std::to_string(port);
-  }
+  std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port); }
 
   Json track_json(const CatalogueTrack& track, Misbehaviour mode) const {
     const std::uint32_t albumid = 10000 + fnv1a(track.album) % 900000;
     const std::uint32_t artistid = 100 + fnv1a(track.artist) % 90000;
     const std::string rid = std::to_string(track.rid);
-    const std::string release = std::to_string(2000 + albumid % 20) + "-" +
-                                two_digits(1 + albumid % 12) + "-" +
-                                two_digits(1 + albumid % 28);
+    const std::string release = std::to_string(2000 + albumid % 20) + "-" + two_digits(1 + albumid % 12) +
+                                "-" + two_digits(1 + albumid % 28);
     const int minutes = track.duration_seconds / 60;
     const int seconds = track.duration_seconds % 60;
     auto number = track_numbers.find(track.rid);
@@ -339,8 +324,7 @@ struct StandIn::Impl {
     json["albumid"] = albumid;
     json["pay"] = "16515324";
     json["artistid"] = artistid;
-    json["albumpic"] =
-        base_url() + "/pic/album/" + std::to_string(albumid) + ".jpg";
+    json["albumpic"] = base_url() + "/pic/album/" + std::to_string(albumid) + ".jpg";
     json["originalsongtype"] = 1;
     json["songTimeMinutes"] = two_digits(minutes) + ":" + two_digits(seconds);
     json["isListenFee"] = false;
@@ -351,16 +335,11 @@ struct StandIn::Impl {
       json["name"] = track.name;
     }
     json["online"] = 1;
-    json["payInfo"] = {{"play", "1100"},
-                       {"nplay", "00111"},
-                       {"overseas_nplay", "11"},
-                       {"local_encrypt", "1"},
-                       {"limitfree", 0},
-                       {"feeType", {{"song", "1"}, {"vip", "1"}}},
-                       {"down", "1111"},
-                       {"download", "1111"},
-                       {"cannotDownload", 0},
-                       {"cannotOnlinePlay", 0}};
+    json["payInfo"] = {{"play", "1100"},         {"nplay", "00111"},
+                       {"overseas_nplay", "11"}, {"local_encrypt", "1"},
+                       {"limitfree", 0},         {"feeType", {{"song", "1"}, {"vip", "1"}}},
+                       {"down", "1111"},         {"download", "1111"},
+                       {"cannotDownload", 0},    {"cannotOnlinePlay", 0}};
     json["tme_musician_adtype"] = "0";
     return json;
   }
@@ -373,8 +352,7 @@ struct StandIn::Impl {
     if (mark != std::string::npos) entry.query = req.target.substr(mark + 1);
     for (const auto& [name, value] : req.headers) {
       // httplib adds the socket's addresses as headers; they never were.
-      if (name == "LOCAL_ADDR" || name == "LOCAL_PORT" ||
-          name == "REMOTE_ADDR" || name == "REMOTE_PORT") {
+      if (name == "LOCAL_ADDR" || name == "LOCAL_PORT" || name == "REMOTE_ADDR" || name == "REMOTE_PORT") {
         continue;
       }
       entry.headers.emplace(name, value);
@@ -383,14 +361,13 @@ struct StandIn::Impl {
     recorded.push_back(std::move(entry));
   }
 
-  using Provider = std::function<bool(std::size_t offset, std::size_t length,
-                                     httplib::DataSink&, int sock)>;
+  using Provider = std::function<bool(std::size_t offset, std::size_t length, httplib::DataSink&, int sock)>;
 
   // Serves `size` bytes from `provider`, which also gets the socket. stop()
   // shuts that socket down, or a client that stopped reading would hold
   // teardown for httplib's write timeout.
-  void stream(const httplib::Request& req, httplib::Response& res,
-              std::size_t size, const char* type, Provider provider) {
+  void stream(const httplib::Request& req, httplib::Response& res, std::size_t size, const char* type,
+              Provider provider) {
     const int sock = connection_socket(req);
     {
       std::lock_guard lock(mutex);
@@ -398,8 +375,8 @@ struct StandIn::Impl {
     }
     res.set_content_provider(
         size, type,
-        [this, sock, provider = std::move(provider)](
-            std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        [this, sock, provider = std::move(provider)](std::size_t offset, std::size_t length,
+                                                     httplib::DataSink& sink) {
           {
             std::lock_guard lock(mutex);
             if (stopping) return false;
@@ -414,18 +391,16 @@ struct StandIn::Impl {
 
   // Sends `data` whole, or spoilt the way the mode says. `finished` runs
   // right after its last byte went to the socket.
-  void deliver(const httplib::Request& req, httplib::Response& res,
-               Misbehaviour mode, std::shared_ptr<const std::string> data,
-               const char* type, std::function<void()> finished = nullptr) {
+  void deliver(const httplib::Request& req, httplib::Response& res, Misbehaviour mode,
+               std::shared_ptr<const std::string> data, const char* type,
+               std::function<void()> finished = nullptr) {
     const std::size_t half = data->size() / 2;
-    if (mode == Misbehaviour::body_cut_short ||
-        mode == Misbehaviour::connection_reset) {
+    if (mode == Misbehaviour::body_cut_short || mode == Misbehaviour::connection_reset) {
       // Promise every byte, send half, then give up: httplib closes the
       // connection when the provider fails.
       const bool reset = mode == Misbehaviour::connection_reset;
       stream(req, res, data->size(), type,
-             [data, half, reset](std::size_t offset, std::size_t,
-                                 httplib::DataSink& sink, int sock) {
+             [data, half, reset](std::size_t offset, std::size_t, httplib::DataSink& sink, int sock) {
                if (offset < half) {
                  sink.write(data->data() + offset, half - offset);
                }
@@ -434,8 +409,7 @@ struct StandIn::Impl {
              });
     } else if (finished) {
       stream(req, res, data->size(), type,
-             [data, finished](std::size_t offset, std::size_t length,
-                              httplib::DataSink& sink, int) {
+             [data, finished](std::size_t offset, std::size_t length, httplib::DataSink& sink, int) {
                if (!sink.write(data->data() + offset, length)) return false;
                if (offset + length == data->size()) finished();
                return true;
@@ -447,19 +421,15 @@ struct StandIn::Impl {
 
   // The answers all three endpoints give alike; false when the mode leaves
   // the answer to the endpoint.
-  bool answer_alike(Misbehaviour mode, const httplib::Request& req,
-                    httplib::Response& res, bool mp3) {
+  bool answer_alike(Misbehaviour mode, const httplib::Request& req, httplib::Response& res, bool mp3) {
     switch (mode) {
       case Misbehaviour::http_404:
         res.status = 404;
-        res.set_content("<html><body><h1>404 Not Found</h1></body></html>",
-                        kHtml);
+        res.set_content("<html><body><h1>404 Not Found</h1></body></html>", kHtml);
         return true;
       case Misbehaviour::http_500:
         res.status = 500;
-        res.set_content(
-            "<html><body><h1>500 Internal Server Error</h1></body></html>",
-            kHtml);
+        res.set_content("<html><body><h1>500 Internal Server Error</h1></body></html>", kHtml);
         return true;
       case Misbehaviour::redirect_to_file:
         res.set_redirect("file:///etc/passwd", 302);
@@ -474,10 +444,8 @@ struct StandIn::Impl {
         const std::string tail = mp3 ? "" : R"("})";
         const char fill = mp3 ? '\0' : 'x';
         stream(req, res, kHugeSize, mp3 ? kMp3 : kJson,
-               [head, tail, fill](std::size_t offset, std::size_t length,
-                                  httplib::DataSink& sink, int) {
-                 return write_padded(head, fill, tail, kHugeSize, offset,
-                                     length, sink);
+               [head, tail, fill](std::size_t offset, std::size_t length, httplib::DataSink& sink, int) {
+                 return write_padded(head, fill, tail, kHugeSize, offset, length, sink);
                });
         return true;
       }
@@ -540,8 +508,7 @@ struct StandIn::Impl {
 
     // A 500 still carries a well-formed answer, so only the status tells.
     if (mode == Misbehaviour::http_500_json) res.status = 500;
-    deliver(req, res, mode, std::make_shared<const std::string>(dump(body)),
-            kJson);
+    deliver(req, res, mode, std::make_shared<const std::string>(dump(body)), kJson);
   }
 
   void look_up(const httplib::Request& req, httplib::Response& res) {
@@ -550,8 +517,7 @@ struct StandIn::Impl {
     if (answer_alike(mode, req, res, false)) return;
 
     const std::string rid = req.get_param_value("rid");
-    const CatalogueTrack* track =
-        all_digits(rid) ? find(std::stoll(rid)) : nullptr;
+    const CatalogueTrack* track = all_digits(rid) ? find(std::stoll(rid)) : nullptr;
     Json body;
     if (!track) {
       body["code"] = -1;
@@ -565,14 +531,12 @@ struct StandIn::Impl {
         body["url"] = "";
       } else if (mode != Misbehaviour::missing_url) {
         std::lock_guard lock(mutex);
-        body["url"] = has_url_override ? url_override
-                                       : base_url() + "/mp3/" +
-                                             std::to_string(track->rid) + ".mp3";
+        body["url"] =
+            has_url_override ? url_override : base_url() + "/mp3/" + std::to_string(track->rid) + ".mp3";
       }
     }
     if (mode == Misbehaviour::http_500_json) res.status = 500;
-    deliver(req, res, mode, std::make_shared<const std::string>(dump(body)),
-            kJson);
+    deliver(req, res, mode, std::make_shared<const std::string>(dump(body)), kJson);
   }
 
   void mp3(const httplib::Request& req, httplib::Response& res) {
@@ -596,8 +560,7 @@ struct StandIn::Impl {
       return;
     }
     if (mode == Misbehaviour::mp3_not_mp3) {
-      res.set_content("This is not the audio you are looking for.\n",
-                      "text/plain");
+      res.set_content("This is not the audio you are looking for.\n", "text/plain");
       return;
     }
     std::function<void()> finished;
@@ -608,18 +571,14 @@ struct StandIn::Impl {
         completed.push_back(rid);
       };
     }
-    deliver(req, res,
-            mode == Misbehaviour::mp3_cut_short ? Misbehaviour::body_cut_short
-                                                : mode,
+    deliver(req, res, mode == Misbehaviour::mp3_cut_short ? Misbehaviour::body_cut_short : mode,
             bytes->second, kMp3, std::move(finished));
   }
 };
 
-StandIn::StandIn(std::vector<CatalogueTrack> catalogue)
-    : StandIn(0, std::move(catalogue)) {}
+StandIn::StandIn(std::vector<CatalogueTrack> catalogue) : StandIn(0, std::move(catalogue)) {}
 
-StandIn::StandIn(int port, std::vector<CatalogueTrack> catalogue)
-    : impl_(std::make_unique<Impl>()) {
+StandIn::StandIn(int port, std::vector<CatalogueTrack> catalogue) : impl_(std::make_unique<Impl>()) {
   Impl& impl = *impl_;
   impl.catalogue = std::move(catalogue);
   std::map<std::string, int> album_sizes;
@@ -640,31 +599,23 @@ StandIn::StandIn(int port, std::vector<CatalogueTrack> catalogue)
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
   });
-  server.set_pre_routing_handler(
-      [&impl](const httplib::Request& req, httplib::Response&) {
-        impl.record(req);
-        return httplib::Server::HandlerResponse::Unhandled;
-      });
+  server.set_pre_routing_handler([&impl](const httplib::Request& req, httplib::Response&) {
+    impl.record(req);
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   server.Get("/api/www/search/searchMusicBykeyWord",
-             [&impl](const httplib::Request& req, httplib::Response& res) {
-               impl.search(req, res);
-             });
+             [&impl](const httplib::Request& req, httplib::Response& res) { impl.search(req, res); });
   server.Get("/url",
-             [&impl](const httplib::Request& req, httplib::Response& res) {
-               impl.look_up(req, res);
-             });
+             [&impl](const httplib::Request& req, httplib::Response& res) { impl.look_up(req, res); });
   server.Get(R"(/mp3/(\d+)\.mp3)",
-             [&impl](const httplib::Request& req, httplib::Response& res) {
-               impl.mp3(req, res);
-             });
+             [&impl](const httplib::Request& req, httplib::Response& res) { impl.mp3(req, res); });
 
   if (port == 0) {
     impl.port = server.bind_to_any_port("127.0.0.1");
     if (impl.port <= 0) throw std::runtime_error("127.0.0.1: cannot bind");
   } else {
     if (!server.bind_to_port("127.0.0.1", port)) {
-      throw std::runtime_error("127.0.0.1:" + std::to_string(port) +
-                               ": cannot bind");
+      throw std::runtime_error("127.0.0.1:" + std::to_string(port) + ": cannot bind");
     }
     impl.port = port;
   }
@@ -680,8 +631,7 @@ StandIn::StandIn(int port, std::vector<CatalogueTrack> catalogue)
   }
   if (impl.listen_returned) {
     impl.thread.join();
-    throw std::runtime_error("127.0.0.1:" + std::to_string(impl.port) +
-                             ": cannot listen");
+    throw std::runtime_error("127.0.0.1:" + std::to_string(impl.port) + ": cannot listen");
   }
 }
 
@@ -692,9 +642,7 @@ StandIn::~StandIn() {
 
 int StandIn::port() const { return impl_->port; }
 
-std::string StandIn::host() const {
-  return "127.0.0.1:" + std::to_string(impl_->port);
-}
+std::string StandIn::host() const { return "127.0.0.1:" + std::to_string(impl_->port); }
 
 void StandIn::set_misbehaviour(Misbehaviour misbehaviour) {
   std::lock_guard lock(impl_->mutex);
@@ -805,12 +753,11 @@ struct RawCapture::Impl {
 
     const std::string answer =
         "HTTP/1.1 " + std::to_string(status) +
-        " X\r\nContent-Type: application/json\r\nContent-Length: " +
-        std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        " X\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\nConnection: close\r\n\r\n" + body;
     std::size_t sent = 0;
     while (sent < answer.size()) {
-      ssize_t n = ::send(client, answer.data() + sent, answer.size() - sent,
-                         MSG_NOSIGNAL);
+      ssize_t n = ::send(client, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return;
       sent += static_cast<std::size_t>(n);
@@ -832,8 +779,7 @@ struct RawCapture::Impl {
   }
 };
 
-RawCapture::RawCapture(int status, std::string body)
-    : impl_(std::make_unique<Impl>()) {
+RawCapture::RawCapture(int status, std::string body) : impl_(std::make_unique<Impl>()) {
   Impl& impl = *impl_;
   impl.status = status;
   impl.body = std::move(body);
@@ -848,11 +794,9 @@ RawCapture::RawCapture(int status, std::string body)
   address.sin_port = 0;
   socklen_t length = sizeof(address);
   if (impl.listener < 0 ||
-      ::bind(impl.listener, reinterpret_cast<sockaddr*>(&address),
-             sizeof(address)) != 0 ||
+      ::bind(impl.listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
       ::listen(impl.listener, 16) != 0 ||
-      ::getsockname(impl.listener, reinterpret_cast<sockaddr*>(&address),
-                    &length) != 0) {
+      ::getsockname(impl.listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     const std::string why = std::strerror(errno);
     if (impl.listener >= 0) ::close(impl.listener);
     ::close(impl.wake[0]);
@@ -875,9 +819,7 @@ RawCapture::~RawCapture() {
 
 int RawCapture::port() const { return impl_->port; }
 
-std::string RawCapture::host() const {
-  return "127.0.0.1:" + std::to_string(impl_->port);
-}
+std::string RawCapture::host() const { return "127.0.0.1:" + std::to_string(impl_->port); }
 
 std::vector<std::string> RawCapture::request_heads() const {
   std::lock_guard lock(impl_->mutex);

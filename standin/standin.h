@@ -39,35 +39,35 @@ std::string tones_folder();
 struct RecordedRequest {
   std::string method;
   std::string path;
-  std::string query;  // the raw query string, without the leading '?'
+  std::string query;                                // the raw query string, without the leading '?'
   std::multimap<std::string, std::string> headers;  // httplib keeps no order
 };
 
 // Ways the stand-in can be told to misbehave, one at a time.
 enum class Misbehaviour {
   none,
-  not_json,        // search and look-up answer "<html>…" with status 200
-  missing_data,    // search answer without "data"
-  missing_list,    // search answer with "data" but without "list"
-  missing_url,     // look-up answer without "url"
-  empty_list,      // search answer with an empty "list"
-  rid_as_text,     // search answer gives every "rid" as a JSON string
-  http_500_json,   // search and look-up answer status 500 with a valid JSON body
-  slow,            // every answer (search, look-up, MP3) waits `delay` first
-  mp3_not_found,   // MP3 downloads answer 404
-  mp3_cut_short,   // MP3 downloads promise the full length, send half, close
-  mp3_not_mp3,     // MP3 downloads answer plain text bytes with status 200
-  data_is_array,   // search answer whose "data" is an array (the list itself)
-  list_is_object,  // search answer whose "list" is an object keyed "0", "1", …
-  rid_is_object,   // search answer gives every "rid" as {"id": <rid>}
-  name_is_number,  // search answer gives every "name" as the number 12345
-  url_is_number,   // look-up answer whose "url" is a number
-  url_is_empty,    // look-up answer whose "url" is ""
-  huge_answer,     // search, look-up and MP3 answer 50 MiB with status 200
-  http_404,        // search, look-up and MP3 answer 404 with an HTML body
-  http_500,        // search, look-up and MP3 answer 500 with an HTML body
+  not_json,          // search and look-up answer "<html>…" with status 200
+  missing_data,      // search answer without "data"
+  missing_list,      // search answer with "data" but without "list"
+  missing_url,       // look-up answer without "url"
+  empty_list,        // search answer with an empty "list"
+  rid_as_text,       // search answer gives every "rid" as a JSON string
+  http_500_json,     // search and look-up answer status 500 with a valid JSON body
+  slow,              // every answer (search, look-up, MP3) waits `delay` first
+  mp3_not_found,     // MP3 downloads answer 404
+  mp3_cut_short,     // MP3 downloads promise the full length, send half, close
+  mp3_not_mp3,       // MP3 downloads answer plain text bytes with status 200
+  data_is_array,     // search answer whose "data" is an array (the list itself)
+  list_is_object,    // search answer whose "list" is an object keyed "0", "1", …
+  rid_is_object,     // search answer gives every "rid" as {"id": <rid>}
+  name_is_number,    // search answer gives every "name" as the number 12345
+  url_is_number,     // look-up answer whose "url" is a number
+  url_is_empty,      // look-up answer whose "url" is ""
+  huge_answer,       // search, look-up and MP3 answer 50 MiB with status 200
+  http_404,          // search, look-up and MP3 answer 404 with an HTML body
+  http_500,          // search, look-up and MP3 answer 500 with an HTML body
   redirect_to_file,  // search, look-up and MP3 redirect to file:///etc/passwd
-  body_cut_short,  // search, look-up and MP3 send half the promised body, close
+  body_cut_short,    // search, look-up and MP3 send half the promised body, close
   connection_reset,  // search, look-up and MP3 send half, then reset (TCP RST)
 };
 
@@ -126,7 +126,7 @@ class RawCapture {
   RawCapture& operator=(const RawCapture&) = delete;
 
   int port() const;
-  std::string host() const;  // "127.0.0.1:<port>"
+  std::string host() const;                        // "127.0.0.1:<port>"
   std::vector<std::string> request_heads() const;  // each up to "\r\n\r\n"
 
  private:

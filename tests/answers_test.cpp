@@ -50,9 +50,9 @@ TEST(SearchAnswer, EmptyListIsAnEmptyResult) {
 }
 
 TEST(SearchAnswer, MalformedAnswersFail) {
-  for (const char* body : {"<html>busy</html>", "", "[]", R"({"code":200})", R"({"data":{}})",
-                           R"({"data":[]})", R"({"data":{"list":{}}})", R"({"data":{"list":[1]}})",
-                           R"({"data":{"list":[]})"}) {
+  for (const char* body :
+       {"<html>busy</html>", "", "[]", R"({"code":200})", R"({"data":{}})", R"({"data":[]})",
+        R"({"data":{"list":{}}})", R"({"data":{"list":[1]}})", R"({"data":{"list":[]})"}) {
     EXPECT_THROW(parse_search_answer(body), std::runtime_error) << body;
   }
 }
@@ -62,7 +62,8 @@ TEST(AddressAnswer, TakesTheUrl) {
 }
 
 TEST(AddressAnswer, MalformedAnswersFail) {
-  for (const char* body : {"not json", R"({"code":-1,"msg":"no"})", R"({"url":5})", R"({"url":null})", R"({"url":""})", "[]"}) {
+  for (const char* body :
+       {"not json", R"({"code":-1,"msg":"no"})", R"({"url":5})", R"({"url":null})", R"({"url":""})", "[]"}) {
     EXPECT_THROW(parse_address_answer(body), std::runtime_error) << body;
   }
 }

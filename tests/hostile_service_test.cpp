@@ -36,7 +36,8 @@ class HostileServiceTest : public PlaybackTest, public testing::WithParamInterfa
  protected:
   HostileServiceTest() {
     state.client.request_limits.total_timeout = kRequestLimit;
-    state.client.download_limits.low_speed_time = std::chrono::duration_cast<std::chrono::seconds>(kStallLimit);
+    state.client.download_limits.low_speed_time =
+        std::chrono::duration_cast<std::chrono::seconds>(kStallLimit);
     serve_mp3s_from(mp3_service, 1);
   }
 
@@ -114,11 +115,15 @@ TEST_P(HostileServiceTest, EndsCleanlyAndTheNextUseWorks) {
   const auto took = std::chrono::steady_clock::now() - started;
   const std::vector<std::string> failures = player_lines(testing::internal::GetCapturedStderr());
 
-  const auto limit = c.operation == Operation::search || c.operation == Operation::look_up ? kRequestLimit : kStallLimit;
-  EXPECT_LT(took, limit + kMargin) << "took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  const auto limit =
+      c.operation == Operation::search || c.operation == Operation::look_up ? kRequestLimit : kStallLimit;
+  EXPECT_LT(took, limit + kMargin) << "took "
+                                   << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                                   << " ms";
   EXPECT_EQ(failures.size(), c.fails ? 1u : 0u) << (failures.empty() ? "" : failures[0]);
   EXPECT_TRUE(boxes.empty() || !c.fails) << "no box for a failure";
-  EXPECT_TRUE(files_in(state.folders.playback_cache).empty() || c.operation == Operation::save_download || !c.fails)
+  EXPECT_TRUE(files_in(state.folders.playback_cache).empty() || c.operation == Operation::save_download ||
+              !c.fails)
       << "no cache file and no temporary file";
 
   const std::string shown = catalogue()[1].name + "-" + catalogue()[1].artist;
@@ -143,7 +148,8 @@ TEST_P(HostileServiceTest, EndsCleanlyAndTheNextUseWorks) {
       EXPECT_EQ(now_song(state).toStdString(), shown);
       break;
     case Operation::save_download:
-      EXPECT_TRUE(files_in(state.folders.downloads).empty() || !c.fails) << "no saved file, no temporary file";
+      EXPECT_TRUE(files_in(state.folders.downloads).empty() || !c.fails)
+          << "no saved file, no temporary file";
       EXPECT_EQ(now_song(state).toStdString(), shown);
       break;
   }
@@ -166,7 +172,8 @@ std::vector<HostileCase> hostile_cases() {
       {"search_list_is_object", Operation::search, Misbehaviour::list_is_object},
       {"search_rid_is_object", Operation::search, Misbehaviour::rid_is_object, Fault::misbehaviour, false},
       {"search_name_is_number", Operation::search, Misbehaviour::name_is_number, Fault::misbehaviour, false},
-      {"search_status_500_with_json", Operation::search, Misbehaviour::http_500_json, Fault::misbehaviour, false},
+      {"search_status_500_with_json", Operation::search, Misbehaviour::http_500_json, Fault::misbehaviour,
+       false},
       {"look_up_refused", Operation::look_up, Misbehaviour::none, Fault::refused},
       {"look_up_slow", Operation::look_up, Misbehaviour::none, Fault::slow},
       {"look_up_not_json", Operation::look_up, Misbehaviour::not_json},
@@ -183,8 +190,10 @@ std::vector<HostileCase> hostile_cases() {
   };
   // Faults every endpoint can show, against every operation.
   const std::pair<const char*, Misbehaviour> everywhere[] = {
-      {"reset", Misbehaviour::connection_reset}, {"cut_short", Misbehaviour::body_cut_short},
-      {"status_404", Misbehaviour::http_404},    {"status_500", Misbehaviour::http_500},
+      {"reset", Misbehaviour::connection_reset},
+      {"cut_short", Misbehaviour::body_cut_short},
+      {"status_404", Misbehaviour::http_404},
+      {"status_500", Misbehaviour::http_500},
       {"redirect_to_file", Misbehaviour::redirect_to_file},
   };
   const std::pair<const char*, Operation> operations[] = {

@@ -58,7 +58,9 @@ class PlaybackTest : public PlayerTest {
     double_click_row(row);
     ASSERT_TRUE(hears(row)) << "heard " << heard_now();
   }
-  void delay_mp3(int row, std::chrono::milliseconds delay) { service.set_mp3_delay(catalogue()[row].rid, delay); }
+  void delay_mp3(int row, std::chrono::milliseconds delay) {
+    service.set_mp3_delay(catalogue()[row].rid, delay);
+  }
 };
 
 }  // namespace velmo::testing_support

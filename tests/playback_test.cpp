@@ -4,8 +4,8 @@
 #include <QPushButton>
 
 #include "app/playback_handlers.h"
-#include "playback/worker.h"
 #include "expected_requests.h"
+#include "playback/worker.h"
 #include "playback_fixture.h"
 
 namespace velmo::testing_support {
@@ -31,7 +31,8 @@ TEST_F(PlaybackTest, DoubleClickLooksUpDownloadsAndPlaysTheRow) {
   EXPECT_EQ(state.current->url, url);
 
   EXPECT_TRUE(hears(3)) << "heard " << heard_now();
-  EXPECT_TRUE(read_file(cache_file(3)) == service.mp3_bytes(track.rid)) << "the cache file has the served bytes";
+  EXPECT_TRUE(read_file(cache_file(3)) == service.mp3_bytes(track.rid))
+      << "the cache file has the served bytes";
   EXPECT_EQ(files_in(state.folders.playback_cache).size(), 1u) << "no temporary file is left";
   EXPECT_TRUE(wait_until([] { return live_workers() == 0; }));
   EXPECT_EQ(pause_resume(state), "||");
@@ -182,7 +183,8 @@ TEST_F(PlaybackTest, FailingWorkerLeavesTheWindowAndNoFile) {
     ASSERT_TRUE(wait_until([] { return live_workers() == 0; })) << c.what;
     const std::vector<std::string> failures = player_lines(testing::internal::GetCapturedStderr());
     ASSERT_EQ(failures.size(), 1u) << c.what;
-    EXPECT_EQ(failures[0].rfind("velmo-player: playback worker failed: ", 0), 0u) << c.what << ": " << failures[0];
+    EXPECT_EQ(failures[0].rfind("velmo-player: playback worker failed: ", 0), 0u)
+        << c.what << ": " << failures[0];
     EXPECT_EQ(pause_resume(state), "||") << c.what;
     EXPECT_EQ(now_song(state).toStdString(), catalogue()[1].name + "-" + catalogue()[1].artist) << c.what;
     EXPECT_TRUE(files_in(state.folders.playback_cache).empty()) << c.what;

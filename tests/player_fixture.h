@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <functional>
-#include <QStringList>
 #include <utility>
 #include <vector>
 

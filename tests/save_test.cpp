@@ -13,9 +13,12 @@ class SaveTest : public PlaybackTest {
     return state.folders.downloads / (catalogue()[row].name + "-" + catalogue()[row].artist + ".mp3");
   }
   ShownBox confirmation() const {
-    return {"温馨提示：", "下载成功！保存在" + QString::fromStdString(state.folders.downloads.string()) + "目录下"};
+    return {"温馨提示：",
+            "下载成功！保存在" + QString::fromStdString(state.folders.downloads.string()) + "目录下"};
   }
-  bool saved_whole(int row) const { return read_file(saved_file(row)) == service.mp3_bytes(catalogue()[row].rid); }
+  bool saved_whole(int row) const {
+    return read_file(saved_file(row)) == service.mp3_bytes(catalogue()[row].rid);
+  }
 };
 
 TEST_F(SaveTest, SavesTheServedBytesFetchedAgainAndConfirms) {

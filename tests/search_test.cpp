@@ -31,8 +31,8 @@ TEST_F(SearchTest, ListsOneRowPerTrackAndWritesADiagnosticLine) {
   EXPECT_EQ(state.widgets.text->currentRow(), -1) << "no row is selected";
 
   const std::string first_line = out.substr(0, out.find('\n'));
-  const std::string expected_start = catalogue[0].name + " " + std::to_string(catalogue[0].rid) + " " +
-                                     catalogue[0].artist + " http://";
+  const std::string expected_start =
+      catalogue[0].name + " " + std::to_string(catalogue[0].rid) + " " + catalogue[0].artist + " http://";
   EXPECT_EQ(first_line.substr(0, expected_start.size()), expected_start);
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 30);
   EXPECT_TRUE(boxes.empty());

@@ -106,7 +106,8 @@ TEST_F(ServiceClientTest, MalformedAnswersFail) {
     EXPECT_THROW(fetch_search_page(client, "周杰伦", 1), std::runtime_error);
   }
   service.set_misbehaviour(standin::Misbehaviour::missing_url);
-  EXPECT_THROW(fetch_mp3_url(client, nlohmann::json(standin::default_catalogue()[0].rid)), std::runtime_error);
+  EXPECT_THROW(fetch_mp3_url(client, nlohmann::json(standin::default_catalogue()[0].rid)),
+               std::runtime_error);
 }
 
 TEST_F(ServiceClientTest, UnreachableOrSlowServiceFails) {
@@ -171,7 +172,8 @@ TEST_F(ServiceClientTest, FailedDownloadLeavesTheEarlierFileAndNoPart) {
 }
 
 TEST_F(ServiceClientTest, DownloadIntoAMissingFolderFails) {
-  EXPECT_THROW(fetch_to_file("http://" + service.host() + "/mp3/1.mp3", folder / "no" / "a.mp3", client.download_limits),
+  EXPECT_THROW(fetch_to_file("http://" + service.host() + "/mp3/1.mp3", folder / "no" / "a.mp3",
+                             client.download_limits),
                std::runtime_error);
 }
 

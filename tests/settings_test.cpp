@@ -52,27 +52,26 @@ TEST_P(MalformedSetting, IsRejectedNamingTheVariable) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, MalformedSetting,
-    testing::Values(MalformedCase{"VELMO_SERVICE_HOST", ""},
-                    MalformedCase{"VELMO_SERVICE_HOST", "http://www.kuwo.cn"},
-                    MalformedCase{"VELMO_SERVICE_HOST", "evil.example/path"},
-                    MalformedCase{"VELMO_SERVICE_HOST", "user@host"},
-                    MalformedCase{"VELMO_SERVICE_HOST", "host:0"},
-                    MalformedCase{"VELMO_SERVICE_HOST", "host:65536"},
-                    MalformedCase{"VELMO_SERVICE_HOST", "host:"},
-                    MalformedCase{"VELMO_SERVICE_HOST", "a host"},
-                    MalformedCase{"VELMO_REQUEST_TOKEN", "K8TWQ2MXVH"},
-                    MalformedCase{"VELMO_REQUEST_TOKEN", "K8TWQ2MXVHAB"},
-                    MalformedCase{"VELMO_REQUEST_TOKEN", "k8twq2mxvha"},
-                    MalformedCase{"VELMO_REQUEST_TOKEN", "K8TWQ2MXVH;"},
-                    MalformedCase{"VELMO_REFERER_KEYWORD", ""},
-                    MalformedCase{"VELMO_REFERER_KEYWORD", "line\nbreak"},
-                    MalformedCase{"VELMO_REFERER_KEYWORD", "\xff\xfe"},
-                    MalformedCase{"VELMO_REFERER_KEYWORD", "\xe5\x91"}),
-    [](const testing::TestParamInfo<MalformedCase>& info) {
-      return std::string(info.param.variable) + "_" + std::to_string(info.index);
-    });
+INSTANTIATE_TEST_SUITE_P(Values, MalformedSetting,
+                         testing::Values(MalformedCase{"VELMO_SERVICE_HOST", ""},
+                                         MalformedCase{"VELMO_SERVICE_HOST", "http://www.kuwo.cn"},
+                                         MalformedCase{"VELMO_SERVICE_HOST", "evil.example/path"},
+                                         MalformedCase{"VELMO_SERVICE_HOST", "user@host"},
+                                         MalformedCase{"VELMO_SERVICE_HOST", "host:0"},
+                                         MalformedCase{"VELMO_SERVICE_HOST", "host:65536"},
+                                         MalformedCase{"VELMO_SERVICE_HOST", "host:"},
+                                         MalformedCase{"VELMO_SERVICE_HOST", "a host"},
+                                         MalformedCase{"VELMO_REQUEST_TOKEN", "K8TWQ2MXVH"},
+                                         MalformedCase{"VELMO_REQUEST_TOKEN", "K8TWQ2MXVHAB"},
+                                         MalformedCase{"VELMO_REQUEST_TOKEN", "k8twq2mxvha"},
+                                         MalformedCase{"VELMO_REQUEST_TOKEN", "K8TWQ2MXVH;"},
+                                         MalformedCase{"VELMO_REFERER_KEYWORD", ""},
+                                         MalformedCase{"VELMO_REFERER_KEYWORD", "line\nbreak"},
+                                         MalformedCase{"VELMO_REFERER_KEYWORD", "\xff\xfe"},
+                                         MalformedCase{"VELMO_REFERER_KEYWORD", "\xe5\x91"}),
+                         [](const testing::TestParamInfo<MalformedCase>& info) {
+                           return std::string(info.param.variable) + "_" + std::to_string(info.index);
+                         });
 
 TEST(Settings, HostForms) {
   for (const char* host : {"www.kuwo.cn", "localhost", "127.0.0.1:1", "[::1]:65535", "a-b.example"}) {

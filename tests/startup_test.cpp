@@ -105,7 +105,8 @@ TEST(Startup, ClosingTheWindowDuringADownloadEndsAtOnce) {
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_EQ(*status, 0) << player.standard_error();
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
-  EXPECT_EQ(service.requests().back().path, "/mp3/" + std::to_string(standin::default_catalogue()[0].rid) + ".mp3")
+  EXPECT_EQ(service.requests().back().path,
+            "/mp3/" + std::to_string(standin::default_catalogue()[0].rid) + ".mp3")
       << "the download was under way";
 }
 

@@ -47,11 +47,14 @@ TEST_F(StressTest, FiftyQuickChoicesWhilePausingAndSearching) {
   EXPECT_FALSE(cached.empty());
   for (const std::string& name : cached) {
     ASSERT_TRUE(rid_of_file.count(name)) << "unexpected file " << name;
-    EXPECT_TRUE(read_file(state.folders.playback_cache / name) == service.mp3_bytes(rid_of_file[name])) << name;
+    EXPECT_TRUE(read_file(state.folders.playback_cache / name) == service.mp3_bytes(rid_of_file[name]))
+        << name;
   }
 
-  ASSERT_TRUE(wait_until([this] { return !service.completed_mp3s().empty() &&
-                                         service.completed_mp3s().back() == catalogue()[slowest_row].rid; }));
+  ASSERT_TRUE(wait_until([this] {
+    return !service.completed_mp3s().empty() &&
+           service.completed_mp3s().back() == catalogue()[slowest_row].rid;
+  }));
   EXPECT_TRUE(hears(slowest_row)) << "the download that ended last decides what is heard";
 }
 

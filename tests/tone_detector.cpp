@@ -41,7 +41,8 @@ int heard_tone(const std::filesystem::path& raw_sound, std::chrono::milliseconds
   if (!in || size < frames * frame_bytes) return 0;
   in.seekg(static_cast<std::streamoff>((size / frame_bytes - frames) * frame_bytes));
   std::vector<std::int16_t> raw(frames * kChannels);
-  in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size() * sizeof(std::int16_t)));
+  in.read(reinterpret_cast<char*>(raw.data()),
+          static_cast<std::streamsize>(raw.size() * sizeof(std::int16_t)));
 
   std::vector<double> left(frames);
   double energy = 0;

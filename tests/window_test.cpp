@@ -102,9 +102,9 @@ TEST_F(WindowTest, EntrySnapshotIsTheTextUnchanged) {
 
 TEST_F(WindowTest, ScreenReadersGetTheVisibleTexts) {
   const std::pair<QWidget*, QString> controls[] = {
-      {state.widgets.label, "输入歌名或歌手"}, {state.widgets.entry, "输入歌名或歌手"},
-      {state.widgets.bottonSearch, "搜索"},   {state.widgets.bottonPlay, "▶"},
-      {state.widgets.bottonUp, "|◀"},         {state.widgets.bottonDown, "▶|"},
+      {state.widgets.label, "输入歌名或歌手"},  {state.widgets.entry, "输入歌名或歌手"},
+      {state.widgets.bottonSearch, "搜索"},     {state.widgets.bottonPlay, "▶"},
+      {state.widgets.bottonUp, "|◀"},           {state.widgets.bottonDown, "▶|"},
       {state.widgets.bottonDownload, "下  载"},
   };
   for (const auto& [widget, name] : controls) {

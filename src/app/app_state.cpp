@@ -15,9 +15,7 @@ Widgets& Widgets::operator=(Widgets&&) noexcept = default;
 AppState::AppState(ServiceClient service_client, Folders player_folders)
     : client(std::move(service_client)), folders(std::move(player_folders)) {}
 
-void get_input(AppState& state) {
-  state.user_input = state.widgets.entry->text().toStdString();
-}
+void get_input(AppState& state) { state.user_input = state.widgets.entry->text().toStdString(); }
 
 QString pause_resume(const AppState& state) { return state.widgets.bottonPlay->text(); }
 

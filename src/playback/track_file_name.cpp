@@ -16,7 +16,8 @@ constexpr char kReplacement = '_';
 
 bool forbidden_in_file_name(std::uint32_t code) {
   if (code < 0x20 || code == 0x7F) return true;
-  return code < 0x80 && std::string_view(R"(/\<>:"|?*)").find(static_cast<char>(code)) != std::string_view::npos;
+  return code < 0x80 &&
+         std::string_view(R"(/\<>:"|?*)").find(static_cast<char>(code)) != std::string_view::npos;
 }
 
 std::string sanitized(std::string_view text) {

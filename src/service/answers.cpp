@@ -70,8 +70,7 @@ std::vector<Track> parse_search_answer(const std::string& body) {
   for (const nlohmann::json& entry : list) {
     if (!entry.is_object()) throw std::runtime_error("a track in the answer is not an object");
     tracks.push_back(Track{usable_rid(entry), optional_member_text(entry, "name"),
-                           optional_member_text(entry, "artist"),
-                           optional_member_text(entry, "pic120")});
+                           optional_member_text(entry, "artist"), optional_member_text(entry, "pic120")});
   }
   return tracks;
 }

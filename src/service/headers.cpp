@@ -18,8 +18,7 @@ constexpr const char* kCookiePrefix =
 std::vector<Header> build_headers(const ServiceSettings& settings) {
   return {
       {"User-Agent", kUserAgent},
-      {"Referer", "http://" + settings.host + "/search/list?key=" +
-                      percent_encode(settings.referer_keyword)},
+      {"Referer", "http://" + settings.host + "/search/list?key=" + percent_encode(settings.referer_keyword)},
       {"csrf", settings.request_token},
       {"Cookie", kCookiePrefix + settings.request_token},
   };

@@ -174,8 +174,8 @@ std::string http_get(const std::string& url, const std::vector<Header>& headers,
   return std::move(buffer.body);
 }
 
-void fetch_to_file(const std::string& url, const std::filesystem::path& path,
-                   const TransferLimits& limits, Durability durability) {
+void fetch_to_file(const std::string& url, const std::filesystem::path& path, const TransferLimits& limits,
+                   Durability durability) {
   Transfer transfer;
   set_common_options(transfer, url, limits);
   transfer.set(CURLOPT_FOLLOWLOCATION, 1L);

@@ -44,6 +44,7 @@ enum class Durability { cache, keep };
 // whole: a failed transfer leaves any earlier file untouched and nothing
 // half-written. Throws std::runtime_error.
 void fetch_to_file(const std::string& url, const std::filesystem::path& path,
-                   const TransferLimits& limits = download_limits(), Durability durability = Durability::keep);
+                   const TransferLimits& limits = download_limits(),
+                   Durability durability = Durability::keep);
 
 }  // namespace velmo

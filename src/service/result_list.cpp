@@ -14,8 +14,6 @@ void ResultList::append(const Track& track) {
   kuwo_artist.push_back(track.artist);
 }
 
-std::string row_text(const Track& track) {
-  return "歌曲:" + track.name + "  歌手:" + track.artist;
-}
+std::string row_text(const Track& track) { return "歌曲:" + track.name + "  歌手:" + track.artist; }
 
 }  // namespace velmo

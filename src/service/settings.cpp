@@ -7,9 +7,7 @@
 
 namespace velmo {
 
-ServiceSettings default_settings() {
-  return ServiceSettings{"www.kuwo.cn", "K8TWQ2MXVHA", "周杰伦"};
-}
+ServiceSettings default_settings() { return ServiceSettings{"www.kuwo.cn", "K8TWQ2MXVHA", "周杰伦"}; }
 
 SettingsError::SettingsError(std::string variable, const std::string& why)
     : std::runtime_error(variable + ": " + why), variable_(std::move(variable)), why_(why) {}

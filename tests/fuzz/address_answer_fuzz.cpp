@@ -9,7 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
-    if (velmo::parse_address_answer(std::string(reinterpret_cast<const char*>(data), size)).empty()) std::abort();
+    if (velmo::parse_address_answer(std::string(reinterpret_cast<const char*>(data), size)).empty())
+      std::abort();
   } catch (const std::runtime_error&) {
   }
   return 0;

@@ -9,7 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
-    for (const velmo::Track& track : velmo::parse_search_answer(std::string(reinterpret_cast<const char*>(data), size))) {
+    for (const velmo::Track& track :
+         velmo::parse_search_answer(std::string(reinterpret_cast<const char*>(data), size))) {
       velmo::row_text(track);
       velmo::member_text(track.rid);
       try {
