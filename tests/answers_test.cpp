@@ -10,18 +10,18 @@ TEST(SearchAnswer, TakesTheFourMembersInOrder) {
       {"musicrid":"MUSIC_1","rid":228908,"name":"晴天","artist":"周杰伦","pic120":"http://p/1.jpg","album":"叶惠美"},
       {"rid":"MUSIC_2","name":"七里香","artist":"周杰伦","pic120":"http://p/2.jpg"}]}})");
   ASSERT_EQ(tracks.size(), 2u);
-  EXPECT_EQ(tracks[0].rid, 228908);
+  EXPECT_EQ(tracks[0].rid, TrackId::number("228908"));
   EXPECT_EQ(tracks[0].name, "晴天");
   EXPECT_EQ(tracks[0].artist, "周杰伦");
   EXPECT_EQ(tracks[0].pic120, "http://p/1.jpg");
-  EXPECT_EQ(tracks[1].rid, "MUSIC_2");
+  EXPECT_EQ(tracks[1].rid, TrackId::from_text("MUSIC_2"));
   EXPECT_EQ(tracks[1].name, "七里香");
 }
 
 TEST(SearchAnswer, MissingMembersAreAbsentAndTheTrackStaysListed) {
   const std::vector<Track> tracks = parse_search_answer(R"({"data":{"list":[{"name":"晴天"}]}})");
   ASSERT_EQ(tracks.size(), 1u);
-  EXPECT_TRUE(tracks[0].rid.is_null());
+  EXPECT_FALSE(tracks[0].rid.present());
   EXPECT_EQ(tracks[0].artist, "");
   EXPECT_EQ(tracks[0].pic120, "");
 }
@@ -30,7 +30,7 @@ TEST(SearchAnswer, MembersOfOtherKindsKeepTheTrackListed) {
   const std::vector<Track> tracks =
       parse_search_answer(R"({"data":{"list":[{"rid":{"id":1},"name":12345,"artist":true,"pic120":[1]}]}})");
   ASSERT_EQ(tracks.size(), 1u);
-  EXPECT_TRUE(tracks[0].rid.is_null()) << "no usable id: the look-up of this row fails";
+  EXPECT_FALSE(tracks[0].rid.present()) << "no usable id: the look-up of this row fails";
   EXPECT_EQ(tracks[0].name, "12345");
   EXPECT_EQ(tracks[0].artist, "true");
   EXPECT_EQ(tracks[0].pic120, "");
@@ -41,7 +41,7 @@ TEST(SearchAnswer, DeeplyNestedMembersAreNeitherCopiedNorWritten) {
   const std::vector<Track> tracks =
       parse_search_answer(R"({"data":{"list":[{"rid":)" + deep + R"(,"name":)" + deep + "}]}}");
   ASSERT_EQ(tracks.size(), 1u);
-  EXPECT_TRUE(tracks[0].rid.is_null());
+  EXPECT_FALSE(tracks[0].rid.present());
   EXPECT_EQ(tracks[0].name, "");
 }
 
@@ -69,11 +69,14 @@ TEST(AddressAnswer, MalformedAnswersFail) {
 }
 
 TEST(TrackId, TextFormForTheLookUp) {
-  EXPECT_EQ(rid_text(nlohmann::json(228908)), "228908");
-  EXPECT_EQ(rid_text(nlohmann::json(9007199254740993ULL)), "9007199254740993");
-  EXPECT_EQ(rid_text(nlohmann::json("MUSIC_7")), "MUSIC_7");
-  EXPECT_THROW(rid_text(nlohmann::json()), std::runtime_error);
-  EXPECT_THROW(rid_text(nlohmann::json::object()), std::runtime_error);
+  const std::vector<Track> tracks = parse_search_answer(
+      R"({"data":{"list":[{"rid":228908},{"rid":9007199254740993},{"rid":"MUSIC_7"},{"rid":null},{"rid":{}}]}})");
+  ASSERT_EQ(tracks.size(), 5u);
+  EXPECT_EQ(tracks[0].rid, TrackId::number("228908"));
+  EXPECT_EQ(tracks[1].rid, TrackId::number("9007199254740993"));
+  EXPECT_EQ(tracks[2].rid, TrackId::from_text("MUSIC_7"));
+  EXPECT_FALSE(tracks[3].rid.present());
+  EXPECT_FALSE(tracks[4].rid.present());
 }
 
 }  // namespace

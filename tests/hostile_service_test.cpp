@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "app/playback_handlers.h"
-#include "playback/worker.h"
+#include "playback/player.h"
 #include "playback_fixture.h"
 
 namespace velmo::testing_support {
@@ -61,7 +61,7 @@ class HostileServiceTest : public PlaybackTest, public testing::WithParamInterfa
         break;
       case Fault::refused:
         if (service_side) {
-          state.client.settings.host = "127.0.0.1:1";
+          point_client_at("127.0.0.1:1");
         } else {
           give_mp3_address("http://127.0.0.1:1/mp3/1.mp3");
         }
@@ -82,7 +82,7 @@ class HostileServiceTest : public PlaybackTest, public testing::WithParamInterfa
   void heal() {
     service.set_misbehaviour(Misbehaviour::none);
     mp3_service.set_misbehaviour(Misbehaviour::none);
-    state.client.settings.host = service.host();
+    point_client_at(service.host());
     serve_mp3s_from(mp3_service, 0);
   }
 
@@ -93,11 +93,11 @@ TEST_P(HostileServiceTest, EndsCleanlyAndTheNextUseWorks) {
   const HostileCase& c = GetParam();
   if (c.operation == Operation::save_download) {
     play_and_hear(1);
-    ASSERT_TRUE(wait_until([] { return live_workers() == 0; }));
+    ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
   }
   inject(c);
 
-  testing::internal::CaptureStderr();
+  output.clear();
   const auto started = std::chrono::steady_clock::now();
   switch (c.operation) {
     case Operation::search:
@@ -111,9 +111,9 @@ TEST_P(HostileServiceTest, EndsCleanlyAndTheNextUseWorks) {
       click(state.widgets.bottonDownload);
       break;
   }
-  EXPECT_TRUE(wait_until([] { return live_workers() == 0; }, 30s));
+  EXPECT_TRUE(wait_until([] { return player::live_workers() == 0; }, 30s));
   const auto took = std::chrono::steady_clock::now() - started;
-  const std::vector<std::string> failures = player_lines(testing::internal::GetCapturedStderr());
+  const std::vector<std::string> failures = output.failure_lines();
 
   const auto limit =
       c.operation == Operation::search || c.operation == Operation::look_up ? kRequestLimit : kStallLimit;

@@ -5,7 +5,7 @@
 
 #include "app/playback_handlers.h"
 #include "expected_requests.h"
-#include "playback/worker.h"
+#include "playback/player.h"
 #include "playback_fixture.h"
 
 namespace velmo::testing_support {
@@ -13,9 +13,9 @@ namespace {
 
 TEST_F(PlaybackTest, DoubleClickLooksUpDownloadsAndPlaysTheRow) {
   service.clear_requests();
-  testing::internal::CaptureStdout();
+  output.clear();
   double_click_row(3);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = output.diagnostics();
 
   const auto& track = catalogue()[3];
   const std::string url = service.mp3_url(track.rid);
@@ -34,7 +34,7 @@ TEST_F(PlaybackTest, DoubleClickLooksUpDownloadsAndPlaysTheRow) {
   EXPECT_TRUE(read_file(cache_file(3)) == service.mp3_bytes(track.rid))
       << "the cache file has the served bytes";
   EXPECT_EQ(files_in(state.folders.playback_cache).size(), 1u) << "no temporary file is left";
-  EXPECT_TRUE(wait_until([] { return live_workers() == 0; }));
+  EXPECT_TRUE(wait_until([] { return player::live_workers() == 0; }));
   EXPECT_EQ(pause_resume(state), "||");
 }
 
@@ -52,7 +52,7 @@ TEST_F(PlaybackTest, OnlyALeftDoubleClickOnASelectedRowPlays) {
 TEST_F(PlaybackTest, WorkerIsAThreadNamedBf) {
   delay_mp3(0, 2s);
   double_click_row(0);
-  EXPECT_EQ(live_workers(), 1);
+  EXPECT_EQ(player::live_workers(), 1);
   std::set<std::string> names;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::string name;
@@ -64,7 +64,7 @@ TEST_F(PlaybackTest, WorkerIsAThreadNamedBf) {
 
 TEST_F(PlaybackTest, NoWorkerAliveNothingIsHaltedAtTheChoice) {
   play_and_hear(0);
-  ASSERT_TRUE(wait_until([] { return live_workers() == 0; }));
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
   delay_mp3(1, 1500ms);
   double_click_row(1);
   QTest::qWait(500);
@@ -74,7 +74,7 @@ TEST_F(PlaybackTest, NoWorkerAliveNothingIsHaltedAtTheChoice) {
 
 TEST_F(PlaybackTest, OneWorkerAliveTheOldTrackFallsSilentAndTheLastDownloadIsHeard) {
   play_and_hear(0);
-  ASSERT_TRUE(wait_until([] { return live_workers() == 0; }));
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
   delay_mp3(1, 3000ms);
   delay_mp3(2, 800ms);
   double_click_row(1);  // no worker alive: tone 0 plays on
@@ -95,7 +95,7 @@ TEST_F(PlaybackTest, TwoWorkersAliveNothingIsHalted) {
   double_click_row(2);
   double_click_row(0);  // two workers alive: no halt; row 0 arrives first
   ASSERT_TRUE(hears(0));
-  ASSERT_EQ(live_workers(), 2);
+  ASSERT_EQ(player::live_workers(), 2);
   delay_mp3(4, 4000ms);
   double_click_row(4);  // two alive again (rows 1 and 2): tone 0 plays on
   QTest::qWait(300);
@@ -114,7 +114,7 @@ TEST_F(PlaybackTest, DoubleClickOnThePlayingRowDownloadsAgainAndRestarts) {
 
 TEST_F(PlaybackTest, FailedLookUpChangesNothingAndStartsNoWorker) {
   play_and_hear(0);
-  ASSERT_TRUE(wait_until([] { return live_workers() == 0; }));
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
   const CurrentTrack before = *state.current;
   const QString label = now_song(state);
 
@@ -126,7 +126,7 @@ TEST_F(PlaybackTest, FailedLookUpChangesNothingAndStartsNoWorker) {
       {"row outside the list", [] {}, 40},
       {"answer without url", [this] { service.set_misbehaviour(standin::Misbehaviour::missing_url); }, 1},
       {"not JSON", [this] { service.set_misbehaviour(standin::Misbehaviour::not_json); }, 1},
-      {"unreachable", [this] { state.client.settings.host = "127.0.0.1:1"; }, 1},
+      {"unreachable", [this] { point_client_at("127.0.0.1:1"); }, 1},
   };
   for (const auto& c : cases) {
     c.cause();
@@ -135,7 +135,7 @@ TEST_F(PlaybackTest, FailedLookUpChangesNothingAndStartsNoWorker) {
     EXPECT_EQ(state.current->url, before.url) << c.what;
     EXPECT_EQ(state.current->name, before.name) << c.what;
     EXPECT_EQ(now_song(state), label) << c.what;
-    EXPECT_EQ(live_workers(), 0) << c.what;
+    EXPECT_EQ(player::live_workers(), 0) << c.what;
     EXPECT_TRUE(mp3_requests(service).empty()) << c.what;
   }
   EXPECT_EQ(heard_now(), tone_of(0));
@@ -146,9 +146,9 @@ TEST_F(PlaybackTest, RowWithoutAUsableIdIsListedButNotLookedUp) {
   search("周杰伦");
   ASSERT_EQ(rows().size(), 30);
   service.clear_requests();
-  testing::internal::CaptureStderr();
+  output.clear();
   double_click_row(2);
-  const auto failures = player_lines(testing::internal::GetCapturedStderr());
+  const auto failures = output.failure_lines();
   EXPECT_TRUE(service.requests().empty());
   EXPECT_FALSE(state.current.has_value());
   ASSERT_EQ(failures.size(), 1u);
@@ -157,9 +157,9 @@ TEST_F(PlaybackTest, RowWithoutAUsableIdIsListedButNotLookedUp) {
 
 TEST_F(PlaybackTest, ClickedRowKeepsItsIndexWhenTheLookUpFails) {
   service.set_misbehaviour(standin::Misbehaviour::missing_url);
-  testing::internal::CaptureStderr();
+  output.clear();
   double_click_row(5);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = output.failures();
   EXPECT_EQ(state.number, 5);
   EXPECT_FALSE(state.current.has_value());
   EXPECT_EQ(pause_resume(state), "▶");
@@ -178,10 +178,10 @@ TEST_F(PlaybackTest, FailingWorkerLeavesTheWindowAndNoFile) {
   };
   for (const auto& c : cases) {
     c.cause();
-    testing::internal::CaptureStderr();
+    output.clear();
     double_click_row(1);
-    ASSERT_TRUE(wait_until([] { return live_workers() == 0; })) << c.what;
-    const std::vector<std::string> failures = player_lines(testing::internal::GetCapturedStderr());
+    ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; })) << c.what;
+    const std::vector<std::string> failures = output.failure_lines();
     ASSERT_EQ(failures.size(), 1u) << c.what;
     EXPECT_EQ(failures[0].rfind("velmo-player: playback worker failed: ", 0), 0u)
         << c.what << ": " << failures[0];
@@ -196,7 +196,7 @@ TEST_F(PlaybackTest, SlashAndBackslashInATitleStayInTheCacheFolder) {
   search("ac/dc");
   ASSERT_EQ(rows().size(), 1);
   double_click_row(0);
-  ASSERT_TRUE(wait_until([] { return live_workers() == 0; }));
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
   EXPECT_EQ(files_in(state.folders.playback_cache), std::set<std::string>{"以父之名 AC_DC_混音-周杰伦.mp3"});
   EXPECT_EQ(now_song(state), "以父之名 AC/DC\\混音-周杰伦");
 }

@@ -7,9 +7,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <sstream>
 
 #include "app/window.h"
-#include "playback/worker.h"
+#include "playback/player.h"
 #include "tone_detector.h"
 
 namespace velmo::testing_support {
@@ -22,6 +23,36 @@ ServiceClient test_client(const std::string& host) {
 }
 }  // namespace
 
+DiagnosticsSink RecordedOutput::sink() const {
+  return [lines = lines_](OutputStream stream, const std::string& line) {
+    std::lock_guard lock(lines->mutex);
+    (stream == OutputStream::diagnostics ? lines->diagnostics : lines->failures) += line;
+  };
+}
+
+void RecordedOutput::clear() {
+  std::lock_guard lock(lines_->mutex);
+  lines_->diagnostics.clear();
+  lines_->failures.clear();
+}
+
+std::string RecordedOutput::diagnostics() const {
+  std::lock_guard lock(lines_->mutex);
+  return lines_->diagnostics;
+}
+
+std::string RecordedOutput::failures() const {
+  std::lock_guard lock(lines_->mutex);
+  return lines_->failures;
+}
+
+std::vector<std::string> RecordedOutput::failure_lines() const {
+  std::vector<std::string> lines;
+  std::istringstream in(failures());
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 PlayerTest::PlayerTest()
     : state(test_client(service.host()),
             Folders{home / "cache/music_back_file", home / "Music/Download music"}) {
@@ -29,12 +60,20 @@ PlayerTest::PlayerTest()
   state.show_info = [this](const QString& title, const QString& message) {
     boxes.push_back({title, message});
   };
+  state.diagnostics = output.sink();
   state.widgets.root->show();
 }
 
 PlayerTest::~PlayerTest() {
   // Workers outliving the test would meet a removed folder and stand-in.
-  EXPECT_TRUE(wait_until([] { return live_workers() == 0; }, std::chrono::seconds(20)));
+  EXPECT_TRUE(wait_until([] { return player::live_workers() == 0; }, std::chrono::seconds(20)));
+}
+
+void PlayerTest::point_client_at(const std::string& host) {
+  ServiceClient client(ServiceSettings{host, "K8TWQ2MXVHA", "周杰伦"});
+  client.request_limits = state.client.request_limits;
+  client.download_limits = state.client.download_limits;
+  state.client = std::move(client);
 }
 
 void PlayerTest::type_in_entry(const QString& text) {

@@ -25,11 +25,31 @@ struct ShownBox {
   bool operator==(const ShownBox&) const = default;
 };
 
+// What the player wrote through its diagnostics sink, from any thread.
+class RecordedOutput {
+ public:
+  DiagnosticsSink sink() const;
+  void clear();
+  std::string diagnostics() const;  // the stdout lines, each ending in '\n'
+  std::string failures() const;     // the stderr lines, each ending in '\n'
+  std::vector<std::string> failure_lines() const;
+
+ private:
+  struct Lines {
+    mutable std::mutex mutex;
+    std::string diagnostics;
+    std::string failures;
+  };
+  std::shared_ptr<Lines> lines_ = std::make_shared<Lines>();
+};
+
 class PlayerTest : public testing::Test {
  protected:
   PlayerTest();
   ~PlayerTest() override;
 
+  // Replaces the service client with one for `host`, with the same limits.
+  void point_client_at(const std::string& host);
   void type_in_entry(const QString& text);
   void click(QPushButton* button);
   void search(const QString& keyword);  // types the keyword and clicks search
@@ -48,6 +68,7 @@ class PlayerTest : public testing::Test {
   TempFolder home;
   AppState state;
   std::vector<ShownBox> boxes;
+  RecordedOutput output;
 };
 
 }  // namespace velmo::testing_support

@@ -44,8 +44,8 @@ TEST(Requests, TextIdCannotAddParameters) {
 }
 
 TEST(Headers, FourHeadersInOrderCarryingTheSettings) {
-  const std::vector<Header> headers = build_headers({"127.0.0.1:8080", "ABCDEFGHIJ1", "周杰伦"});
-  const std::vector<Header> expected = {
+  const std::vector<net::Header> headers = build_headers({"127.0.0.1:8080", "ABCDEFGHIJ1", "周杰伦"});
+  const std::vector<net::Header> expected = {
       {"User-Agent",
        "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
        "Chrome/79.0.3945.88 Safari/537.36"},

@@ -1,7 +1,7 @@
 #include <QPushButton>
 
 #include "app/save.h"
-#include "playback/worker.h"
+#include "playback/player.h"
 #include "playback_fixture.h"
 
 namespace velmo::testing_support {
@@ -23,7 +23,7 @@ class SaveTest : public PlaybackTest {
 
 TEST_F(SaveTest, SavesTheServedBytesFetchedAgainAndConfirms) {
   play_and_hear(4);
-  ASSERT_TRUE(wait_until([] { return live_workers() == 0; }));
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
   const std::size_t downloads_before = mp3_requests(service).size();
 
   click(state.widgets.bottonDownload);
@@ -55,9 +55,9 @@ TEST_F(SaveTest, FailedSaveKeepsTheEarlierFileAndShowsNoBox) {
 
   for (auto misbehaviour : {standin::Misbehaviour::mp3_not_found, standin::Misbehaviour::mp3_cut_short}) {
     service.set_misbehaviour(misbehaviour);
-    testing::internal::CaptureStderr();
+    output.clear();
     click(state.widgets.bottonDownload);
-    const auto failures = player_lines(testing::internal::GetCapturedStderr());
+    const auto failures = output.failure_lines();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].rfind("velmo-player: save failed: ", 0), 0u) << failures[0];
     EXPECT_TRUE(saved_whole(4));

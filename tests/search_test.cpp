@@ -16,16 +16,16 @@ QString expected_row(const standin::CatalogueTrack& track) {
 }
 
 TEST_F(SearchTest, ListsOneRowPerTrackAndWritesADiagnosticLine) {
-  testing::internal::CaptureStdout();
+  output.clear();
   search("周杰伦");
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = output.diagnostics();
 
   const auto& catalogue = standin::default_catalogue();
   ASSERT_EQ(rows().size(), 30);
   EXPECT_EQ(rows()[0], expected_row(catalogue[0]));
   EXPECT_EQ(rows()[29], expected_row(catalogue[29]));
   ASSERT_EQ(state.results.size(), 30u);
-  EXPECT_EQ(state.results.kuwo_rid[1], catalogue[1].rid);
+  EXPECT_EQ(state.results.kuwo_rid[1], TrackId::number(std::to_string(catalogue[1].rid)));
   EXPECT_EQ(state.results.kuwo_name[1], catalogue[1].name);
   EXPECT_EQ(state.results.kuwo_artist[1], catalogue[1].artist);
   EXPECT_EQ(state.widgets.text->currentRow(), -1) << "no row is selected";
@@ -78,9 +78,9 @@ TEST_F(SearchTest, FailedSearchLeavesAnEmptyListAndTheNextOneWorks) {
   for (auto misbehaviour : {standin::Misbehaviour::not_json, standin::Misbehaviour::missing_data,
                             standin::Misbehaviour::missing_list}) {
     service.set_misbehaviour(misbehaviour);
-    testing::internal::CaptureStderr();
+    output.clear();
     search("周杰伦");
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = output.failures();
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_EQ(state.results.size(), 0u);
     EXPECT_EQ(err.rfind("velmo-player: search failed: ", 0), 0u) << err;
@@ -97,7 +97,7 @@ TEST_F(SearchTest, TrackWithTextIdIsListed) {
   service.set_misbehaviour(standin::Misbehaviour::rid_as_text);
   search("周杰伦");
   ASSERT_EQ(state.results.size(), 30u);
-  EXPECT_TRUE(state.results.kuwo_rid[0].is_string());
+  EXPECT_EQ(state.results.kuwo_rid[0].kind, TrackId::Kind::text);
 }
 
 TEST_F(SearchTest, RealReminderBoxIsModalWithItsTitleAndMessage) {

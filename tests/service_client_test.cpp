@@ -54,7 +54,7 @@ TEST_F(ServiceClientTest, SearchSendsTheRawQueryAndReturnsTheTracks) {
   const std::vector<Track> tracks = fetch_search_page(client, "周杰伦", 1);
   ASSERT_EQ(tracks.size(), 30u);
   const auto& first = standin::default_catalogue().front();
-  EXPECT_EQ(tracks[0].rid, first.rid);
+  EXPECT_EQ(tracks[0].rid, TrackId::number(std::to_string(first.rid)));
   EXPECT_EQ(tracks[0].name, first.name);
 
   const auto requests = service.requests();
@@ -74,7 +74,7 @@ TEST_F(ServiceClientTest, KeywordWithSeparatorsArrivesAsOneKey) {
 
 TEST_F(ServiceClientTest, LookUpSendsTheNumericIdAsDigits) {
   const auto& track = standin::default_catalogue()[3];
-  const std::string url = fetch_mp3_url(client, nlohmann::json(track.rid));
+  const std::string url = fetch_mp3_url(client, TrackId::number(std::to_string(track.rid)));
   EXPECT_EQ(url, service.mp3_url(track.rid));
   const auto requests = service.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -86,7 +86,7 @@ TEST_F(ServiceClientTest, BothServiceRequestsCarryTheHeaderSetInOrder) {
   standin::RawCapture capture(200, R"({"data":{"list":[]},"url":"http://x/1.mp3"})");
   const ServiceClient raw_client = client_for(capture.host());
   fetch_search_page(raw_client, "x", 1);
-  fetch_mp3_url(raw_client, nlohmann::json(1));
+  fetch_mp3_url(raw_client, TrackId::number("1"));
   const auto heads = capture.request_heads();
   ASSERT_EQ(heads.size(), 2u);
   for (const std::string& head : heads) {
@@ -106,7 +106,7 @@ TEST_F(ServiceClientTest, MalformedAnswersFail) {
     EXPECT_THROW(fetch_search_page(client, "周杰伦", 1), std::runtime_error);
   }
   service.set_misbehaviour(standin::Misbehaviour::missing_url);
-  EXPECT_THROW(fetch_mp3_url(client, nlohmann::json(standin::default_catalogue()[0].rid)),
+  EXPECT_THROW(fetch_mp3_url(client, TrackId::number(std::to_string(standin::default_catalogue()[0].rid))),
                std::runtime_error);
 }
 
@@ -127,16 +127,16 @@ TEST_F(ServiceClientTest, UnreachableOrSlowServiceFails) {
 
 TEST_F(ServiceClientTest, DownloadWritesTheServedBytesWithoutTheHeaderSet) {
   const auto rid = standin::default_catalogue()[2].rid;
-  for (const Durability durability : {Durability::keep, Durability::cache}) {
+  for (const net::Durability durability : {net::Durability::keep, net::Durability::cache}) {
     const std::filesystem::path target = folder / "track.mp3";
-    fetch_to_file(service.mp3_url(rid), target, client.download_limits, durability);
+    net::fetch_to_file(service.mp3_url(rid), target, client.download_limits, durability);
     EXPECT_TRUE(read_file(target) == service.mp3_bytes(rid)) << "the file has the served bytes";
     EXPECT_EQ(files_in(folder.path()), std::set<std::string>{"track.mp3"});
 
     // A second download replaces the first, even while a reader still has it open.
     std::ifstream reader(target, std::ios::binary);
     standin::RawCapture capture(200, "ID3");
-    fetch_to_file("http://" + capture.host() + "/a.mp3", target, client.download_limits, durability);
+    net::fetch_to_file("http://" + capture.host() + "/a.mp3", target, client.download_limits, durability);
     EXPECT_EQ(read_file(target), "ID3");
     EXPECT_EQ(files_in(folder.path()), std::set<std::string>{"track.mp3"}) << "no copy or part left";
     EXPECT_EQ(static_cast<char>(reader.get()), service.mp3_bytes(rid)[0]) << "the reader keeps its file";
@@ -165,14 +165,14 @@ TEST_F(ServiceClientTest, FailedDownloadLeavesTheEarlierFileAndNoPart) {
   };
   for (const auto& c : cases) {
     service.set_misbehaviour(c.misbehaviour);
-    EXPECT_THROW(fetch_to_file(c.url, target, client.download_limits), std::runtime_error) << c.what;
+    EXPECT_THROW(net::fetch_to_file(c.url, target, client.download_limits), std::runtime_error) << c.what;
     EXPECT_EQ(read_file(target), "earlier") << c.what;
     EXPECT_EQ(files_in(folder.path()), std::set<std::string>{"track.mp3"}) << c.what;
   }
 }
 
 TEST_F(ServiceClientTest, DownloadIntoAMissingFolderFails) {
-  EXPECT_THROW(fetch_to_file("http://" + service.host() + "/mp3/1.mp3", folder / "no" / "a.mp3",
+  EXPECT_THROW(net::fetch_to_file("http://" + service.host() + "/mp3/1.mp3", folder / "no" / "a.mp3",
                              client.download_limits),
                std::runtime_error);
 }

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "playback/worker.h"
+#include "playback/player.h"
 #include "playback_fixture.h"
 
 namespace velmo::testing_support {
@@ -39,7 +39,7 @@ TEST_F(StressTest, FiftyQuickChoicesWhilePausingAndSearching) {
     if (i % 15 == 14) search("周杰伦");
     QTest::qWait(40);
   }
-  ASSERT_TRUE(wait_until([] { return live_workers() == 0; }, 30s));
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }, 30s));
 
   std::map<std::string, std::int64_t> rid_of_file;
   for (const auto& track : catalogue()) rid_of_file[track.name + "-" + track.artist + ".mp3"] = track.rid;
@@ -61,12 +61,12 @@ TEST_F(StressTest, FiftyQuickChoicesWhilePausingAndSearching) {
 TEST_F(StressTest, ThirtyTracksInARowLeaveNoFilesOrMemoryBehind) {
   // The first tracks open the audio output and warm the caches.
   for (int row = 0; row < 4; ++row) play_and_hear(row);
-  ASSERT_TRUE(wait_until([] { return live_workers() == 0; }));
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
   const std::size_t descriptors = open_file_descriptors();
   const long resident = resident_kib();
 
   for (int row = 4; row < 30; ++row) play_and_hear(row);
-  ASSERT_TRUE(wait_until([] { return live_workers() == 0; }));
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
   EXPECT_LE(open_file_descriptors(), descriptors + 1) << "one more at most: the track now playing may differ";
 #ifndef VELMO_SANITIZED  // sanitizers hold on to freed memory and thread histories
   EXPECT_LT(resident_kib() - resident, 8 * 1024) << "KiB grown over 26 tracks";

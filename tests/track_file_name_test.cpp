@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "service/utf8.h"
+#include "support/utf8.h"
 
 namespace velmo {
 namespace {

@@ -3,7 +3,7 @@
 #include <QPushButton>
 
 #include "app/transport.h"
-#include "playback/worker.h"
+#include "playback/player.h"
 #include "playback_fixture.h"
 
 namespace velmo::testing_support {
@@ -14,7 +14,7 @@ using TransportTest = PlaybackTest;
 TEST_F(TransportTest, ToggleTwicePausesThenResumesWhereItPaused) {
   play_and_hear(0);
   const auto started = std::chrono::steady_clock::now();
-  ASSERT_TRUE(wait_until([] { return live_workers() == 0; }));
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
   QTest::qWait(1000 - static_cast<int>((std::chrono::steady_clock::now() - started) / 1ms));
 
   click(state.widgets.bottonPlay);
@@ -22,9 +22,9 @@ TEST_F(TransportTest, ToggleTwicePausesThenResumesWhereItPaused) {
   QTest::qWait(1000);
   EXPECT_EQ(heard_now(), 0) << "paused";
 
-  testing::internal::CaptureStdout();
+  output.clear();
   click(state.widgets.bottonPlay);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = output.diagnostics();
   const auto resumed = std::chrono::steady_clock::now();
   EXPECT_EQ(pause_resume(state), "||");
   const std::string thread_lines = "-------------------------\n1\n[MainThread]\n";
@@ -41,9 +41,9 @@ TEST_F(TransportTest, ToggleTwicePausesThenResumesWhereItPaused) {
 
 TEST_F(TransportTest, NextAndPreviousPlayTheNeighbouringRows) {
   play_and_hear(0);
-  testing::internal::CaptureStdout();
+  output.clear();
   click(state.widgets.bottonDown);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = output.diagnostics();
   EXPECT_EQ(state.number, 1);
   EXPECT_TRUE(hears(1));
   EXPECT_EQ(now_song(state).toStdString(), catalogue()[1].name + "-" + catalogue()[1].artist);
@@ -66,7 +66,7 @@ TEST_F(TransportTest, NoStepBeforeTheFirstRowOrAfterTheLastOne) {
   };
   for (const auto& c : cases) {
     double_click_row(c.row);
-    ASSERT_TRUE(wait_until([] { return live_workers() == 0; }));
+    ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
     const QString label = now_song(state);
     service.clear_requests();
     click(c.button);
@@ -82,9 +82,9 @@ TEST_F(TransportTest, NextPastTheEndOfAShorterListChangesNothing) {
   ASSERT_EQ(rows().size(), 2);
   play_and_hear(1);
   const QString label = now_song(state);
-  testing::internal::CaptureStderr();
+  output.clear();
   click(state.widgets.bottonDown);
-  const auto failures = player_lines(testing::internal::GetCapturedStderr());
+  const auto failures = output.failure_lines();
   EXPECT_EQ(state.number, 1);
   EXPECT_EQ(now_song(state), label);
   EXPECT_EQ(failures.size(), 1u);
@@ -95,12 +95,12 @@ TEST_F(TransportTest, AfterANewSearchTheStepsGoFromTheOldIndexIntoTheNewList) {
   play_and_hear(5);
   search("范特西");
   ASSERT_GE(rows().size(), 5);
-  const nlohmann::json expected_rid = state.results.kuwo_rid[4];
+  const TrackId expected_rid = state.results.kuwo_rid[4];
   service.clear_requests();
   click(state.widgets.bottonUp);
   EXPECT_EQ(state.number, 4);
   ASSERT_FALSE(service.requests().empty());
-  EXPECT_NE(service.requests()[0].query.find("rid=" + member_text(expected_rid) + "&"), std::string::npos);
+  EXPECT_NE(service.requests()[0].query.find("rid=" + expected_rid.text + "&"), std::string::npos);
   EXPECT_EQ(now_song(state).toStdString(), state.results.kuwo_name[4] + "-" + state.results.kuwo_artist[4]);
 }
 

@@ -1,5 +1,10 @@
 // The application's state for the whole run: the result list, the current
 // track, the entry snapshot and the widgets. Only the GUI thread touches it.
+//
+// Some names here look misspelt or odd (bottonSearch, click_1, printList, the
+// list box called text, number): they are the player's own names, kept on
+// purpose so that the code reads like the design it was built from. Please
+// do not "fix" them.
 #pragma once
 
 #include <QString>
@@ -8,7 +13,9 @@
 #include <optional>
 #include <string>
 
+#include "app/diagnostics.h"
 #include "app/folders.h"
+#include "playback/player.h"
 #include "service/result_list.h"
 #include "service/service_client.h"
 
@@ -38,12 +45,9 @@ struct Widgets {
   Widgets& operator=(Widgets&&) noexcept;
 };
 
-// The track last looked up: set together by a successful look-up.
-struct CurrentTrack {
-  std::string url;
-  std::string name;
-  std::string artist;
-};
+// The track last looked up: url, name and artist, set together by a
+// successful look-up.
+using CurrentTrack = PlaybackTrack;
 
 using InformationBox = std::function<void(const QString& title, const QString& message)>;
 
@@ -59,6 +63,8 @@ struct AppState {
   Widgets widgets;
   // Shows a modal information box; tests put an observer in its place.
   InformationBox show_info;
+  // Where diagnostic lines and failure reports go; tests record them.
+  DiagnosticsSink diagnostics = standard_streams();
 };
 
 // Copies the entry's text, unchanged and untrimmed, into user_input.

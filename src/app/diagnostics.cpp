@@ -6,33 +6,39 @@
 namespace velmo {
 
 namespace {
-std::mutex output_mutex;
+std::mutex output_mutex;  // one line at a time on either stream
 
-void write_line(std::FILE* stream, const std::string& line) {
+void write_line(OutputStream stream, const std::string& line) {
+  std::FILE* file = stream == OutputStream::diagnostics ? stdout : stderr;
   std::lock_guard lock(output_mutex);
-  std::fwrite(line.data(), 1, line.size(), stream);
-  std::fflush(stream);
+  std::fwrite(line.data(), 1, line.size(), file);
+  std::fflush(file);
 }
 }  // namespace
 
-void diagnostic_line(std::initializer_list<std::string_view> values) {
+const DiagnosticsSink& standard_streams() {
+  static const DiagnosticsSink sink = write_line;
+  return sink;
+}
+
+void diagnostic_line(const DiagnosticsSink& sink, std::initializer_list<std::string_view> values) {
   std::string line;
   for (std::string_view value : values) {
     if (!line.empty()) line += ' ';
     line += value;
   }
   line += '\n';
-  write_line(stdout, line);
+  sink(OutputStream::diagnostics, line);
 }
 
-void report_failure(std::string_view what, std::string_view why) {
+void report_failure(const DiagnosticsSink& sink, std::string_view what, std::string_view why) {
   std::string line = "velmo-player: ";
   line += what;
   line += ": ";
   // A reason that spans lines (an answer quoted by a library) stays one line.
   for (char c : why) line += (c == '\n' || c == '\r') ? ' ' : c;
   line += '\n';
-  write_line(stderr, line);
+  sink(OutputStream::failures, line);
 }
 
 }  // namespace velmo

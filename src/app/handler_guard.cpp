@@ -2,18 +2,16 @@
 
 #include <exception>
 
-#include "app/diagnostics.h"
-
 namespace velmo {
 
-bool guarded(std::string_view what, const std::function<void()>& body) {
+bool guarded(const DiagnosticsSink& sink, std::string_view what, const std::function<void()>& body) {
   try {
     body();
     return true;
   } catch (const std::exception& failure) {
-    report_failure(what, failure.what());
+    report_failure(sink, what, failure.what());
   } catch (...) {
-    report_failure(what, "unknown failure");
+    report_failure(sink, what, "unknown failure");
   }
   return false;
 }

@@ -6,10 +6,12 @@
 #include <functional>
 #include <string_view>
 
+#include "app/diagnostics.h"
+
 namespace velmo {
 
 // Runs `body`; a failure is reported as "velmo-player: <what>: <why>".
 // Returns whether `body` completed.
-bool guarded(std::string_view what, const std::function<void()>& body);
+bool guarded(const DiagnosticsSink& sink, std::string_view what, const std::function<void()>& body);
 
 }  // namespace velmo

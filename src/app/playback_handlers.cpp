@@ -4,13 +4,12 @@
 
 #include "app/diagnostics.h"
 #include "app/handler_guard.h"
-#include "playback/audio.h"
-#include "playback/worker.h"
+#include "playback/player.h"
 
 namespace velmo {
 
 void click_1(AppState& state) {
-  guarded("playback failed", [&] {
+  guarded(state.diagnostics, "playback failed", [&] {
     const QList<QListWidgetItem*> selected = state.widgets.text->selectedItems();
     if (selected.isEmpty()) return;
     const int row = state.widgets.text->row(selected.first());
@@ -32,15 +31,12 @@ void play_num(AppState& state, int number) {
   const CurrentTrack& track = *state.current;
   set_now_song(state, QString::fromStdString(track.name + "-" + track.artist));
 
-  // Exactly one worker alive: the choice before this one is still
-  // downloading, so the user has already moved on from what plays now.
-  if (live_workers() == 1) audio::halt();
-
-  PlaybackJob job{track.url, track.name, track.artist, state.folders.playback_cache,
-                  state.client.download_limits};
   set_pause_resume(state, "||");
-  start_worker(std::move(job), [](std::string_view why) { report_failure("playback worker failed", why); });
-  diagnostic_line({track.url, track.name, track.artist});
+  player::play(
+      track, state.folders.playback_cache,
+      [sink = state.diagnostics](std::string_view why) { report_failure(sink, "playback worker failed", why); },
+      state.client.download_limits);
+  diagnostic_line(state.diagnostics, {track.url, track.name, track.artist});
 }
 
 }  // namespace velmo

@@ -2,12 +2,12 @@
 
 #include "app/handler_guard.h"
 #include "playback/track_file_name.h"
-#include "service/http.h"
+#include "net/http.h"
 
 namespace velmo {
 
 void download(AppState& state) {
-  guarded("save failed", [&] {
+  guarded(state.diagnostics, "save failed", [&] {
     get_input(state);
     if (state.user_input->empty()) {
       set_now_song(state, "未选中歌曲");
@@ -19,7 +19,7 @@ void download(AppState& state) {
     // Fetched again rather than copied from the playback cache, which a
     // worker may still be writing. An earlier file of the same name is
     // replaced only once the new one has arrived whole.
-    fetch_to_file(track.url, state.folders.downloads / track_file_name(track.name, track.artist),
+    net::fetch_to_file(track.url, state.folders.downloads / track_file_name(track.name, track.artist),
                   state.client.download_limits);
     state.show_info("温馨提示：", "下载成功！保存在" + display_name(state.folders.downloads) + "目录下");
   });

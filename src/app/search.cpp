@@ -8,7 +8,7 @@
 namespace velmo {
 
 void run(AppState& state) {
-  guarded("search failed", [&] {
+  guarded(state.diagnostics, "search failed", [&] {
     get_input(state);
     const int page = 1;
     if (state.user_input->empty()) {
@@ -24,7 +24,7 @@ void get_data(AppState& state, const std::string& keyword, int page) {
   state.widgets.text->clear();
   for (int p = 1; p <= page; ++p) {
     for (const Track& track : fetch_search_page(state.client, keyword, p)) {
-      diagnostic_line({track.name, member_text(track.rid), track.artist, track.pic120});
+      diagnostic_line(state.diagnostics, {track.name, track.rid.text, track.artist, track.pic120});
       state.widgets.text->addItem(QString::fromStdString(row_text(track)));
       state.results.append(track);
     }

@@ -21,7 +21,7 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
   try {
     settings = settings_from_environment();
   } catch (const SettingsError& error) {
-    report_failure(error.variable(), error.why());
+    report_failure(standard_streams(), error.variable(), error.why());
     return kExitBadSetting;
   }
   QApplication application(argc, argv);
@@ -29,7 +29,7 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
   try {
     remove_playback_cache(state.folders.playback_cache);
   } catch (const std::exception& error) {
-    report_failure("cannot clear the playback cache folder", error.what());
+    report_failure(state.diagnostics, "cannot clear the playback cache folder", error.what());
     return kExitStartupFailed;
   }
 

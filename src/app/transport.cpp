@@ -3,9 +3,8 @@
 #include "app/diagnostics.h"
 #include "app/handler_guard.h"
 #include "app/playback_handlers.h"
-#include "playback/audio.h"
-#include "playback/worker.h"
-#include "service/requests.h"
+#include "playback/player.h"
+#include "service/result_list.h"
 
 namespace velmo {
 
@@ -16,27 +15,27 @@ const QString kPaused = "▶";    // pressing resumes
 const QString kNoSongChosen = "未选中歌曲";
 
 // The threads the player runs itself: the GUI thread and the live workers.
-void write_thread_lines() {
-  const int workers = live_workers();
+void write_thread_lines(const DiagnosticsSink& sink) {
+  const int workers = player::live_workers();
   std::string threads = "[MainThread";
   for (int i = 0; i < workers; ++i) threads += ", bf";
   threads += "]";
-  diagnostic_line({"-------------------------"});
-  diagnostic_line({std::to_string(1 + workers)});
-  diagnostic_line({threads});
+  diagnostic_line(sink, {"-------------------------"});
+  diagnostic_line(sink, {std::to_string(1 + workers)});
+  diagnostic_line(sink, {threads});
 }
 
 // Plays row `row` and makes it the current row, only if the look-up succeeds.
 void step_to(AppState& state, int row) {
   play_num(state, row);
   state.number = row;
-  diagnostic_line({std::to_string(row)});
+  diagnostic_line(state.diagnostics, {std::to_string(row)});
 }
 
 }  // namespace
 
 void play(AppState& state) {
-  guarded("play/pause failed", [&] {
+  guarded(state.diagnostics, "play/pause failed", [&] {
     get_input(state);
     if (state.user_input->empty()) {
       state.show_info("温馨提示", "请输入歌名或歌手后播放");
@@ -45,35 +44,35 @@ void play(AppState& state) {
     const QString shown = pause_resume(state);
     if (shown == kPaused) {
       set_pause_resume(state, kPlaying);
-      write_thread_lines();
-      audio::resume();
-      write_thread_lines();
+      write_thread_lines(state.diagnostics);
+      player::resume();
+      write_thread_lines(state.diagnostics);
     } else if (shown == kPlaying) {
-      audio::pause();
+      player::pause();
       set_pause_resume(state, kPaused);
     }
   });
 }
 
 void up_song(AppState& state) {
-  guarded("previous track failed", [&] {
+  guarded(state.diagnostics, "previous track failed", [&] {
     get_input(state);
     if (!state.number) return;
-    diagnostic_line({std::to_string(*state.number)});
+    diagnostic_line(state.diagnostics, {std::to_string(*state.number)});
     if (state.user_input->empty()) {
       set_now_song(state, kNoSongChosen);
       return;
     }
-    diagnostic_line({std::to_string(*state.number)});
+    diagnostic_line(state.diagnostics, {std::to_string(*state.number)});
     if (*state.number - 1 == -1) return;
     step_to(state, *state.number - 1);
   });
 }
 
 void down_song(AppState& state) {
-  guarded("next track failed", [&] {
+  guarded(state.diagnostics, "next track failed", [&] {
     if (!state.number) return;
-    diagnostic_line({std::to_string(*state.number)});
+    diagnostic_line(state.diagnostics, {std::to_string(*state.number)});
     get_input(state);
     if (state.user_input->empty()) {
       set_now_song(state, kNoSongChosen);

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "service/dynamic_library.h"
+#include "support/dynamic_library.h"
 
 namespace velmo::audio {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "service/utf8.h"
+#include "support/utf8.h"
 
 namespace velmo {
 

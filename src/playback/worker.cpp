@@ -4,15 +4,10 @@
 #include <exception>
 #include <thread>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <pthread.h>
-#endif
-
 #include "playback/audio.h"
 #include "playback/track_file_name.h"
-#include "service/http.h"
+#include "net/http.h"
+#include "support/thread_name.h"
 
 namespace velmo {
 
@@ -20,22 +15,12 @@ namespace {
 
 std::atomic<int> live_worker_count{0};
 
-// Named before start_worker returns, so that the name is there for as long
-// as the worker lives.
-void name_thread(std::thread& thread) {
-#ifdef _WIN32
-  SetThreadDescription(static_cast<HANDLE>(thread.native_handle()), L"bf");
-#else
-  pthread_setname_np(thread.native_handle(), "bf");
-#endif
-}
-
 }  // namespace
 
 void thread_job(const PlaybackJob& job) {
   std::filesystem::create_directories(job.cache_folder);
   const std::filesystem::path file = job.cache_folder / track_file_name(job.name, job.artist);
-  fetch_to_file(job.url, file, job.limits, Durability::cache);
+  net::fetch_to_file(job.url, file, job.limits, net::Durability::cache);
   try {
     audio::open_if_needed();
     audio::load_and_play(file);
@@ -60,7 +45,7 @@ void start_worker(PlaybackJob job, FailureReport report) {
       }
       --live_worker_count;  // the worker's last act
     });
-    name_thread(worker);
+    name_thread(worker, "bf");  // before this returns: named for as long as it lives
     worker.detach();
   } catch (...) {
     --live_worker_count;  // the thread never started

@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "service/http.h"
+#include "net/http.h"
+#include "playback/player.h"
 
 namespace velmo {
 
@@ -18,10 +19,8 @@ struct PlaybackJob {
   std::string name;
   std::string artist;
   std::filesystem::path cache_folder;
-  TransferLimits limits;
+  net::TransferLimits limits;
 };
-
-using FailureReport = std::function<void(std::string_view why)>;
 
 // The body of a worker. Throws std::runtime_error.
 void thread_job(const PlaybackJob& job);

@@ -1,5 +1,6 @@
 #include "service/answers.h"
 
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <utility>
 
@@ -20,17 +21,27 @@ const nlohmann::json& member(const nlohmann::json& object, const char* key) {
   return *found;
 }
 
+// A member's text form: a text as it is, a number or true/false as JSON
+// writes it; null, an object or an array as "" (there is no text to show, and
+// writing one out would recurse as deep as it nests).
+std::string member_text(const nlohmann::json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_primitive() && !value.is_null()) return value.dump();
+  return {};
+}
+
 std::string optional_member_text(const nlohmann::json& object, const char* key) {
   const auto found = object.find(key);
   return found == object.end() ? std::string() : member_text(*found);
 }
 
-// Only a number or a text is an id; anything else is kept as absent. (Copying
-// an arbitrary value would also copy any depth a misbehaving service nests.)
-nlohmann::json usable_rid(const nlohmann::json& entry) {
+// Only a number or a text is an id; anything else is kept as absent.
+TrackId usable_rid(const nlohmann::json& entry) {
   const auto rid = entry.find("rid");
-  if (rid == entry.end() || !(rid->is_string() || rid->is_number())) return nullptr;
-  return *rid;
+  if (rid == entry.end()) return {};
+  if (rid->is_number()) return TrackId::number(rid->dump());
+  if (rid->is_string()) return TrackId::from_text(rid->get<std::string>());
+  return {};
 }
 
 // A track in a search answer carries some thirty members, of which the
@@ -44,19 +55,6 @@ bool keep_read_track_members(int depth, nlohmann::json::parse_event_t event, nlo
 }
 
 }  // namespace
-
-std::string member_text(const nlohmann::json& value) {
-  if (value.is_string()) return value.get<std::string>();
-  // A number or true/false as JSON writes it; an object or array is no text
-  // to show, and writing one out would recurse as deep as it nests.
-  if (value.is_primitive() && !value.is_null()) return value.dump();
-  return {};
-}
-
-std::string rid_text(const nlohmann::json& rid) {
-  if (rid.is_string() || rid.is_number()) return member_text(rid);
-  throw std::runtime_error("the track has no usable id");
-}
 
 std::vector<Track> parse_search_answer(const std::string& body) {
   const nlohmann::json answer = parse_object(body, keep_read_track_members);

@@ -15,7 +15,7 @@ constexpr const char* kCookiePrefix =
     "Wb_eqcl_lle468s63q9ts55n891i0560018n1385=0214919612; kw_token=";
 }  // namespace
 
-std::vector<Header> build_headers(const ServiceSettings& settings) {
+std::vector<net::Header> build_headers(const ServiceSettings& settings) {
   return {
       {"User-Agent", kUserAgent},
       {"Referer", "http://" + settings.host + "/search/list?key=" + percent_encode(settings.referer_keyword)},

@@ -1,19 +1,31 @@
 #include "service/requests.h"
 
-#include <memory>
-#include <stdexcept>
-
-#include "service/curl_api.h"
+#include "service/result_list.h"
 
 namespace velmo {
 
+namespace {
+bool unreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+}  // namespace
+
 std::string percent_encode(const std::string& text) {
-  // curl_easy_escape needs no handle and leaves exactly A-Z a-z 0-9 - . _ ~.
-  const CurlApi& api = curl();
-  std::unique_ptr<char, decltype(api.free)> escaped(
-      api.easy_escape(nullptr, text.data(), static_cast<int>(text.size())), api.free);
-  if (!escaped) throw std::runtime_error("cannot percent-encode text");
-  return escaped.get();
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  encoded.reserve(text.size() * 3);
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (unreserved(byte)) {
+      encoded += c;
+    } else {
+      encoded += '%';
+      encoded += kHex[byte >> 4];
+      encoded += kHex[byte & 0x0F];
+    }
+  }
+  return encoded;
 }
 
 std::string search_request_url(const std::string& host, const std::string& keyword, int page) {

@@ -6,9 +6,8 @@
 
 namespace velmo {
 
-inline constexpr int kRowsPerPage = 30;
-
-// Every byte outside RFC 3986's unreserved set as %XX (UTF-8 bytes as they are).
+// Every byte outside RFC 3986's unreserved set (A-Z a-z 0-9 - . _ ~) as %XX,
+// UTF-8 bytes one by one.
 std::string percent_encode(const std::string& text);
 
 std::string search_request_url(const std::string& host, const std::string& keyword, int page);

@@ -2,7 +2,6 @@
 // entry i of each sequence belongs to row i.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -10,8 +9,12 @@
 
 namespace velmo {
 
+// The rows of one result page: a search asks for this many, and the next
+// button stops at the last of them.
+inline constexpr int kRowsPerPage = 30;
+
 struct ResultList {
-  std::vector<nlohmann::json> kuwo_rid;
+  std::vector<TrackId> kuwo_rid;
   std::vector<std::string> kuwo_name;
   std::vector<std::string> kuwo_artist;
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <regex>
 
-#include "service/utf8.h"
+#include "support/utf8.h"
 
 namespace velmo {
 

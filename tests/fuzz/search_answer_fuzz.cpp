@@ -12,10 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const velmo::Track& track :
          velmo::parse_search_answer(std::string(reinterpret_cast<const char*>(data), size))) {
       velmo::row_text(track);
-      velmo::member_text(track.rid);
-      try {
-        velmo::rid_text(track.rid);
-      } catch (const std::runtime_error&) {
+      // A number id always has digits to send back.
+      if (track.rid.is_number() && track.rid.text.empty()) {
+        __builtin_trap();
       }
     }
   } catch (const std::runtime_error&) {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "playback/track_file_name.h"
-#include "service/utf8.h"
+#include "support/utf8.h"
 
 namespace {
 

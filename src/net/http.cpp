@@ -1,6 +1,7 @@
-#include "service/http.h"
+#include "net/http.h"
 
-#include "service/curl_api.h"
+#include "net/curl_api.h"
+#include "support/files.h"
 
 #include <atomic>
 #include <cstdio>
@@ -14,7 +15,7 @@
 #include <unistd.h>
 #endif
 
-namespace velmo {
+namespace velmo::net {
 
 TransferLimits service_request_limits() {
   TransferLimits limits;
@@ -188,7 +189,7 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path, co
   transfer.set(CURLOPT_BUFFERSIZE, 512L * 1024);
 
   const std::filesystem::path temporary = temporary_path_beside(path);
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.string().c_str(), "wbx"));
+  std::unique_ptr<std::FILE, FileCloser> file(open_file(temporary, "wbx"));
   if (!file) {
     throw std::system_error(errno, std::generic_category(), "cannot create " + temporary.string());
   }
@@ -207,4 +208,4 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path, co
   }
 }
 
-}  // namespace velmo
+}  // namespace velmo::net

@@ -1,4 +1,4 @@
-#include "service/dynamic_library.h"
+#include "support/dynamic_library.h"
 
 #include <stdexcept>
 

@@ -3,7 +3,7 @@
 
 #include <curl/curl.h>
 
-namespace velmo {
+namespace velmo::net {
 
 struct CurlApi {
   decltype(&curl_easy_init) easy_init;
@@ -11,8 +11,6 @@ struct CurlApi {
   decltype(&curl_easy_perform) easy_perform;
   decltype(&curl_easy_cleanup) easy_cleanup;
   decltype(&curl_easy_strerror) easy_strerror;
-  decltype(&curl_easy_escape) easy_escape;
-  decltype(&curl_free) free;
   decltype(&curl_slist_append) slist_append;
   decltype(&curl_slist_free_all) slist_free_all;
 };
@@ -21,4 +19,4 @@ struct CurlApi {
 // Throws std::runtime_error when libcurl cannot be loaded.
 const CurlApi& curl();
 
-}  // namespace velmo
+}  // namespace velmo::net

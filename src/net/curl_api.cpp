@@ -1,10 +1,10 @@
-#include "service/curl_api.h"
+#include "net/curl_api.h"
 
 #include <stdexcept>
 
-#include "service/dynamic_library.h"
+#include "support/dynamic_library.h"
 
-namespace velmo {
+namespace velmo::net {
 
 namespace {
 
@@ -27,8 +27,6 @@ CurlApi load_curl() {
       library_function<decltype(curl_easy_perform)>(library, "curl_easy_perform"),
       library_function<decltype(curl_easy_cleanup)>(library, "curl_easy_cleanup"),
       library_function<decltype(curl_easy_strerror)>(library, "curl_easy_strerror"),
-      library_function<decltype(curl_easy_escape)>(library, "curl_easy_escape"),
-      library_function<decltype(curl_free)>(library, "curl_free"),
       library_function<decltype(curl_slist_append)>(library, "curl_slist_append"),
       library_function<decltype(curl_slist_free_all)>(library, "curl_slist_free_all"),
   };
@@ -41,4 +39,4 @@ const CurlApi& curl() {
   return api;
 }
 
-}  // namespace velmo
+}  // namespace velmo::net

@@ -1,4 +1,4 @@
-#include "service/utf8.h"
+#include "support/utf8.h"
 
 namespace velmo {
 

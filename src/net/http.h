@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "service/headers.h"
+#include <utility>
 
-namespace velmo {
+namespace velmo::net {
+
+// A request header: field name and value.
+using Header = std::pair<std::string, std::string>;
 
 struct TransferLimits {
   std::chrono::milliseconds connect_timeout{10'000};
@@ -47,4 +50,4 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path,
                    const TransferLimits& limits = download_limits(),
                    Durability durability = Durability::keep);
 
-}  // namespace velmo
+}  // namespace velmo::net
