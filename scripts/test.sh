@@ -10,6 +10,9 @@ suppressions=$PWD/tests/sanitizers
 
 scripts/install-deps.sh
 
+echo "== layers"
+scripts/check-layers.sh
+
 echo "== build and test"
 scripts/build.sh
 ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 300

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QTest>
 #include <QWidget>
+#include <chrono>
 
 namespace velmo {
 namespace {
@@ -38,7 +41,13 @@ TEST(CursorRestTest, BlinkStopsWhenIdleAndTypingStartsItAgain) {
 
   // Generous spans: the cursor changes every 500 ms, even on a loaded machine.
   EXPECT_GE(paints_over(counter, 1600), 2) << "blinks while the user may be typing";
-  QTest::qWait(1000);  // the rest begins, with the cursor lit
+  // The rest begins, with the cursor lit.
+  const auto rest_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (QGuiApplication::styleHints()->cursorFlashTime() != 0 &&
+         std::chrono::steady_clock::now() < rest_deadline) {
+    QTest::qWait(20);
+  }
+  ASSERT_EQ(QGuiApplication::styleHints()->cursorFlashTime(), 0);
   EXPECT_EQ(paints_over(counter, 1200), 0) << "no repaint once the cursor rests";
 
   QTest::keyClick(entry, 'a');

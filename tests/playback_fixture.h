@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "file_helpers.h"
+#include "playback/track_file_name.h"
 #include "player_fixture.h"
 #include "tone_detector.h"
 
@@ -41,7 +42,7 @@ class PlaybackTest : public PlayerTest {
   PlaybackTest() { search("周杰伦"); }
 
   std::filesystem::path cache_file(int row) const {
-    return state.folders.playback_cache / (catalogue()[row].name + "-" + catalogue()[row].artist + ".mp3");
+    return state.folders.playback_cache / track_file_name(catalogue()[row].name, catalogue()[row].artist);
   }
   // The tone of a row of the result list as it stands.
   int tone_of(int row) const {
@@ -57,6 +58,16 @@ class PlaybackTest : public PlayerTest {
   void play_and_hear(int row) {
     double_click_row(row);
     ASSERT_TRUE(hears(row)) << "heard " << heard_now();
+  }
+  // Waits until the MP3 of row `row` has been asked for.
+  bool mp3_requested(int row) {
+    const std::string path = "/mp3/" + std::to_string(catalogue()[row].rid) + ".mp3";
+    return wait_until([this, path] {
+      for (const auto& request : mp3_requests(service)) {
+        if (request.path == path) return true;
+      }
+      return false;
+    });
   }
   void delay_mp3(int row, std::chrono::milliseconds delay) {
     service.set_mp3_delay(catalogue()[row].rid, delay);

@@ -67,7 +67,7 @@ TEST_F(PlaybackTest, NoWorkerAliveNothingIsHaltedAtTheChoice) {
   ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
   delay_mp3(1, 1500ms);
   double_click_row(1);
-  QTest::qWait(500);
+  ASSERT_TRUE(mp3_requested(1));
   EXPECT_EQ(heard_now(), tone_of(0)) << "the old track plays on while the new one downloads";
   EXPECT_TRUE(hears(1));
 }
@@ -79,8 +79,7 @@ TEST_F(PlaybackTest, OneWorkerAliveTheOldTrackFallsSilentAndTheLastDownloadIsHea
   delay_mp3(2, 800ms);
   double_click_row(1);  // no worker alive: tone 0 plays on
   double_click_row(2);  // one worker alive: halted at once
-  QTest::qWait(300);
-  EXPECT_EQ(heard_now(), 0);
+  EXPECT_TRUE(wait_until([] { return heard_now() == 0; }, 1s));
   EXPECT_TRUE(hears(2)) << "row 2's download ends first";
   EXPECT_TRUE(hears(1)) << "row 1's download ends last and wins";
   EXPECT_EQ(now_song(state).toStdString(), catalogue()[2].name + "-" + catalogue()[2].artist)
@@ -98,7 +97,7 @@ TEST_F(PlaybackTest, TwoWorkersAliveNothingIsHalted) {
   ASSERT_EQ(player::live_workers(), 2);
   delay_mp3(4, 4000ms);
   double_click_row(4);  // two alive again (rows 1 and 2): tone 0 plays on
-  QTest::qWait(300);
+  ASSERT_TRUE(mp3_requested(4));
   EXPECT_EQ(heard_now(), tone_of(0));
 }
 

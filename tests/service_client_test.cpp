@@ -173,7 +173,7 @@ TEST_F(ServiceClientTest, FailedDownloadLeavesTheEarlierFileAndNoPart) {
 
 TEST_F(ServiceClientTest, DownloadIntoAMissingFolderFails) {
   EXPECT_THROW(net::fetch_to_file("http://" + service.host() + "/mp3/1.mp3", folder / "no" / "a.mp3",
-                             client.download_limits),
+                                  client.download_limits),
                std::runtime_error);
 }
 

@@ -34,7 +34,9 @@ void play_num(AppState& state, int number) {
   set_pause_resume(state, "||");
   player::play(
       track, state.folders.playback_cache,
-      [sink = state.diagnostics](std::string_view why) { report_failure(sink, "playback worker failed", why); },
+      [sink = state.diagnostics](std::string_view why) {
+        report_failure(sink, "playback worker failed", why);
+      },
       state.client.download_limits);
   diagnostic_line(state.diagnostics, {track.url, track.name, track.artist});
 }

@@ -4,9 +4,9 @@
 #include <exception>
 #include <thread>
 
+#include "net/http.h"
 #include "playback/audio.h"
 #include "playback/track_file_name.h"
-#include "net/http.h"
 #include "support/thread_name.h"
 
 namespace velmo {

@@ -13,7 +13,8 @@ namespace velmo {
 void name_thread(std::thread& thread, const char* name) {
 #ifdef _WIN32
   const std::string narrow(name);
-  SetThreadDescription(static_cast<HANDLE>(thread.native_handle()), std::wstring(narrow.begin(), narrow.end()).c_str());
+  SetThreadDescription(static_cast<HANDLE>(thread.native_handle()),
+                       std::wstring(narrow.begin(), narrow.end()).c_str());
 #else
   pthread_setname_np(thread.native_handle(), name);
 #endif

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Fails when a layer of src/ includes a layer above it, or when a layer below
+# the window includes Qt. The layers, each allowed to include itself and
+# those listed after it:
+#   app -> service, playback -> net -> support
+set -euo pipefail
+cd "$(dirname "$0")/../src"
+
+declare -A allowed=(
+  [support]="support"
+  [net]="net support"
+  [service]="service net support"
+  [playback]="playback net support"
+  [app]="app service playback net support"
+)
+
+status=0
+for layer in "${!allowed[@]}"; do
+  pattern=$(tr ' ' '|' <<<"${allowed[$layer]}")
+  # Project includes are quoted and start with a layer's folder.
+  while IFS= read -r line; do
+    echo "check-layers: $layer may not include this: $line" >&2
+    status=1
+  done < <(grep -HnE '^\s*#\s*include\s+"[a-z_]+/' "$layer"/*.h "$layer"/*.cpp |
+    grep -vE "#\s*include\s+\"($pattern)/" || true)
+  if [ "$layer" != app ]; then
+    while IFS= read -r line; do
+      echo "check-layers: $layer may not use Qt: $line" >&2
+      status=1
+    done < <(grep -HnE '^\s*#\s*include\s+<Q' "$layer"/*.h "$layer"/*.cpp || true)
+  fi
+done
+[ $status -eq 0 ] && echo "check-layers: every include goes downwards"
+exit $status
