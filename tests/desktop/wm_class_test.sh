@@ -31,10 +31,20 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 "$player" >"$work/player.out" 2>&1 &
 player_pid=$!
 
+# The player's shown top-level window: Qt's other windows stay unmapped.
+player_window() {
+  local window
+  for window in $(xwininfo -root -children | awk '$1 ~ /^0x/ { print $1 }'); do
+    xprop -id "$window" _NET_WM_PID | grep -qx "_NET_WM_PID(CARDINAL) = $player_pid" &&
+      xwininfo -id "$window" | grep -q 'Map State: IsViewable' && { echo "$window"; return; }
+  done
+  true
+}
+
 # The window appears once Qt has started: up to ten seconds.
 window=
 for _ in $(seq 100); do
-  window=$(xwininfo -root -tree | awk '/"Velmo_music播放器v1\.2"/ { print $1; exit }')
+  window=$(player_window)
   [ -n "$window" ] && break
   kill -0 "$player_pid" 2>/dev/null || { echo "the player stopped:"; cat "$work/player.out"; exit 1; }
   sleep 0.1
@@ -42,7 +52,8 @@ done
 [ -n "$window" ] || { echo "no player window after 10 s"; exit 1; }
 
 # WM_CLASS(STRING) = "instance", "class"
-read -r instance class < <(xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "\(.*\)", "\(.*\)"$/\1 \2/p')
+read -r instance class < <(xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "\(.*\)", "\(.*\)"$/\1 \2/p') ||
+  { echo "the player's window has no WM_CLASS"; exit 1; }
 echo "WM_CLASS: instance $instance, class $class; StartupWMClass=$expected"
 # Desktops match StartupWMClass against the class, some against the instance.
 [ "$class" = "$expected" ] && [ "$instance" = "$expected" ]
