@@ -10,6 +10,8 @@ packages=(
   clang libclang-rt-dev
   fonts-wqy-microhei
   xvfb xauth
+  # The desktop files' checks and the Debian package.
+  desktop-file-utils appstream dpkg-dev file x11-utils dbus-daemon libglib2.0-bin python3-gi
 )
 
 # With --bench: what scripts/bench.sh needs besides.
