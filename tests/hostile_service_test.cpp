@@ -38,6 +38,7 @@ class HostileServiceTest : public PlaybackTest, public testing::WithParamInterfa
     state.client.request_limits.total_timeout = kRequestLimit;
     state.client.download_limits.low_speed_time =
         std::chrono::duration_cast<std::chrono::seconds>(kStallLimit);
+    state.client.save_limits.low_speed_time = state.client.download_limits.low_speed_time;
     serve_mp3s_from(mp3_service, 1);
   }
 

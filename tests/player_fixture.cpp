@@ -73,6 +73,7 @@ void PlayerTest::point_client_at(const std::string& host) {
   ServiceClient client(ServiceSettings{host, "K8TWQ2MXVHA", "周杰伦"});
   client.request_limits = state.client.request_limits;
   client.download_limits = state.client.download_limits;
+  client.save_limits = state.client.save_limits;
   state.client = std::move(client);
 }
 

@@ -20,7 +20,7 @@ void download(AppState& state) {
     // worker may still be writing. An earlier file of the same name is
     // replaced only once the new one has arrived whole.
     net::fetch_to_file(track.url, state.folders.downloads / track_file_name(track.name, track.artist),
-                       state.client.download_limits);
+                       state.client.save_limits);
     state.show_info("温馨提示：", "下载成功！保存在" + display_name(state.folders.downloads) + "目录下");
   });
 }

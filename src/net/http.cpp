@@ -1,19 +1,11 @@
 #include "net/http.h"
 
 #include "net/curl_api.h"
-#include "support/files.h"
+#include "net/partial_file.h"
 
-#include <atomic>
 #include <cstdio>
-#include <memory>
-#include <random>
 #include <stdexcept>
-#include <system_error>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace velmo::net {
 
@@ -28,6 +20,17 @@ TransferLimits download_limits() {
   TransferLimits limits;
   limits.low_speed_bytes = 1024;
   limits.low_speed_time = std::chrono::seconds(30);
+  // Tracks are some 4 MB at 128 kbit/s; an hour-long one some 60 MB. A body
+  // that goes on past this is no track, and would fill the disk.
+  limits.max_body_bytes = 200 * 1024 * 1024;
+  return limits;
+}
+
+TransferLimits save_limits() {
+  TransferLimits limits = download_limits();
+  // The window waits for a save: a server that drips just fast enough to
+  // pass the stall limit must not hold it for ever.
+  limits.total_timeout = std::chrono::minutes(10);
   return limits;
 }
 
@@ -109,54 +112,24 @@ size_t append_to_buffer(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
-size_t append_to_file(char* data, size_t size, size_t count, void* user) {
-  return std::fwrite(data, size, count, static_cast<std::FILE*>(user)) * size;
-}
-
-// A name no other transfer uses, in the folder of `path`, so the final
-// rename stays within one file system.
-std::filesystem::path temporary_path_beside(const std::filesystem::path& path) {
-  static std::atomic<unsigned> counter{0};
-  thread_local std::mt19937 random{std::random_device{}()};
-  std::string name = ".";
-  name += path.filename().string();
-  name += '.';
-  name += std::to_string(random());
-  name += '-';
-  name += std::to_string(++counter);
-  name += ".part";
-  return path.parent_path() / name;
-}
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+// The body of an MP3 going into its partial file. The size limit also holds
+// for answers that announce no length.
+struct FileSink {
+  std::FILE* file;
+  std::size_t limit;
+  std::size_t written = 0;
+  bool too_large = false;
 };
 
-void finish_file(std::FILE* file, const std::filesystem::path& path, Durability durability) {
-  bool ok = std::fflush(file) == 0 && !std::ferror(file);
-#ifndef _WIN32
-  if (durability == Durability::keep) ok = ok && ::fsync(fileno(file)) == 0;
-#endif
-  if (!ok) throw std::runtime_error("cannot write " + path.string());
-}
-
-// A cache file trades places with the copy it replaces, which then goes.
-// Renamed over that copy instead, it would be pushed to the disk at once
-// (ext4's auto_da_alloc), which holds up a track's first sound for
-// milliseconds; a cache file need not reach the disk. Either way `path` always
-// names a whole file.
-void move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& path,
-                     Durability durability) {
-#ifdef __linux__
-  if (durability == Durability::cache &&
-      ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return;
+size_t append_to_file(char* data, size_t size, size_t count, void* user) {
+  auto* sink = static_cast<FileSink*>(user);
+  const size_t bytes = size * count;
+  if (sink->limit != 0 && sink->written + bytes > sink->limit) {
+    sink->too_large = true;
+    return 0;
   }
-#endif
-  // No earlier copy, or a file system that cannot exchange.
-  std::filesystem::rename(temporary, path);
+  sink->written += bytes;
+  return std::fwrite(data, 1, bytes, sink->file);
 }
 
 }  // namespace
@@ -188,24 +161,20 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path, co
   // sound comes sooner.
   transfer.set(CURLOPT_BUFFERSIZE, 512L * 1024);
 
-  const std::filesystem::path temporary = temporary_path_beside(path);
-  std::unique_ptr<std::FILE, FileCloser> file(open_file(temporary, "wbx"));
-  if (!file) {
-    throw std::system_error(errno, std::generic_category(), "cannot create " + temporary.string());
-  }
+  PartialFile partial(path);
+  FileSink sink{partial.file(), limits.max_body_bytes};
+  transfer.set(CURLOPT_WRITEFUNCTION, append_to_file);
+  transfer.set(CURLOPT_WRITEDATA, &sink);
   try {
-    transfer.set(CURLOPT_WRITEFUNCTION, append_to_file);
-    transfer.set(CURLOPT_WRITEDATA, file.get());
     transfer.perform("GET " + url);
-    finish_file(file.get(), temporary, durability);
-    if (std::fclose(file.release()) != 0) throw std::runtime_error("cannot write " + temporary.string());
-    move_into_place(temporary, path, durability);
-  } catch (...) {
-    file.reset();
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
+  } catch (const std::runtime_error&) {
+    if (sink.too_large) {
+      throw std::runtime_error("GET " + url + ": the body is larger than " + std::to_string(limits.max_body_bytes) +
+                               " bytes");
+    }
     throw;
   }
+  partial.commit(durability);
 }
 
 }  // namespace velmo::net

@@ -5,9 +5,10 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include <utility>
+#include "net/partial_file.h"
 
 namespace velmo::net {
 
@@ -26,26 +27,24 @@ struct TransferLimits {
 
 // Service requests: a JSON answer arrives whole within 20 s or not at all.
 TransferLimits service_request_limits();
-// MP3 downloads: no total limit, so a large track on a slow line still
-// arrives, but a stalled one is given up.
+// MP3 downloads for playback: no total limit, so a large track on a slow
+// line still arrives, but a stalled one is given up, and none grows past
+// 200 MiB.
 TransferLimits download_limits();
+// Saving a track: as a download, and done within 10 minutes.
+TransferLimits save_limits();
 
 // Returns the body whatever the HTTP status. Throws std::runtime_error when
 // the transfer fails.
 std::string http_get(const std::string& url, const std::vector<Header>& headers,
                      const TransferLimits& limits);
 
-// Whether a downloaded file must survive a crash of the system: a saved
-// track must, a file in the playback cache (emptied at every start) need not
-// wait for the disk.
-enum class Durability { cache, keep };
-
 // A plain GET, without the service's header set, whose body is written into
-// `path`. Only http and https are fetched, redirects
-// included, and a status of 400 or above is a failure. The body goes into a
-// temporary file beside `path` that replaces `path` only once it has arrived
-// whole: a failed transfer leaves any earlier file untouched and nothing
-// half-written. Throws std::runtime_error.
+// `path`. Only http and https are fetched, redirects included, and a status
+// of 400 or above is a failure. The body goes into a partial file beside
+// `path` that replaces `path` only once it has arrived whole: a failed
+// transfer leaves any earlier file untouched and nothing half-written.
+// Throws std::runtime_error.
 void fetch_to_file(const std::string& url, const std::filesystem::path& path,
                    const TransferLimits& limits = download_limits(),
                    Durability durability = Durability::keep);

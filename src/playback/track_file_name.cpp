@@ -59,7 +59,10 @@ std::string track_file_name(const std::string& name, const std::string& artist) 
     singer = shortened(singer, room - std::min(title.size(), room / 2));
     title = shortened(title, room - singer.size());
   }
-  return title + std::string(kSeparator) + singer + std::string(kExtension);
+  std::string file_name = title + std::string(kSeparator) + singer + std::string(kExtension);
+  // A leading dot would hide the file ("...Baby One More Time").
+  if (file_name.front() == '.') file_name.front() = kReplacement;
+  return file_name;
 }
 
 }  // namespace velmo

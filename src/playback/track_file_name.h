@@ -9,7 +9,8 @@ namespace velmo {
 // (path separators above all, <>:"|?* and control characters) and every
 // byte that is not well-formed UTF-8 becomes '_'. A name longer than 255
 // bytes is shortened on a character boundary, the title first, so that
-// "-<artist>.mp3" stays readable where it can.
+// "-<artist>.mp3" stays readable where it can. A leading dot, which would
+// hide the file, becomes '_' too.
 std::string track_file_name(const std::string& name, const std::string& artist);
 
 }  // namespace velmo

@@ -22,6 +22,7 @@ class ServiceClient {
 
   net::TransferLimits request_limits = net::service_request_limits();
   net::TransferLimits download_limits = net::download_limits();
+  net::TransferLimits save_limits = net::save_limits();
 
  private:
   ServiceSettings settings_;

@@ -1,0 +1,54 @@
+// The file a download is written into until it has arrived whole. It sits
+// beside the file it will replace, so that the final rename stays within one
+// file system, under a short name of its own: never built from the title
+// (a long title would not leave room for more), and never one that another
+// transfer uses.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+
+namespace velmo::net {
+
+// Whether a downloaded file must survive a crash of the system: a saved
+// track must, a file in the playback cache (emptied at every start) need not
+// wait for the disk.
+enum class Durability { cache, keep };
+
+class PartialFile {
+ public:
+  // Creates a new, empty file beside `destination`. Throws std::system_error.
+  explicit PartialFile(const std::filesystem::path& destination);
+  // Removes the file unless it was committed.
+  ~PartialFile();
+  PartialFile(const PartialFile&) = delete;
+  PartialFile& operator=(const PartialFile&) = delete;
+
+  std::FILE* file() const { return file_; }
+  const std::filesystem::path& path() const { return path_; }
+
+  // Writes the file out, closes it and puts it in the place of the
+  // destination, which always names a whole file. A folder standing there
+  // is refused. Throws std::runtime_error.
+  void commit(Durability durability);
+
+ private:
+  std::filesystem::path destination_;
+  std::filesystem::path path_;
+  std::FILE* file_ = nullptr;
+  bool committed_ = false;
+};
+
+// Whether `file_name` is one a PartialFile takes.
+bool is_partial_file_name(std::string_view file_name);
+
+// Removes the partial files an earlier run left in `folder` (killed
+// part-way), and nothing else. A folder that does not exist is fine.
+void remove_leftover_partial_files(const std::filesystem::path& folder);
+
+// Removes the partial files of every transfer still under way, for a
+// process that is about to end without finishing them.
+void remove_unfinished_partial_files();
+
+}  // namespace velmo::net
