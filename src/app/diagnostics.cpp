@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <mutex>
 
+#ifdef __GLIBC__
+#include <stdio_ext.h>
+#endif
+
 namespace velmo {
 
 namespace {
@@ -11,8 +15,13 @@ std::mutex output_mutex;  // one line at a time on either stream
 void write_line(OutputStream stream, const std::string& line) {
   std::FILE* file = stream == OutputStream::diagnostics ? stdout : stderr;
   std::lock_guard lock(output_mutex);
-  std::fwrite(line.data(), 1, line.size(), file);
-  std::fflush(file);
+  if (std::fwrite(line.data(), 1, line.size(), file) == line.size() && std::fflush(file) == 0) return;
+    // The reader went away (EPIPE) or the stream is full: this line is
+    // dropped, not kept to be written before the next one.
+#ifdef __GLIBC__
+  __fpurge(file);
+#endif
+  std::clearerr(file);
 }
 }  // namespace
 

@@ -3,6 +3,8 @@
 
 #include <QString>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace velmo {
 
@@ -12,8 +14,18 @@ struct Folders {
 };
 
 // Windows: C:\music_back_file and D:\Download music. Elsewhere:
-// $XDG_CACHE_HOME/music_back_file and <music folder>/Download music.
+// $XDG_CACHE_HOME/music_back_file and <music folder>/Download music, as the
+// system's bytes: a folder name that is not UTF-8 is kept as it is.
 Folders player_folders();
+
+// The home folder: $HOME when it is set and not empty, else the account's
+// own (from the password database); none when neither is known.
+std::optional<std::string> home_folder(const char* home_variable, const char* account_home);
+
+// Puts the home folder into $HOME when it is missing, so that every folder
+// the player and its libraries find under it is the user's. False when there
+// is no home folder to be found.
+bool settle_home_folder();
 
 // The download folder as the save confirmation names it.
 QString display_name(const std::filesystem::path& folder);

@@ -3,6 +3,7 @@
 #include <QListWidget>
 
 #include "app/diagnostics.h"
+#include "app/display_text.h"
 #include "app/handler_guard.h"
 #include "playback/player.h"
 
@@ -29,7 +30,7 @@ void play_num(AppState& state, int number) {
   const std::string url = printList(state, number);
   state.current = CurrentTrack{url, state.results.kuwo_name[number], state.results.kuwo_artist[number]};
   const CurrentTrack& track = *state.current;
-  set_now_song(state, QString::fromStdString(track.name + "-" + track.artist));
+  set_now_song(state, display_text(track.name + "-" + track.artist));
 
   set_pause_resume(state, "||");
   player::play(

@@ -3,6 +3,7 @@
 #include <QListWidget>
 
 #include "app/diagnostics.h"
+#include "app/display_text.h"
 #include "app/handler_guard.h"
 
 namespace velmo {
@@ -25,7 +26,7 @@ void get_data(AppState& state, const std::string& keyword, int page) {
   for (int p = 1; p <= page; ++p) {
     for (const Track& track : fetch_search_page(state.client, keyword, p)) {
       diagnostic_line(state.diagnostics, {track.name, track.rid.text, track.artist, track.pic120});
-      state.widgets.text->addItem(QString::fromStdString(row_text(track)));
+      state.widgets.text->addItem(display_text(row_text(track)));
       state.results.append(track);
     }
   }

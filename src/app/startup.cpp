@@ -2,12 +2,13 @@
 
 #include <QApplication>
 #include <QWidget>
-#include <cstdio>
-#include <cstdlib>
 
 #include "app/app_state.h"
 #include "app/diagnostics.h"
+#include "app/display_guard.h"
+#include "app/process.h"
 #include "app/window.h"
+#include "net/partial_file.h"
 
 namespace velmo {
 
@@ -17,6 +18,14 @@ void remove_playback_cache(const std::filesystem::path& folder) {
 }
 
 int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_shown) {
+  open_standard_descriptors();
+  settle_signal_dispositions();
+  end_on_termination_signals();
+  if (!settle_home_folder()) {
+    report_failure(standard_streams(), "cannot find the home folder",
+                   "HOME is not set and the account has none");
+    return kExitStartupFailed;
+  }
   ServiceSettings settings;
   try {
     settings = settings_from_environment();
@@ -24,7 +33,7 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
     report_failure(standard_streams(), error.variable(), error.why());
     return kExitBadSetting;
   }
-  QApplication application(argc, argv);
+  const std::unique_ptr<QApplication> application = open_display(argc, argv);
   AppState state(ServiceClient(std::move(settings)), player_folders());
   try {
     remove_playback_cache(state.folders.playback_cache);
@@ -32,16 +41,13 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
     report_failure(state.diagnostics, "cannot clear the playback cache folder", error.what());
     return kExitStartupFailed;
   }
+  // Saves that a kill cut short left their partial files behind.
+  net::remove_leftover_partial_files(state.folders.downloads);
 
   build_window(state);
   state.widgets.root->show();
   if (on_shown) on_shown(state);
-  const int status = application.exec();
-  // Playback workers may still be downloading or starting a track: they are
-  // abandoned with the process rather than torn down under their feet.
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(status);
+  end_process(application->exec());
 }
 
 }  // namespace velmo

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
+#include <limits>
 
 #include "app/cursor_rest.h"
 #include "app/playback_handlers.h"
@@ -64,6 +65,8 @@ void build_window(AppState& state) {
 
   w.entry = add_control<QLineEdit>(root, "entry", 15);
   w.entry->setGeometry(170, 10, 200, 30);
+  // The text goes to the service as it is: no cut at Qt's default 32767.
+  w.entry->setMaxLength(std::numeric_limits<int>::max());
   w.entry->setAccessibleName(w.label->text());
   w.label->setBuddy(w.entry);
   rest_cursor_when_idle(w.entry);

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <stdexcept>
 
-
 namespace velmo::net {
 
 TransferLimits service_request_limits() {
@@ -169,8 +168,8 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path, co
     transfer.perform("GET " + url);
   } catch (const std::runtime_error&) {
     if (sink.too_large) {
-      throw std::runtime_error("GET " + url + ": the body is larger than " + std::to_string(limits.max_body_bytes) +
-                               " bytes");
+      throw std::runtime_error("GET " + url + ": the body is larger than " +
+                               std::to_string(limits.max_body_bytes) + " bytes");
     }
     throw;
   }

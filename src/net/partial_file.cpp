@@ -74,7 +74,8 @@ PartialFile::PartialFile(const std::filesystem::path& destination) : destination
     file_ = open_file(path_, "wbx");
     if (file_ == nullptr && errno != EEXIST) break;
   }
-  if (file_ == nullptr) throw std::system_error(errno, std::generic_category(), "cannot create " + path_.string());
+  if (file_ == nullptr)
+    throw std::system_error(errno, std::generic_category(), "cannot create " + path_.string());
   std::lock_guard lock(unfinished_mutex);
   unfinished.insert(path_);
 }

@@ -1,0 +1,28 @@
+// The process around the window: its standard descriptors, the signals that
+// end it, and how it ends.
+#pragma once
+
+namespace velmo {
+
+// Opens /dev/null on any of descriptors 0, 1 and 2 that is closed. A window
+// system connection (or any file) would otherwise take descriptor 1, and the
+// diagnostic lines would go into it.
+void open_standard_descriptors();
+
+// A write to a reader that went away fails with EPIPE instead of killing
+// the player. SDL installs no signal handlers of its own.
+void settle_signal_dispositions();
+
+// From here on SIGTERM, SIGINT and SIGHUP end the player within moments in
+// any state, even while the GUI thread waits for a transfer: a thread of its
+// own waits for them, removes the partial files of unfinished transfers and
+// ends the process the way the signal would have. Call before any other
+// thread starts: the signals are blocked in every thread but that one.
+void end_on_termination_signals();
+
+// Ends the process at once with `status`: output flushed, partial files of
+// unfinished transfers removed. Playback workers are abandoned rather than
+// torn down under their feet.
+[[noreturn]] void end_process(int status);
+
+}  // namespace velmo
