@@ -1,5 +1,5 @@
-// How answer bodies go out: whole, or spoilt the way a misbehaviour says
-// (cut short, reset, huge), and the answers every endpoint spoils alike.
+// How answer bodies go out: whole, paced, or spoilt the way a misbehaviour
+// says (cut short, reset, huge), and the answers every endpoint spoils alike.
 #include <dirent.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
@@ -18,6 +18,11 @@ namespace {
 
 constexpr std::size_t kHugeSize = 50u * 1024 * 1024;
 
+// Paced bodies go out a small run every tick; others in runs of this size
+// at most, so that a stop never waits behind one long write.
+constexpr std::chrono::milliseconds kPaceTick{50};
+constexpr std::size_t kLargestRun = 64 * 1024;
+
 // Huge answers all stream from one shared run of filler bytes.
 const std::string& filler(char byte) {
   static const std::string xs(64 * 1024, 'x');
@@ -25,19 +30,14 @@ const std::string& filler(char byte) {
   return byte == 'x' ? xs : zeros;
 }
 
-// Writes at most `length` bytes of `head`, then filler up to `total`, then
-// `tail`, starting at `offset`.
-bool write_padded(const std::string& head, char fill, const std::string& tail, std::size_t total,
-                  std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-  const std::size_t tail_start = total - tail.size();
-  if (offset < head.size()) {
-    return sink.write(head.data() + offset, std::min(length, head.size() - offset));
-  }
-  if (offset < tail_start) {
-    const std::string& run = filler(fill);
-    return sink.write(run.data(), std::min({length, run.size(), tail_start - offset}));
-  }
-  return sink.write(tail.data() + (offset - tail_start), std::min(length, total - offset));
+// `head`, then filler up to `total`, then `tail`.
+Source padded(std::string head, char fill, std::string tail, std::size_t total) {
+  return [head = std::move(head), fill, tail = std::move(tail), total](std::size_t offset) {
+    const std::size_t tail_start = total - tail.size();
+    if (offset < head.size()) return std::string_view(head).substr(offset);
+    if (offset < tail_start) return std::string_view(filler(fill)).substr(0, tail_start - offset);
+    return std::string_view(tail).substr(offset - tail_start);
+  };
 }
 
 // httplib hands handlers no socket, so find the one whose ends match the
@@ -110,54 +110,106 @@ void Sender::wait_until_stopped() {
   changed_.wait(lock, [&] { return stopping_; });
 }
 
-// Serves `size` bytes from `provider`, which also gets the socket. stop()
-// shuts that socket down, or a client that stopped reading would hold
-// teardown for httplib's write timeout.
-void Sender::stream(const httplib::Request& req, httplib::Response& res, std::size_t size, const char* type,
-                    Provider provider) {
+struct Sender::Progress {
+  std::optional<std::chrono::steady_clock::time_point> start;
+  std::size_t sent = 0;
+};
+
+bool Sender::pause_until(std::chrono::steady_clock::time_point due) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_until(lock, due, [&] { return stopping_; });
+  return !stopping_;
+}
+
+void Sender::send(const httplib::Request& req, httplib::Response& res, Body body) {
+  const bool plain = body.bytes && body.length && body.bytes_per_second == 0 &&
+                     body.cut_at == std::string::npos && body.cut_after == std::string::npos &&
+                     !body.finished;
+  if (plain) {
+    res.set_content(*body.bytes, body.type);
+    return;
+  }
+  // stop() shuts this socket down, or a client that stopped reading would
+  // hold teardown for httplib's write timeout.
   const int sock = connection_socket(req);
   {
     std::lock_guard lock(mutex_);
     if (sock >= 0) streaming_.insert(sock);
   }
-  res.set_content_provider(
-      size, type,
-      [this, sock, provider = std::move(provider)](std::size_t offset, std::size_t length,
-                                                   httplib::DataSink& sink) {
-        if (stopping()) return false;
-        return provider(offset, length, sink, sock);
-      },
-      [this, sock](bool) {
-        std::lock_guard lock(mutex_);
-        streaming_.erase(sock);
-      });
+  auto release = [this, sock](bool) {
+    std::lock_guard lock(mutex_);
+    streaming_.erase(sock);
+  };
+  auto shared = std::make_shared<const Body>(std::move(body));
+  auto progress = std::make_shared<Progress>();
+  if (shared->length) {
+    res.set_content_provider(
+        *shared->length, shared->type,
+        [this, sock, shared, progress](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          return send_some(*shared, *progress, offset, length, sink, sock);
+        },
+        release);
+    return;
+  }
+  auto provider = [this, sock, shared, progress](std::size_t offset, httplib::DataSink& sink) {
+    return send_some(*shared, *progress, offset, std::string::npos, sink, sock);
+  };
+  if (shared->chunked) {
+    res.set_chunked_content_provider(shared->type, provider, release);
+  } else {
+    res.set_content_provider(shared->type, provider, release);
+  }
 }
 
-void Sender::deliver(const httplib::Request& req, httplib::Response& res, Misbehaviour mode,
-                     std::shared_ptr<const std::string> data, const char* type,
-                     std::function<void()> finished) {
-  const std::size_t half = data->size() / 2;
-  if (mode == Misbehaviour::body_cut_short || mode == Misbehaviour::connection_reset) {
-    // Promise every byte, send half, then give up: httplib closes the
-    // connection when the provider fails.
-    const bool reset = mode == Misbehaviour::connection_reset;
-    stream(req, res, data->size(), type,
-           [data, half, reset](std::size_t offset, std::size_t, httplib::DataSink& sink, int sock) {
-             if (offset < half) {
-               sink.write(data->data() + offset, half - offset);
-             }
-             if (reset && sock >= 0) reset_connection(sock);
-             return false;
-           });
-  } else if (finished) {
-    stream(req, res, data->size(), type,
-           [data, finished](std::size_t offset, std::size_t length, httplib::DataSink& sink, int) {
-             if (!sink.write(data->data() + offset, length)) return false;
-             if (offset + length == data->size()) finished();
-             return true;
-           });
-  } else {
-    res.set_content(*data, type);
+bool Sender::send_some(const Body& body, Progress& progress, std::size_t offset, std::size_t length,
+                       httplib::DataSink& sink, int sock) {
+  if (!progress.start) progress.start = std::chrono::steady_clock::now();
+  if (offset >= body.cut_at || progress.sent >= body.cut_after) {
+    // httplib closes the connection when the provider gives up.
+    if (body.reset && sock >= 0) reset_connection(sock);
+    return false;
+  }
+  std::size_t most = std::min({length, body.cut_at - offset, body.cut_after - progress.sent, kLargestRun});
+  if (body.bytes_per_second > 0) {
+    // Each run leaves when the average rate since the first one allows it.
+    most = std::min(most, std::max<std::size_t>(1, body.bytes_per_second * kPaceTick.count() / 1000));
+    const auto due =
+        *progress.start + std::chrono::microseconds(progress.sent * 1'000'000 / body.bytes_per_second);
+    if (!pause_until(due)) return false;
+  } else if (stopping()) {
+    return false;
+  }
+  const std::string_view run = body.source(offset).substr(0, most);
+  if (run.empty() || !sink.write(run.data(), run.size())) return false;
+  progress.sent += run.size();
+  if (body.finished && body.length && offset + run.size() == *body.length) body.finished();
+  return true;
+}
+
+Body whole_body(std::shared_ptr<const std::string> bytes, const char* type) {
+  Body body;
+  body.type = type;
+  body.length = bytes->size();
+  body.source = [bytes](std::size_t offset) { return std::string_view(*bytes).substr(offset); };
+  body.bytes = std::move(bytes);
+  return body;
+}
+
+void spoil(Body& body, Misbehaviour mode, Endpoint endpoint) {
+  const std::size_t half = body.length.value_or(0) / 2;
+  switch (mode) {
+    case Misbehaviour::body_cut_short:
+      body.cut_at = half;
+      break;
+    case Misbehaviour::connection_reset:
+      body.cut_at = half;
+      body.reset = true;
+      break;
+    case Misbehaviour::mp3_cut_short:
+      if (endpoint == Endpoint::mp3) body.cut_at = half;
+      break;
+    default:
+      break;
   }
 }
 
@@ -182,13 +234,12 @@ bool Sender::answer_alike(Misbehaviour mode, Endpoint endpoint, const httplib::R
       return true;
     case Misbehaviour::huge_answer: {
       // Well-formed JSON for search and look-up: one long string member.
-      const std::string head = mp3 ? "" : R"({"code":200,"filler":")";
-      const std::string tail = mp3 ? "" : R"("})";
-      const char fill = mp3 ? '\0' : 'x';
-      stream(req, res, kHugeSize, mp3 ? kMp3 : kJson,
-             [head, tail, fill](std::size_t offset, std::size_t length, httplib::DataSink& sink, int) {
-               return write_padded(head, fill, tail, kHugeSize, offset, length, sink);
-             });
+      Body body;
+      body.type = mp3 ? kMp3 : kJson;
+      body.length = kHugeSize;
+      body.source = mp3 ? padded("", '\0', "", kHugeSize)
+                        : padded(R"({"code":200,"filler":")", 'x', R"("})", kHugeSize);
+      send(req, res, std::move(body));
       return true;
     }
     default:

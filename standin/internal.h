@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "standin.h"
@@ -57,9 +58,32 @@ std::string look_up_answer(const Listing& listing, const httplib::Request& req, 
 
 enum class Endpoint { search, look_up, mp3 };
 
-// Sends the answers' bodies, whole or spoilt, and cuts off every body still
-// going out when the stand-in stops, so that stopping never waits for a
-// slow or stalled client.
+// Where a body's bytes come from: the run of them that starts at `offset`.
+using Source = std::function<std::string_view(std::size_t offset)>;
+
+// An answer's body and the way it goes out.
+struct Body {
+  const char* type = kJson;
+  std::shared_ptr<const std::string> bytes;  // the body as one string, when it is one
+  Source source;
+  std::optional<std::size_t> length;          // none: no length promised, and no end
+  bool chunked = false;                       // without a length: chunked rather than ended by closing
+  std::size_t bytes_per_second = 0;           // 0: as fast as the client takes them
+  std::size_t cut_at = std::string::npos;     // give up on reaching this offset,
+  std::size_t cut_after = std::string::npos;  // or once this answer sent this many bytes
+  bool reset = false;                         // giving up resets the connection rather than closing it
+  std::function<void()> finished;             // runs right after the last byte went out
+};
+
+// `bytes`, whole and as fast as the client takes them.
+Body whole_body(std::shared_ptr<const std::string> bytes, const char* type);
+
+// Spoils `body` the way `mode` spoils the endpoint's bodies, if it does.
+void spoil(Body& body, Misbehaviour mode, Endpoint endpoint);
+
+// Sends the answers' bodies and cuts off every body still going out when
+// the stand-in stops, so that stopping never waits for a slow, paced or
+// endless answer, nor for a client that stopped reading.
 class Sender {
  public:
   // Sleeps, but gives up as soon as the stand-in stops: false then.
@@ -73,16 +97,15 @@ class Sender {
   bool answer_alike(Misbehaviour mode, Endpoint endpoint, const httplib::Request& req,
                     httplib::Response& res);
 
-  // Sends `data` whole, or spoilt the way the mode says. `finished` runs
-  // right after its last byte went to the socket.
-  void deliver(const httplib::Request& req, httplib::Response& res, Misbehaviour mode,
-               std::shared_ptr<const std::string> data, const char* type,
-               std::function<void()> finished = nullptr);
+  void send(const httplib::Request& req, httplib::Response& res, Body body);
 
  private:
-  using Provider = std::function<bool(std::size_t offset, std::size_t length, httplib::DataSink&, int sock)>;
-  void stream(const httplib::Request& req, httplib::Response& res, std::size_t size, const char* type,
-              Provider provider);
+  struct Progress;
+  bool pause_until(std::chrono::steady_clock::time_point due);
+  // Sends the next run of `body` from `offset`, at most `length` bytes;
+  // false ends the answer and closes the connection.
+  bool send_some(const Body& body, Progress& progress, std::size_t offset, std::size_t length,
+                 httplib::DataSink& sink, int sock);
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;

@@ -32,6 +32,9 @@ struct StandIn::Impl {
   Misbehaviour misbehaviour = Misbehaviour::none;
   std::chrono::milliseconds delay{2000};
   std::map<std::int64_t, std::chrono::milliseconds> mp3_delays;
+  std::map<std::int64_t, std::size_t> mp3_paces;
+  std::size_t default_mp3_pace = 0;
+  std::map<std::int64_t, std::size_t> mp3_cuts;
   std::optional<std::string> url_override;
   std::vector<RecordedRequest> recorded;
   std::vector<std::int64_t> completed;
@@ -67,15 +70,21 @@ struct StandIn::Impl {
     recorded.push_back(std::move(entry));
   }
 
+  void send_json(const httplib::Request& req, httplib::Response& res, Misbehaviour mode, Endpoint endpoint,
+                 std::string json) {
+    internal::Body body =
+        internal::whole_body(std::make_shared<const std::string>(std::move(json)), internal::kJson);
+    internal::spoil(body, mode, endpoint);
+    sender.send(req, res, std::move(body));
+  }
+
   void search(const httplib::Request& req, httplib::Response& res) {
     pause_if_slow();
     const Misbehaviour mode = current();
     if (sender.answer_alike(mode, Endpoint::search, req, res)) return;
     // A 500 still carries a well-formed answer, so only the status tells.
     if (mode == Misbehaviour::http_500_json) res.status = 500;
-    sender.deliver(req, res, mode,
-                   std::make_shared<const std::string>(internal::search_answer(listing, req, mode)),
-                   internal::kJson);
+    send_json(req, res, mode, Endpoint::search, internal::search_answer(listing, req, mode));
   }
 
   void look_up(const httplib::Request& req, httplib::Response& res) {
@@ -88,9 +97,7 @@ struct StandIn::Impl {
       url = url_override;
     }
     if (mode == Misbehaviour::http_500_json) res.status = 500;
-    sender.deliver(req, res, mode,
-                   std::make_shared<const std::string>(internal::look_up_answer(listing, req, mode, url)),
-                   internal::kJson);
+    send_json(req, res, mode, Endpoint::look_up, internal::look_up_answer(listing, req, mode, url));
   }
 
   void mp3(const httplib::Request& req, httplib::Response& res) {
@@ -117,16 +124,23 @@ struct StandIn::Impl {
       res.set_content("This is not the audio you are looking for.\n", internal::kText);
       return;
     }
-    std::function<void()> finished;
+    internal::Body body = internal::whole_body(bytes->second, internal::kMp3);
+    {
+      std::lock_guard lock(mutex);
+      auto pace = mp3_paces.find(rid);
+      body.bytes_per_second = pace == mp3_paces.end() ? default_mp3_pace : pace->second;
+      auto cut = mp3_cuts.find(rid);
+      if (cut != mp3_cuts.end()) body.cut_after = cut->second;
+    }
+    internal::spoil(body, mode, Endpoint::mp3);
     // Only an answer with the whole file completes a download.
     if (req.ranges.empty()) {
-      finished = [this, rid] {
+      body.finished = [this, rid] {
         std::lock_guard lock(mutex);
         completed.push_back(rid);
       };
     }
-    sender.deliver(req, res, mode == Misbehaviour::mp3_cut_short ? Misbehaviour::body_cut_short : mode,
-                   bytes->second, internal::kMp3, std::move(finished));
+    sender.send(req, res, std::move(body));
   }
 };
 
@@ -210,6 +224,26 @@ void StandIn::set_mp3_delay(std::int64_t rid, std::chrono::milliseconds delay) {
   } else {
     impl_->mp3_delays[rid] = delay;
   }
+}
+
+void StandIn::set_mp3_pace(std::int64_t rid, std::size_t bytes_per_second) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->mp3_paces[rid] = bytes_per_second;
+}
+
+void StandIn::set_default_mp3_pace(std::size_t bytes_per_second) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->default_mp3_pace = bytes_per_second;
+}
+
+void StandIn::set_mp3_cut_after(std::int64_t rid, std::size_t bytes) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->mp3_cuts[rid] = bytes;
+}
+
+void StandIn::clear_mp3_cut(std::int64_t rid) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->mp3_cuts.erase(rid);
 }
 
 void StandIn::set_url_override(std::string url) {
