@@ -83,6 +83,15 @@ void reset_connection(int sock) {
   ::connect(sock, &no_address, sizeof(no_address));
 }
 
+// Promises no length and repeats the body's bytes until the client goes
+// away or the stand-in stops.
+void without_end(Body& body) {
+  body.length.reset();
+  body.source = [bytes = body.bytes](std::size_t offset) {
+    return bytes->empty() ? std::string_view() : std::string_view(*bytes).substr(offset % bytes->size());
+  };
+}
+
 }  // namespace
 
 bool Sender::pause(std::chrono::milliseconds duration) {
@@ -157,6 +166,8 @@ void Sender::send(const httplib::Request& req, httplib::Response& res, Body body
   if (shared->chunked) {
     res.set_chunked_content_provider(shared->type, provider, release);
   } else {
+    // Only closing the connection ends such a body.
+    res.set_header("Connection", "close");
     res.set_content_provider(shared->type, provider, release);
   }
 }
@@ -207,6 +218,16 @@ void spoil(Body& body, Misbehaviour mode, Endpoint endpoint) {
       break;
     case Misbehaviour::mp3_cut_short:
       if (endpoint == Endpoint::mp3) body.cut_at = half;
+      break;
+    case Misbehaviour::mp3_endless:
+      if (endpoint == Endpoint::mp3) without_end(body);
+      break;
+    case Misbehaviour::mp3_drip:
+      if (endpoint == Endpoint::mp3) {
+        without_end(body);
+        body.chunked = true;
+        body.bytes_per_second = kDripBytesPerSecond;
+      }
       break;
     default:
       break;

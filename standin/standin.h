@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -69,7 +70,12 @@ enum class Misbehaviour {
   redirect_to_file,  // search, look-up and MP3 redirect to file:///etc/passwd
   body_cut_short,    // search, look-up and MP3 send half the promised body, close
   connection_reset,  // search, look-up and MP3 send half, then reset (TCP RST)
+  mp3_endless,       // MP3: 200, no length (close-delimited), the track's bytes repeated fast, forever
+  mp3_drip,          // MP3: 200, no length (chunked), kDripBytesPerSecond of the track's bytes, forever
 };
+
+// How fast Misbehaviour::mp3_drip sends.
+inline constexpr std::size_t kDripBytesPerSecond = 1536;
 
 class StandIn {
  public:
