@@ -253,6 +253,15 @@ bool Sender::answer_alike(Misbehaviour mode, Endpoint endpoint, const httplib::R
       if (mp3) return false;
       res.set_content("<html><body>502 Bad Gateway</body></html>", kHtml);
       return true;
+    case Misbehaviour::refused_json:
+      if (mp3) return false;
+      res.set_content(kRefusedJson, kJson);
+      return true;
+    case Misbehaviour::refused_text:
+      if (mp3) return false;
+      res.status = 403;
+      res.set_content(refused_text(), kText);
+      return true;
     case Misbehaviour::huge_answer: {
       // Well-formed JSON for search and look-up: one long string member.
       Body body;
@@ -269,3 +278,18 @@ bool Sender::answer_alike(Misbehaviour mode, Endpoint endpoint, const httplib::R
 }
 
 }  // namespace standin::internal
+
+namespace standin {
+
+std::string refused_text() {
+  // Longer than any line the player shows, so that tests see it cut.
+  const std::string reason =
+      " Requests from this address are refused: it is on the deny list of this service until an "
+      "administrator takes it off.";
+  std::string text = "IPDeny";
+  while (text.size() < kRefusedTextLength) text += reason;
+  text.resize(kRefusedTextLength);
+  return text;
+}
+
+}  // namespace standin

@@ -72,10 +72,20 @@ enum class Misbehaviour {
   connection_reset,  // search, look-up and MP3 send half, then reset (TCP RST)
   mp3_endless,       // MP3: 200, no length (close-delimited), the track's bytes repeated fast, forever
   mp3_drip,          // MP3: 200, no length (chunked), kDripBytesPerSecond of the track's bytes, forever
+  refused_json,      // search and look-up answer status 200 with kRefusedJson
+  refused_text,      // search and look-up answer status 403, text/plain, refused_text()
 };
 
 // How fast Misbehaviour::mp3_drip sends.
 inline constexpr std::size_t kDripBytesPerSecond = 1536;
+
+// The body of Misbehaviour::refused_json.
+inline constexpr const char* kRefusedJson = R"({"success":false,"message":"CSRF token Invalid!"})";
+
+// The body of Misbehaviour::refused_text: "IPDeny" and a plain ASCII tail,
+// kRefusedTextLength characters in all.
+inline constexpr std::size_t kRefusedTextLength = 200;
+std::string refused_text();
 
 class StandIn {
  public:
