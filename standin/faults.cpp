@@ -144,6 +144,7 @@ void Sender::send(const httplib::Request& req, httplib::Response& res, Body body
   {
     std::lock_guard lock(mutex_);
     if (sock >= 0) streaming_.insert(sock);
+    if (sock >= 0 && stopping_) ::shutdown(sock, SHUT_RDWR);  // came in as the stand-in stopped
   }
   auto release = [this, sock](bool) {
     std::lock_guard lock(mutex_);
