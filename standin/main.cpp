@@ -1,5 +1,6 @@
 // velmo-standin: serves the stand-in music service until SIGINT or SIGTERM,
-// for trying the player by hand without reaching the real service.
+// for trying the player by hand without reaching the real service. --pace
+// holds every MP3 answer to a rate, as a slow link would.
 #include <signal.h>
 
 #include <cstdio>
@@ -27,10 +28,21 @@ bool parse_port(const std::string& text, int& port) {
   return port <= 65535;
 }
 
+// A pace of 0 leaves the MP3 answers unpaced.
+bool parse_pace(const std::string& text, std::size_t& pace) {
+  if (text.empty() || text.size() > 12) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  pace = std::stoull(text);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int port = 0;
+  std::size_t pace = 0;
   std::vector<standin::CatalogueTrack> catalogue = standin::default_catalogue();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -40,13 +52,21 @@ int main(int argc, char** argv) {
       catalogue.push_back(standin::benchmark_track(argv[++i]));
       continue;
     }
+    if (arg == "--pace") {
+      if (i + 1 >= argc) return usage_error(arg, "needs a number of bytes per second");
+      value = argv[++i];
+      if (!parse_pace(value, pace)) return usage_error("--pace " + value, "not a number of bytes per second");
+      continue;
+    }
     if (arg == "--port") {
       if (i + 1 >= argc) return usage_error(arg, "needs a port number");
       value = argv[++i];
     } else if (arg.rfind("--port=", 0) == 0) {
       value = arg.substr(7);
     } else {
-      return usage_error(arg, "unknown argument (usage: velmo-standin [--port N] [--extra-track MP3])");
+      return usage_error(
+          arg,
+          "unknown argument (usage: velmo-standin [--port N] [--extra-track MP3] [--pace BYTES_PER_SECOND])");
     }
     if (!parse_port(value, port)) {
       return usage_error("--port " + value, "not a port number from 0 to 65535");
@@ -62,6 +82,7 @@ int main(int argc, char** argv) {
 
   try {
     standin::StandIn service(port, std::move(catalogue));
+    service.set_default_mp3_pace(pace);
     std::cout << "velmo-standin listening on " << service.host() << std::endl;
 
     std::thread waiter([&] {

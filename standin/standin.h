@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -69,7 +70,22 @@ enum class Misbehaviour {
   redirect_to_file,  // search, look-up and MP3 redirect to file:///etc/passwd
   body_cut_short,    // search, look-up and MP3 send half the promised body, close
   connection_reset,  // search, look-up and MP3 send half, then reset (TCP RST)
+  mp3_endless,       // MP3: 200, no length (close-delimited), the track's bytes repeated fast, forever
+  mp3_drip,          // MP3: 200, no length (chunked), kDripBytesPerSecond of the track's bytes, forever
+  refused_json,      // search and look-up answer status 200 with kRefusedJson
+  refused_text,      // search and look-up answer status 403, text/plain, refused_text()
 };
+
+// How fast Misbehaviour::mp3_drip sends.
+inline constexpr std::size_t kDripBytesPerSecond = 1536;
+
+// The body of Misbehaviour::refused_json.
+inline constexpr const char* kRefusedJson = R"({"success":false,"message":"CSRF token Invalid!"})";
+
+// The body of Misbehaviour::refused_text: "IPDeny" and a plain ASCII tail,
+// kRefusedTextLength characters in all.
+inline constexpr std::size_t kRefusedTextLength = 200;
+std::string refused_text();
 
 class StandIn {
  public:
@@ -88,6 +104,16 @@ class StandIn {
   void set_delay(std::chrono::milliseconds delay);  // for Misbehaviour::slow
   // A per-track MP3 delay, so that tests can order downloads (0: none).
   void set_mp3_delay(std::int64_t rid, std::chrono::milliseconds delay);
+  // Paces a track's MP3 answers to `bytes_per_second` on average, in small
+  // runs, with the full Content-Length promised up front (0: unpaced).
+  void set_mp3_pace(std::int64_t rid, std::size_t bytes_per_second);
+  // Paces the MP3 answers of every track without a pace of its own (0: unpaced).
+  void set_default_mp3_pace(std::size_t bytes_per_second);
+  // A track's MP3 answers promise the full length, send `bytes` bytes of it
+  // (paced if a pace is set), then close the connection.
+  void set_mp3_cut_after(std::int64_t rid, std::size_t bytes);
+  // A track's MP3 answers send every byte again.
+  void clear_mp3_cut(std::int64_t rid);
   // Overrides the "url" member of the look-up answer for every track.
   void set_url_override(std::string url);
 
