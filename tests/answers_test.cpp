@@ -1,5 +1,7 @@
 #include "service/answers.h"
 
+#include "service/html_entities.h"
+
 #include <gtest/gtest.h>
 
 namespace velmo {
@@ -77,6 +79,50 @@ TEST(TrackId, TextFormForTheLookUp) {
   EXPECT_EQ(tracks[2].rid, TrackId::from_text("MUSIC_7"));
   EXPECT_FALSE(tracks[3].rid.present());
   EXPECT_FALSE(tracks[4].rid.present());
+}
+
+TEST(HtmlEntities, NamedAndNumericReferencesAreDecoded) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Tom &amp; Jerry", "Tom & Jerry"},
+      {"a&nbsp;b", "a\u00A0b"},
+      {"It&#39;s &#x27;me&#X27;", "It's 'me'"},
+      {"&lt;&gt;&quot;&apos;&hellip;&eacute;&Omega;", "<>\"'\u2026\u00E9\u03A9"},
+      {"&#20013;&#x1F3B5;", "\u4E2D\U0001F3B5"},
+      {"&#0;&#xD800;&#x110000;", "\uFFFD\uFFFD\uFFFD"},
+      // Left as they stand: unknown names, no ';', empty or malformed.
+      {"&bogus; &amp &; &#; &#x; &#12a; a & b", "&bogus; &amp &; &#; &#x; &#12a; a & b"},
+      {"晴天 (Live)", "晴天 (Live)"},
+      {"&amp;amp;", "&amp;"},
+  };
+  for (const auto& [text, decoded] : cases) EXPECT_EQ(decode_html_entities(text), decoded) << text;
+}
+
+TEST(Answers, TheServicesRefusalIsItsReason) {
+  const std::string long_text = "IPDeny " + std::string(200, 'x');
+  const struct {
+    const char* what;
+    std::string body;
+    std::string reason;
+  } cases[] = {
+      {"JSON refusal", R"({"success":false,"message":"CSRF token Invalid!"})",
+       "the service refused: CSRF token Invalid!"},
+      {"JSON refusal without message", R"({"success":false})", "the service refused: no reason given"},
+      {"plain text", "IPDeny", "the service refused: IPDeny"},
+      {"long plain text", long_text, "the service refused: " + long_text.substr(0, 80)},
+      {"text over lines", "  Access\ndenied\n", "the service refused: Access denied "},
+      {"markup", "<html>busy</html>", "the answer is not JSON"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& parse : {+[](const std::string& body) { parse_search_answer(body); },
+                              +[](const std::string& body) { parse_address_answer(body); }}) {
+      try {
+        parse(c.body);
+        ADD_FAILURE() << c.what << ": no failure";
+      } catch (const std::runtime_error& failure) {
+        EXPECT_EQ(failure.what(), c.reason) << c.what;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -7,13 +7,22 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velmo::testing_support {
+
+// Where the child's standard output goes.
+enum class StandardOutput {
+  file,         // a file, read back with standard_output()
+  closed,       // descriptor 1 closed
+  broken_pipe,  // a pipe whose reader has already gone
+};
 
 class ChildProcess {
  public:
   ChildProcess(const std::string& program, const std::map<std::string, std::string>& environment,
-               const std::filesystem::path& output_folder);
+               const std::filesystem::path& output_folder, const std::vector<std::string>& arguments = {},
+               StandardOutput output = StandardOutput::file);
   ~ChildProcess();  // kills a child still running
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -22,6 +31,8 @@ class ChildProcess {
   // a signal ended it.
   std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
   void terminate();
+  void send(int signal);
+  int pid() const { return pid_; }
 
   std::string standard_output() const;
   std::string standard_error() const;

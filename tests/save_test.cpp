@@ -47,6 +47,27 @@ TEST_F(SaveTest, SavingTwiceWhilePausedReplacesTheFileAndConfirmsTwice) {
   EXPECT_EQ(boxes, std::vector<ShownBox>({confirmation(), confirmation()}));
 }
 
+TEST_F(SaveTest, EndlessOrDrippingTransfersStopAtTheirLimits) {
+  play_and_hear(4);
+  click(state.widgets.bottonDownload);
+  ASSERT_TRUE(saved_whole(4));
+  boxes.clear();
+  // Small limits stand in for the real 200 MiB and 10 minutes.
+  state.client.save_limits.max_body_bytes = 1024 * 1024;
+  state.client.save_limits.total_timeout = 2s;
+  for (auto misbehaviour : {standin::Misbehaviour::mp3_endless, standin::Misbehaviour::mp3_drip}) {
+    service.set_misbehaviour(misbehaviour);
+    output.clear();
+    click(state.widgets.bottonDownload);
+    const auto failures = output.failure_lines();
+    ASSERT_EQ(failures.size(), 1u) << output.failures();
+    EXPECT_EQ(failures[0].rfind("velmo-player: save failed: ", 0), 0u) << failures[0];
+    EXPECT_TRUE(boxes.empty()) << "no success reported for junk";
+    EXPECT_TRUE(saved_whole(4)) << "the earlier file is kept";
+    EXPECT_EQ(files_in(state.folders.downloads).size(), 1u) << "no partial file";
+  }
+}
+
 TEST_F(SaveTest, FailedSaveKeepsTheEarlierFileAndShowsNoBox) {
   play_and_hear(4);
   click(state.widgets.bottonDownload);

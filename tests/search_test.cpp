@@ -93,6 +93,27 @@ TEST_F(SearchTest, FailedSearchLeavesAnEmptyListAndTheNextOneWorks) {
   EXPECT_EQ(rows().size(), 30);
 }
 
+TEST_F(SearchTest, TheServicesRefusalIsNamedOnOneLine) {
+  const std::pair<standin::Misbehaviour, std::string> cases[] = {
+      {standin::Misbehaviour::refused_json, "CSRF token Invalid!"},
+      {standin::Misbehaviour::refused_text, standin::refused_text().substr(0, 80)},
+  };
+  for (const auto& [misbehaviour, reason] : cases) {
+    service.set_misbehaviour(misbehaviour);
+    output.clear();
+    search("周杰伦");
+    EXPECT_EQ(output.failures(), "velmo-player: search failed: the service refused: " + reason + "\n");
+    EXPECT_TRUE(rows().isEmpty());
+  }
+}
+
+TEST_F(SearchTest, PastedTextIsNotCutShort) {
+  const QString pasted(40000, QChar(u'歌'));
+  type_in_entry(pasted);
+  get_input(state);
+  EXPECT_EQ(QString::fromStdString(*state.user_input), pasted);
+}
+
 TEST_F(SearchTest, TrackWithTextIdIsListed) {
   service.set_misbehaviour(standin::Misbehaviour::rid_as_text);
   search("周杰伦");

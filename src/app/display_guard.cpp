@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/diagnostics.h"
 #include "app/process.h"
@@ -11,19 +13,20 @@ namespace velmo {
 namespace {
 
 QtMessageHandler qt_handler = nullptr;
-// Qt's own account of why the platform did not open, e.g. "could not
-// connect to display :99". Only the GUI thread opens the display.
-QString failure_reason;
+// Qt's notes on the platform while it opens; the first is its own account
+// of why it did not, e.g. "could not connect to display :99". Only the GUI
+// thread opens the display.
+std::vector<std::pair<QtMsgType, QString>> platform_notes;
 
 void watch_platform_messages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   const bool platform_note = context.category != nullptr && QByteArray(context.category).startsWith("qt.qpa");
   if (type == QtFatalMsg) {
-    const QString why = failure_reason.isEmpty() ? message.section('\n', 0, 0) : failure_reason;
+    const QString why = platform_notes.empty() ? message.section('\n', 0, 0) : platform_notes.front().second;
     report_failure(standard_streams(), "cannot open the display", why.toStdString());
     end_process(1);
   }
-  if (platform_note && type == QtWarningMsg && failure_reason.isEmpty()) {
-    failure_reason = message;
+  if (platform_note) {
+    platform_notes.emplace_back(type, message);
     return;  // kept for the one line, in case the platform does not open
   }
   if (qt_handler != nullptr) qt_handler(type, context, message);
@@ -35,10 +38,9 @@ std::unique_ptr<QApplication> open_display(int& argc, char** argv) {
   qt_handler = qInstallMessageHandler(watch_platform_messages);
   auto application = std::make_unique<QApplication>(argc, argv);
   qInstallMessageHandler(qt_handler);
-  if (!failure_reason.isEmpty()) {
-    // The platform opened after all: the note was only a note.
-    qt_handler(QtWarningMsg, QMessageLogContext(), failure_reason);
-  }
+  // The platform opened after all: the notes were only notes.
+  for (const auto& [type, note] : platform_notes) qt_handler(type, QMessageLogContext(), note);
+  platform_notes.clear();
   return application;
 }
 

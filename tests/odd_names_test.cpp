@@ -1,0 +1,92 @@
+// Titles and artists as the real service writes them at its oddest: too long
+// for a file name, hidden by a leading dot, holding controls or HTML
+// character references.
+#include <QLabel>
+#include <QPushButton>
+
+#include "playback_fixture.h"
+
+namespace velmo::testing_support {
+namespace {
+
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+std::vector<standin::CatalogueTrack> odd_catalogue() {
+  return {
+      {801, repeated("长", 100), "周杰伦", "怪名", 4, "tone-262.mp3"},
+      {802, "...Baby One More Time", "Britney Spears", "怪名", 4, "tone-392.mp3"},
+      {803, "abc\u202Edef\nghi", "x\u200Fy\u2066z\u2069", "怪名", 4, "tone-523.mp3"},
+      {804, "Tom &amp; Jerry&#39;s&nbsp;Song &#x4E2D;", "A&lt;B&gt; &bogus; &amp", "怪名", 4, "tone-659.mp3"},
+  };
+}
+
+class OddNamesTest : public PlaybackTest {
+ protected:
+  OddNamesTest() {
+    point_client_at(odd_service.host());
+    search("怪名");
+  }
+  std::string file_name_of(int row) const {
+    return track_file_name(state.results.kuwo_name.at(row), state.results.kuwo_artist.at(row));
+  }
+  void play_and_save(int row) {
+    double_click_row(row);
+    ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+    click(state.widgets.bottonDownload);
+  }
+
+  standin::StandIn odd_service{odd_catalogue()};
+};
+
+TEST_F(OddNamesTest, LongTitlePlaysAndSavesUnderItsShortenedName) {
+  ASSERT_EQ(rows().size(), 4);
+  const std::string name = file_name_of(0);
+  ASSERT_LE(name.size(), 255u);
+  play_and_save(0);
+  EXPECT_EQ(files_in(state.folders.playback_cache), std::set<std::string>{name});
+  EXPECT_EQ(files_in(state.folders.downloads), std::set<std::string>{name});
+  EXPECT_EQ(boxes.size(), 1u) << output.failures();
+}
+
+TEST_F(OddNamesTest, LeadingDotDoesNotHideTheSavedFile) {
+  play_and_save(1);
+  EXPECT_EQ(files_in(state.folders.downloads),
+            std::set<std::string>{"_..Baby One More Time-Britney Spears.mp3"});
+}
+
+TEST_F(OddNamesTest, ControlsInANameAreNotShownButKept) {
+  EXPECT_EQ(rows()[2], QString::fromUtf8("歌曲:abcdef ghi  歌手:xyz"));
+  double_click_row(2);
+  EXPECT_EQ(now_song(state), "abcdef ghi-xyz");
+  EXPECT_EQ(state.results.kuwo_name[2], "abc\u202Edef\nghi") << "the data stays as received";
+  EXPECT_EQ(rows()[0], QString::fromStdString("歌曲:" + repeated("长", 100) + "  歌手:周杰伦"))
+      << "text without them is shown as it is";
+}
+
+TEST_F(OddNamesTest, HtmlCharacterReferencesBecomeTheirCharacters) {
+  EXPECT_EQ(rows()[3], QString::fromUtf8("歌曲:Tom & Jerry's\u00A0Song 中  歌手:A<B> &bogus; &amp"));
+  play_and_save(3);
+  EXPECT_EQ(now_song(state), QString::fromUtf8("Tom & Jerry's\u00A0Song 中-A<B> &bogus; &amp"));
+  EXPECT_EQ(files_in(state.folders.downloads),
+            std::set<std::string>{"Tom & Jerry's\u00A0Song 中-A_B_ &bogus; &amp.mp3"});
+}
+
+TEST_F(OddNamesTest, FolderWhereTheCacheFileBelongsIsRefusedAndKept) {
+  const std::filesystem::path blocker = state.folders.playback_cache / file_name_of(1);
+  std::filesystem::create_directories(blocker);
+  std::ofstream(blocker / "inside") << "x";
+  output.clear();
+  double_click_row(1);
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+  EXPECT_EQ(output.failure_lines().size(), 1u) << output.failures();
+  EXPECT_TRUE(std::filesystem::exists(blocker / "inside"));
+  EXPECT_EQ(files_in(state.folders.playback_cache), std::set<std::string>{file_name_of(1)})
+      << "nothing hidden left";
+}
+
+}  // namespace
+}  // namespace velmo::testing_support

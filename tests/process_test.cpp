@@ -1,0 +1,138 @@
+// The real program as the system starts and stops it: signals in every
+// state, closed or broken standard output, no display.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "app/startup.h"
+#include "child_process.h"
+#include "file_helpers.h"
+#include "net/partial_file.h"
+#include "standin.h"
+#include "temp_folder.h"
+
+namespace velmo::testing_support {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ProcessTest : public testing::Test {
+ protected:
+  std::map<std::string, std::string> environment() const {
+    return {{"HOME", home.path()},
+            {"XDG_CACHE_HOME", home / "cache"},
+            {"XDG_CONFIG_HOME", home / "config"},
+            {"QT_QPA_PLATFORM", "offscreen"},
+            {"SDL_AUDIODRIVER", "dummy"},
+            {"VELMO_SERVICE_HOST", service.host()}};
+  }
+  std::filesystem::path cache() const { return home / "cache" / "music_back_file"; }
+  std::filesystem::path downloads() const { return home / "Music" / "Download music"; }
+
+  // Waits until the probe says it has reached its state.
+  static bool ready(const ChildProcess& probe) {
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (probe.standard_output().find("ready") == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+    return true;
+  }
+
+  bool mp3_requests_reach(std::size_t count) const {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::size_t mp3s = 0;
+      for (const auto& request : service.requests()) mp3s += request.path.rfind("/mp3/", 0) == 0;
+      if (mp3s >= count) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+  static std::set<std::string> partial_files_in(const std::filesystem::path& folder) {
+    std::set<std::string> partial;
+    for (const std::string& name : files_in(folder)) {
+      if (net::is_partial_file_name(name)) partial.insert(name);
+    }
+    return partial;
+  }
+
+  TempFolder home;
+  standin::StandIn service;
+};
+
+TEST_F(ProcessTest, TerminationSignalsEndThePlayerInEveryStateWithoutPartialFiles) {
+  const struct {
+    const char* state;
+    int signal;
+  } cases[] = {
+      {"idle", SIGTERM},   {"downloading", SIGINT}, {"playing", SIGHUP},
+      {"paused", SIGTERM}, {"saving", SIGINT},      {"downloading", SIGHUP},
+  };
+  for (const auto& c : cases) {
+    const std::string state = c.state;
+    // A download under way meets the signal: four seconds a track.
+    service.set_default_mp3_pace(state == "downloading" ? 16000 : 0);
+    service.clear_requests();
+    ChildProcess probe(VELMO_STATE_PROBE_PATH, environment(), home.path(), {state});
+    ASSERT_TRUE(ready(probe)) << state << ": " << probe.standard_error();
+    if (state == "saving") {
+      service.set_default_mp3_pace(16000);  // the save starts half a second after "ready"
+      ASSERT_TRUE(mp3_requests_reach(2)) << "the save is under way";
+      std::this_thread::sleep_for(200ms);
+    }
+    const auto sent = std::chrono::steady_clock::now();
+    probe.send(c.signal);
+    const std::optional<int> status = probe.wait_for_exit(1s);
+    ASSERT_TRUE(status.has_value()) << state << " " << c.signal << ": still running";
+    EXPECT_EQ(*status, -c.signal) << state << ": ends as a signalled program does";
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s) << state;
+    EXPECT_TRUE(partial_files_in(cache()).empty()) << state;
+    EXPECT_TRUE(partial_files_in(downloads()).empty()) << state;
+  }
+}
+
+TEST_F(ProcessTest, ClosedStandardOutputIsReopenedOnNothing) {
+  ChildProcess probe(VELMO_STATE_PROBE_PATH, environment(), home.path(), {"searched"},
+                     StandardOutput::closed);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (service.requests().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_FALSE(service.requests().empty());
+  const std::filesystem::path out = "/proc/" + std::to_string(probe.pid()) + "/fd/1";
+  EXPECT_EQ(std::filesystem::read_symlink(out), "/dev/null") << "the diagnostic lines go nowhere else";
+  EXPECT_FALSE(probe.wait_for_exit(200ms).has_value()) << probe.standard_error();
+}
+
+TEST_F(ProcessTest, ReaderOfTheOutputGoingAwayDoesNotEndThePlayer) {
+  ChildProcess probe(VELMO_STATE_PROBE_PATH, environment(), home.path(), {"searched"},
+                     StandardOutput::broken_pipe);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (service.requests().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_FALSE(service.requests().empty());
+  // Thirty diagnostic lines and "ready" went into the broken pipe.
+  EXPECT_FALSE(probe.wait_for_exit(1s).has_value()) << "status " << probe.wait_for_exit(0ms).value_or(0);
+  probe.terminate();
+  EXPECT_EQ(probe.wait_for_exit(5s), -SIGTERM);
+}
+
+TEST_F(ProcessTest, NoDisplayIsOneLineAndStatusOne) {
+  auto without_display = environment();
+  without_display["QT_QPA_PLATFORM"] = "xcb";
+  without_display["DISPLAY"] = ":9999";
+  without_display["WAYLAND_DISPLAY"] = "";
+  ChildProcess player(VELMO_PLAYER_PATH, without_display, home.path());
+  const std::optional<int> status = player.wait_for_exit(10s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, kExitStartupFailed) << "no abort, no core";
+  const std::string err = player.standard_error();
+  EXPECT_EQ(err.rfind("velmo-player: cannot open the display: ", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+}  // namespace
+}  // namespace velmo::testing_support
