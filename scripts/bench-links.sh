@@ -156,7 +156,7 @@ spread() {
 # IP packets: TCP carries some 3% less).
 check_link() {
   local rtt=$1 mbit=$2 first
-  first=$(for _ in 1 2 3; do
+  first=$(for _ in 1 2 3 4 5; do
     "${in_player[@]}" curl -sf -o /dev/null -w '%{time_starttransfer}\n' "$look_up_url"
   done | median)
   # The rate of a whole download that follows half a megabyte on the same
@@ -277,12 +277,16 @@ block=$(
 )
 echo "$block"
 
-python3 - "$block" "$(date -u +%Y-%m-%d)" <<'PY'
+# Other work on the machine shows in the figures: the load goes with them.
+python3 - "$block" "$(date -u +%Y-%m-%d)" "$(cut -d' ' -f1 /proc/loadavg)" <<'PY'
 import re, sys
-block, day = sys.argv[1:]
+block, day, load = sys.argv[1:]
 path = "docs/performance.md"
 text = open(path).read()
-block = f"<!-- links:begin -->\nMeasured on {day}.\n\n{block}\n<!-- links:end -->"
-open(path, "w").write(re.sub(r"<!-- links:begin -->.*?<!-- links:end -->", lambda _: block, text, flags=re.S))
+block = f"<!-- links:begin -->\nMeasured on {day}, load average {load} on two cores at the end.\n\n{block}\n<!-- links:end -->"
+text, found = re.subn(r"<!-- links:begin -->.*?<!-- links:end -->", lambda _: block, text, flags=re.S)
+if not found:
+    sys.exit(f"{path} has no links:begin and links:end markers")
+open(path, "w").write(text)
 PY
 echo "written to docs/performance.md"
