@@ -121,12 +121,15 @@ link_up() {
     tc -n "$ns" qdisc add dev vlink0 root tbf rate "${mbit}mbit" burst "$burst" limit "$queue"
   done
 
-  "${in_service[@]}" "$bin/velmo-standin" --extra-track "$track" >"$work/standin.out" 2>&1 &
+  # The far side runs at real-time priority, like the delay line: a real
+  # service does not share the user's cores, and here other work on the
+  # machine would hold its answers back. The player, mpv and curl do not.
+  "${in_service[@]}" chrt -f 10 "$bin/velmo-standin" --extra-track "$track" >"$work/standin.out" 2>&1 &
   wait_for "$work/standin.out" 'listening on' 5 || fail "the stand-in did not start"
   service_host=$(sed -n 's/.*listening on //p' "$work/standin.out")
   local port=${service_host##*:}
-  # At real-time priority, like the delay line: a forwarder forks for each
-  # connection, and on a busy machine a new process can wait long for a core.
+  # A forwarder forks for each connection, and on a busy machine a new
+  # process can wait long for a core: real-time priority as well.
   "${in_service[@]}" chrt -f 10 socat -b65536 "TCP-LISTEN:$port,bind=$service_address,reuseaddr,fork,nodelay" \
     "TCP:127.0.0.1:$port,nodelay" 2>>"$work/socat.log" &
   "${in_player[@]}" chrt -f 10 socat -b65536 "TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr,fork,nodelay" \
