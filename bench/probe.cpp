@@ -2,24 +2,87 @@
 //   velmo-bench-probe idle SECONDS   shows the window, idles, quits
 //   velmo-bench-probe play SECONDS   also searches for the long benchmark track and plays it
 // SECONDS 0 quits as soon as the event loop first idles.
+//   velmo-bench-probe links [save]   for the shaped-link benchmark: searches for the long
+//     track, double-clicks it and prints, one per line,
+//       search_stall_ms MS   the GUI thread's longest stall during the search
+//       click_ns NS          CLOCK_MONOTONIC right before the double-click
+//       save_stall_ms MS     with "save": once no worker is left, the save button's
+//                            handler saves the track; its longest stall
+//     then idles until killed.
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "app/playback_handlers.h"
+#include "app/save.h"
 #include "app/search.h"
 #include "app/startup.h"
+#include "playback/worker.h"
+#include "stall_watch.h"
 #include "standin.h"
+
+namespace {
+
+long long monotonic_nanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+void print_line(const char* format, auto value) {
+  std::printf(format, value);
+  std::fflush(stdout);
+}
+
+void save_when_downloaded(velmo::AppState& state, StallWatch& watch, const bool& saved) {
+  // The save then has the link to itself, as after a track was heard whole.
+  if (velmo::live_workers() > 0) {
+    QTimer::singleShot(50, [&state, &watch, &saved] { save_when_downloaded(state, watch, saved); });
+    return;
+  }
+  watch.measure([&state] { velmo::download(state); }, [&saved] { return saved; },
+                [](double ms) { print_line("save_stall_ms %.1f\n", ms); });
+}
+
+void link_run(velmo::AppState& state, bool save) {
+  static StallWatch watch;
+  static bool saved = false;
+  // In place of the modal box that says where the track went.
+  state.show_info = [](const QString&, const QString&) { saved = true; };
+  watch.measure(
+      [&state] {
+        state.widgets.entry->setText(standin::kBenchmarkKeyword);
+        velmo::run(state);
+      },
+      [&state] { return state.widgets.text->count() > 0; },
+      [&state, save](double ms) {
+        print_line("search_stall_ms %.1f\n", ms);
+        state.widgets.text->setCurrentRow(0);
+        const long long clicked = monotonic_nanoseconds();
+        velmo::click_1(state);
+        print_line("click_ns %lld\n", clicked);
+        if (save) save_when_downloaded(state, watch, saved);
+      });
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "idle";
-  const int seconds = argc > 2 ? std::atoi(argv[2]) : 0;
+  const std::string option = argc > 2 ? argv[2] : "";
+  const int seconds = std::atoi(option.c_str());
   int app_argc = 1;
-  return velmo::run_player(app_argc, argv, [mode, seconds](velmo::AppState& state) {
-    QTimer::singleShot(0, [&state, mode, seconds] {
+  return velmo::run_player(app_argc, argv, [mode, option, seconds](velmo::AppState& state) {
+    QTimer::singleShot(0, [&state, mode, option, seconds] {
+      if (mode == "links") {
+        link_run(state, option == "save");
+        return;
+      }
       if (mode == "play") {
         state.widgets.entry->setText(standin::kBenchmarkKeyword);
         velmo::run(state);

@@ -2,9 +2,12 @@
 # Measures the player beside floors that do only the bare work with the same
 # libraries, each figure the median of $VELMO_BENCH_RUNS runs (default 10),
 # prints the table and writes it into docs/performance.md. Takes about 15
-# minutes: the playback figure alone plays for a minute per run.
+# minutes: the playback figure alone plays for a minute per run. Then the
+# time to first sound and the GUI stalls over shaped links (a few minutes
+# more, as root); `scripts/bench.sh --links` measures only those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+[ "${1:-}" = "--links" ] && exec scripts/bench-links.sh
 runs=${VELMO_BENCH_RUNS:-10}
 play_seconds=${VELMO_BENCH_PLAY_SECONDS:-60}
 idle_seconds=30
@@ -128,3 +131,5 @@ block = f"<!-- bench:begin -->\nMeasured on {day}, medians of {runs} runs:\n\n{t
 open(path, "w").write(re.sub(r"<!-- bench:begin -->.*?<!-- bench:end -->", lambda _: block, text, flags=re.S))
 PY
 echo "written to docs/performance.md"
+
+VELMO_BENCH_LONG_TRACK=$track scripts/bench-links.sh

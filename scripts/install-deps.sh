@@ -16,7 +16,8 @@ packages=(
 
 # With --bench: what scripts/bench.sh needs besides.
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(libbenchmark-dev hyperfine mpv sox libsox-fmt-mp3 lame time linux-perf python3)
+  packages+=(libbenchmark-dev hyperfine mpv sox libsox-fmt-mp3 lame time linux-perf python3
+    iproute2 curl socat)
 fi
 
 missing=()

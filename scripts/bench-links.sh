@@ -1,0 +1,295 @@
+#!/usr/bin/env bash
+# Time to first sound and the GUI thread's longest stall over shaped links:
+# the stand-in service in one network namespace, the player in another,
+# joined by bench/delay_line (half the round trip each way) with a tbf qdisc
+# for the rate on either side. Beside the player: mpv streaming the same MP3
+# address, and the limit of two round trips plus the first 4 KB at the link
+# rate. $VELMO_BENCH_LINK_RUNS runs per link (default 5), player and mpv in
+# turn; writes the table into docs/performance.md. Needs root (namespaces).
+set -euo pipefail
+# Network namespaces and TUN devices need root.
+if [ "$(id -u)" -ne 0 ]; then
+  exec sudo --preserve-env=VELMO_BENCH_LINK_RUNS,VELMO_BENCH_LONG_TRACK "$0" "$@"
+fi
+cd "$(dirname "$0")/.."
+runs=${VELMO_BENCH_LINK_RUNS:-5}
+# Round trip (ms) and rate (Mbit/s) of each link; the GUI stalls are taken on
+# the one marked.
+links=("50 8" "150 2" "20 100")
+stall_link="150 2"
+
+scripts/install-deps.sh --bench
+VELMO_BUILD_DIR=build-bench VELMO_BUILD_TYPE=Release VELMO_CMAKE_ARGS=-DVELMO_BENCH=ON \
+  scripts/build.sh velmo-bench-probe velmo-standin delay_line first_sound
+bin=$PWD/build-bench/bin
+work=$(mktemp -d)
+ns_service=velmo-service-$$
+ns_player=velmo-player-$$
+# The two ends of the link: addresses of the benchmarking range, inside
+# namespaces that have no other way out.
+service_address=198.18.0.1
+player_address=198.18.0.2
+
+fail() {
+  echo "bench-links.sh: $*" >&2
+  if [ -s "$work/run.err" ]; then tail -5 "$work/run.err" >&2; fi
+  exit 1
+}
+
+# Stops whatever runs in our namespaces (only what this script started there),
+# the delay line with its devices, and the namespaces themselves.
+link_down() {
+  local ns
+  for ns in "$ns_player" "$ns_service"; do
+    [ -e "/run/netns/$ns" ] || continue
+    # shellcheck disable=SC2046
+    kill $(ip netns pids "$ns") 2>/dev/null || true
+    for _ in $(seq 40); do
+      [ -z "$(ip netns pids "$ns")" ] && break
+      sleep 0.05
+    done
+    # shellcheck disable=SC2046
+    kill -KILL $(ip netns pids "$ns") 2>/dev/null || true
+    ip netns del "$ns"
+  done
+  if [ -n "${delay_pid:-}" ]; then
+    kill "$delay_pid" 2>/dev/null || true
+    wait "$delay_pid" 2>/dev/null || true
+    delay_pid=
+  fi
+  return 0
+}
+cleanup() {
+  if [ -n "${reader_pid:-}" ]; then kill "$reader_pid" 2>/dev/null || true; fi
+  link_down
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Nothing here touches the real home folder, a display or a sound card.
+export HOME=$work/home XDG_CACHE_HOME=$work/home/cache XDG_CONFIG_HOME=$work/home/config
+export QT_QPA_PLATFORM=offscreen
+mkdir -p "$HOME"
+
+# bench.sh hands over the four-minute track it made; alone, make it here.
+track=${VELMO_BENCH_LONG_TRACK:-}
+if [ -z "$track" ] || [ ! -f "$track" ]; then
+  track=$work/long-track.mp3
+  sox -n -r 44100 -c 2 "$work/long.wav" synth 240 sine 440 vol 0.5
+  lame --quiet -b 128 --cbr "$work/long.wav" "$track"
+  rm "$work/long.wav"
+fi
+track_bytes=$(stat -c %s "$track")
+
+# Prefixes rather than functions: a function sent to the background runs in
+# a subshell, and $! would name that subshell instead of the program.
+in_service=(ip netns exec "$ns_service")
+in_player=(ip netns exec "$ns_player")
+
+# Waits up to SECONDS for FILE to hold a line matching PATTERN.
+wait_for() {
+  local file=$1 pattern=$2 deadline=$((SECONDS + $3))
+  until grep -q "$pattern" "$file" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.02
+  done
+}
+
+# Both namespaces, the delay line between them, the stand-in behind it. The
+# stand-in answers on its own 127.0.0.1 only and names that address in its
+# answers, so socat carries 127.0.0.1:PORT across: in the player's namespace
+# to the far end of the link, and there on to the stand-in.
+link_up() {
+  local rtt=$1 mbit=$2 ns
+  local bytes_per_ms=$((mbit * 1000 / 8))
+  # A bucket of four packets (a millisecond's worth on the fast link), so
+  # that a late timer costs no rate, and a queue of a round trip at the rate.
+  local burst=$((bytes_per_ms > 6000 ? bytes_per_ms : 6000))
+  local queue=$((rtt * bytes_per_ms > 30000 ? rtt * bytes_per_ms : 30000))
+  for ns in "$ns_service" "$ns_player"; do
+    ip netns add "$ns"
+    ip -n "$ns" link set lo up
+  done
+  "$bin/delay_line" "$ns_service" "$ns_player" $((rtt * 500)) >"$work/delay.out" &
+  delay_pid=$!
+  wait_for "$work/delay.out" ready 5 || fail "the delay line did not start"
+  ip -n "$ns_service" addr add "$service_address" peer "$player_address" dev vlink0
+  ip -n "$ns_player" addr add "$player_address" peer "$service_address" dev vlink0
+  for ns in "$ns_service" "$ns_player"; do
+    ip -n "$ns" link set vlink0 up
+    tc -n "$ns" qdisc add dev vlink0 root tbf rate "${mbit}mbit" burst "$burst" limit "$queue"
+  done
+
+  # The far side runs at real-time priority, like the delay line: a real
+  # service does not share the user's cores, and here other work on the
+  # machine would hold its answers back. The player, mpv and curl do not.
+  "${in_service[@]}" chrt -f 10 "$bin/velmo-standin" --extra-track "$track" >"$work/standin.out" 2>&1 &
+  wait_for "$work/standin.out" 'listening on' 5 || fail "the stand-in did not start"
+  service_host=$(sed -n 's/.*listening on //p' "$work/standin.out")
+  local port=${service_host##*:}
+  # A forwarder forks for each connection, and on a busy machine a new
+  # process can wait long for a core: real-time priority as well.
+  "${in_service[@]}" chrt -f 10 socat -b65536 "TCP-LISTEN:$port,bind=$service_address,reuseaddr,fork,nodelay" \
+    "TCP:127.0.0.1:$port,nodelay" 2>>"$work/socat.log" &
+  "${in_player[@]}" chrt -f 10 socat -b65536 "TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr,fork,nodelay" \
+    "TCP:$service_address:$port,nodelay" 2>>"$work/socat.log" &
+  # 999001: the stand-in's long benchmark track (standin::kBenchmarkTrackRid).
+  look_up_url="http://$service_host/url?rid=999001"
+  mp3_url="http://$service_host/mp3/999001.mp3"
+  for _ in $(seq 100); do
+    "${in_player[@]}" curl -sf -o /dev/null --max-time 5 "$look_up_url" && return 0
+    sleep 0.05
+  done
+  fail "the stand-in cannot be reached across the link"
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# "median (min–max)" of the numbers in FILE, with PRECISION decimals.
+spread() {
+  local m
+  m=$(median <"$1")
+  sort -g "$1" | awk -v m="$m" -v p="$2" 'NR == 1 { lo = $1 } { hi = $1 }
+    END { printf "%.*f (%.*f–%.*f)", p, m, p, lo, p, hi }'
+}
+
+# Curl from the player's namespace: the first byte of a small answer comes
+# after two round trips (connect, request) and the few milliseconds that the
+# stand-in and the two forwarders take; a big answer at the link's rate (of
+# IP packets: TCP carries some 3% less).
+check_link() {
+  local rtt=$1 mbit=$2 first
+  first=$(for _ in 1 2 3 4 5; do
+    "${in_player[@]}" curl -sf -o /dev/null -w '%{time_starttransfer}\n' "$look_up_url"
+  done | median)
+  # The rate of a whole download that follows half a megabyte on the same
+  # connection: past TCP's slow start, which would hide the fast link's rate.
+  read -r size total start < <("${in_player[@]}" curl -sf -r 0-524287 -o /dev/null "$mp3_url" --next -sf -o /dev/null \
+    -w '%{size_download} %{time_total} %{time_starttransfer}\n' "$mp3_url")
+  awk -v rtt="$rtt" -v mbit="$mbit" -v first="$first" -v size="$size" -v total="$total" -v start="$start" 'BEGIN {
+    ms = first * 1000; rate = size * 8 / (total - start) / 1e6
+    ok = (ms >= 2 * rtt && ms <= 2 * rtt + 20 && rate >= 0.85 * mbit && rate <= mbit) ? "as set" : "OFF"
+    printf "%d ms / %g Mbit/s: first byte of a small answer %.0f ms (two round trips: %d ms), %.1f MB at %.2f Mbit/s — %s\n",
+      rtt, mbit, ms, 2 * rtt, size / 1e6, rate, ok }'
+}
+
+stamp_then_exec='import os, sys, time
+print(time.clock_gettime_ns(time.CLOCK_MONOTONIC), flush=True)
+os.execvp(sys.argv[1], sys.argv[1:])'
+
+# One run of the player or of mpv over the link; appends the time from the
+# click (or mpv's start) to the first sound, in ms, to $results.WHO, and with
+# "save" the player's GUI stalls to $results.search and $results.save.
+sound_run() {
+  local who=$1 save=${2:-} fifo=$work/sound.fifo runner_pid start sound
+  rm -f "$fifo" "$work/sound.out" "$work/run.out" "$work/run.err"
+  mkfifo "$fifo"
+  "$bin/first_sound" "$fifo" >"$work/sound.out" &
+  reader_pid=$!
+  if [ "$who" = player ]; then
+    VELMO_SERVICE_HOST=$service_host SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$fifo \
+      "${in_player[@]}" "$bin/velmo-bench-probe" links ${save:+"$save"} >"$work/run.out" 2>"$work/run.err" &
+  else
+    "${in_player[@]}" python3 -c "$stamp_then_exec" mpv --no-config --really-quiet --vo=null --ao=pcm \
+      --ao-pcm-file="$fifo" --ao-pcm-waveheader=no --audio-format=s16 --audio-samplerate=44100 \
+      --audio-channels=stereo "$mp3_url" >"$work/run.out" 2>"$work/run.err" &
+  fi
+  runner_pid=$!
+  wait_for "$work/sound.out" . "$timeout" || fail "$who: no sound within $timeout s"
+  if [ -n "$save" ]; then
+    wait_for "$work/run.out" save_stall_ms "$timeout" || fail "player: the save did not end within $timeout s"
+  fi
+  # SDL turns SIGTERM into a quit event that the probe never reads.
+  kill -KILL "$runner_pid" 2>/dev/null || true
+  wait "$runner_pid" 2>/dev/null || true
+  # The writer is gone, so the reader has its end of file.
+  wait "$reader_pid" 2>/dev/null || true
+  reader_pid=
+  if [ "$who" = player ]; then
+    start=$(sed -n 's/^click_ns //p' "$work/run.out")
+    sed -n 's/^search_stall_ms //p' "$work/run.out" >>"$results.search"
+    sed -n 's/^save_stall_ms //p' "$work/run.out" >>"$results.save"
+  else
+    start=$(head -1 "$work/run.out")
+  fi
+  sound=$(cat "$work/sound.out")
+  awk -v a="$start" -v b="$sound" 'BEGIN { printf "%.0f\n", (b - a) / 1e6 }' | tee -a "$results.$who"
+}
+
+checks=()
+rows=()
+stall_rows=()
+for link in "${links[@]}"; do
+  read -r rtt mbit <<<"$link"
+  echo "link $rtt ms / $mbit Mbit/s"
+  link_up "$rtt" "$mbit"
+  checks+=("$(check_link "$rtt" "$mbit")")
+  echo "${checks[-1]}"
+  results=$work/results-$rtt-$mbit
+  : >"$results.player"; : >"$results.mpv"; : >"$results.search"; : >"$results.save"
+  save=
+  [ "$link" = "$stall_link" ] && save=save
+  # The whole track at the rate, twice over (the save fetches it again), and room to spare.
+  timeout=$(awk -v b="$track_bytes" -v r="$mbit" 'BEGIN { printf "%d", 2 * b * 8 / (r * 1e6) + 30 }')
+  for round in $(seq "$runs"); do
+    # Player and mpv in turn, each first every other round.
+    if ((round % 2)); then
+      echo -n "  player ms: "; sound_run player ${save:+"$save"}
+      echo -n "  mpv ms:    "; sound_run mpv
+    else
+      echo -n "  mpv ms:    "; sound_run mpv
+      echo -n "  player ms: "; sound_run player ${save:+"$save"}
+    fi
+  done
+  link_down
+
+  limit=$(awk -v rtt="$rtt" -v r="$mbit" 'BEGIN { printf "%.1f", 2 * rtt + 4096 * 8 / (r * 1e6) * 1000 }')
+  player=$(median <"$results.player")
+  mpv=$(median <"$results.mpv")
+  met=$(awk -v p="$player" -v l="$limit" -v m="$mpv" 'BEGIN { print (p <= 1.6 * l && p <= 0.5 * m) ? "yes" : "NO" }')
+  rows+=("$(printf '| %s ms / %s Mbit/s | %s | %s | %s | %s | %s | %s |' "$rtt" "$mbit" "$limit" \
+    "$(spread "$results.player" 0)" "$(spread "$results.mpv" 0)" \
+    "$(awk -v a="$player" -v b="$limit" 'BEGIN { printf "%.2f×", a / b }')" \
+    "$(awk -v a="$player" -v b="$mpv" 'BEGIN { printf "%.2f×", a / b }')" "$met")")
+  if [ -n "$save" ]; then
+    for what in search save; do
+      stall=$(median <"$results.$what")
+      stall_rows+=("$(printf '| %s | %s | ≤ 50 | %s |' "$what" "$(spread "$results.$what" 1)" \
+        "$(awk -v s="$stall" 'BEGIN { print (s <= 50) ? "yes" : "NO" }')")")
+    done
+  fi
+done
+
+read -r stall_rtt stall_mbit <<<"$stall_link"
+block=$(
+  echo "Link checks, curl from the player's namespace:"
+  echo
+  for check in "${checks[@]}"; do echo "- $check"; done
+  echo
+  echo "Time from the double-click (mpv: its start) to the first sound, ms, median (min–max) of $runs runs:"
+  echo
+  echo "| link | limit | player | mpv | player ÷ limit (≤ 1.6×) | player ÷ mpv (≤ 0.5×) | met |"
+  echo "|---|---|---|---|---|---|---|"
+  for row in "${rows[@]}"; do echo "$row"; done
+  echo
+  echo "The GUI thread's longest stall on $stall_rtt ms / $stall_mbit Mbit/s, ms, median (min–max) of $runs runs:"
+  echo
+  echo "| while | stall | target | met |"
+  echo "|---|---|---|---|"
+  for row in "${stall_rows[@]}"; do echo "$row"; done
+)
+echo "$block"
+
+# Other work on the machine shows in the figures: the load goes with them.
+python3 - "$block" "$(date -u +%Y-%m-%d)" "$(cut -d' ' -f1 /proc/loadavg)" <<'PY'
+import re, sys
+block, day, load = sys.argv[1:]
+path = "docs/performance.md"
+text = open(path).read()
+block = f"<!-- links:begin -->\nMeasured on {day}, load average {load} on two cores at the end.\n\n{block}\n<!-- links:end -->"
+text, found = re.subn(r"<!-- links:begin -->.*?<!-- links:end -->", lambda _: block, text, flags=re.S)
+if not found:
+    sys.exit(f"{path} has no links:begin and links:end markers")
+open(path, "w").write(text)
+PY
+echo "written to docs/performance.md"
