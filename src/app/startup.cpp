@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "app/diagnostics.h"
+#include "app/process_end.h"
 #include "app/window.h"
 
 namespace velmo {
@@ -36,12 +37,9 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
   build_window(state);
   state.widgets.root->show();
   if (on_shown) on_shown(state);
-  const int status = application.exec();
   // Playback workers may still be downloading or starting a track: they are
   // abandoned with the process rather than torn down under their feet.
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(status);
+  end_process(application.exec());
 }
 
 }  // namespace velmo
