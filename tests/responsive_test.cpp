@@ -99,7 +99,8 @@ TEST_F(ResponsiveTest, WhatTheUserDoesDuringAWaitIsDropped) {
   EXPECT_EQ(state.number, 1);
   EXPECT_EQ(now_song(state).toStdString(), shown(1));
   EXPECT_EQ(pause_resume(state), "||");
-  EXPECT_EQ(state.widgets.entry->text(), "周杰伦");
+  EXPECT_EQ(state.widgets.entry->text().toStdString(), "周杰伦");
+  EXPECT_EQ(state.widgets.text->currentRow(), 1);
   EXPECT_FALSE(std::filesystem::exists(state.folders.downloads));
   EXPECT_TRUE(boxes.empty());
 
