@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <thread>
 
+#include "app/helper_done.h"
 #include "app/process_end.h"
 #include "support/thread_name.h"
 
@@ -80,17 +81,14 @@ void run_and_wait(AppState& state, std::function<void()> task) {
   const BusyCursor cursor;
   const UserActionsDropped dropped;
   QEventLoop loop;
-  bool ended = false;  // set on the GUI thread, once the helper's news has arrived there
-  std::thread helper([task = std::move(task), &loop, &ended] {
+  bool ended = false;  // the helper's news has reached the GUI thread
+  HelperDone done([&loop, &ended] {
+    ended = true;
+    loop.quit();
+  });
+  std::thread helper([task = std::move(task), &done] {
     task();
-    // Queued to the loop's thread: the helper never touches GUI objects.
-    QMetaObject::invokeMethod(
-        &loop,
-        [&loop, &ended] {
-          ended = true;
-          loop.quit();
-        },
-        Qt::QueuedConnection);
+    done.notify();
   });
   name_thread(helper, "handler-wait");  // not "bf": it is no playback worker
   const int status = loop.exec();
@@ -100,7 +98,7 @@ void run_and_wait(AppState& state, std::function<void()> task) {
     // run_player abandons playback workers. -1: the quit came before the loop.
     end_process(status < 0 ? 0 : status);
   }
-  helper.join();  // it has posted its news: nothing is left for it to do
+  helper.join();  // it has sent its news: nothing is left for it to do
 }
 
 }  // namespace velmo
