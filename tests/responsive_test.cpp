@@ -46,7 +46,7 @@ class ResponsiveTest : public PlaybackTest {
       ran = true;
     });
     double_click_row(1);
-    EXPECT_TRUE(ran) << "the look-up ended before 200 ms";
+    EXPECT_TRUE(ran) << "nothing ran while the look-up waited";
     service.set_misbehaviour(standin::Misbehaviour::none);
     QTest::qWait(300);
   }
