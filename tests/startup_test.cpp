@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -154,6 +155,13 @@ TEST(Startup, CloseRequestFromTheWindowManagerDuringASlowSearchEndsAtOnce) {
   auto environment = slow_search_environment(home, service);
   environment["QT_QPA_PLATFORM"] = "xcb";
   environment["DISPLAY"] = x_server.display();
+#ifdef VELMO_SANITIZED
+  // libxkbcommon-x11 strndup()s key names that end without a NUL, reading no
+  // further than their length as strndup may; strict string checks count
+  // the whole length as read.
+  const char* asan_options = std::getenv("ASAN_OPTIONS");
+  environment["ASAN_OPTIONS"] = std::string(asan_options ? asan_options : "") + ":strict_string_checks=0";
+#endif
 
   ChildProcess player(VELMO_SEARCH_CLOSE_PROBE_PATH, environment, home.path());
   const auto deadline = std::chrono::steady_clock::now() + 10s;
