@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libcpp-httplib-dev libgtest-dev
   clang libclang-rt-dev
   fonts-wqy-microhei
-  xvfb xauth
+  xvfb xauth libx11-dev
   # The desktop files' checks and the Debian package.
   desktop-file-utils appstream dpkg-dev file x11-utils dbus-daemon libglib2.0-bin python3-gi
 )

@@ -120,13 +120,18 @@ ShownBox PlayerTest::click_and_accept_real_box(QPushButton* button) {
   state.show_info = [root = state.widgets.root.get()](const QString& title, const QString& message) {
     QMessageBox::information(root, title, message);
   };
+  // The box opens once the handler is done waiting for its answer, while
+  // the event loop may have run for a while: look for it until it shows.
   ShownBox shown;
-  QTimer::singleShot(0, [&shown] {
+  QTimer look_for_box;
+  QObject::connect(&look_for_box, &QTimer::timeout, [&shown, &look_for_box] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr) return;
+    look_for_box.stop();
     shown = {box->windowTitle(), box->text()};
     box->accept();
   });
+  look_for_box.start(10);
   click(button);
   state.show_info = observer;
   return shown;

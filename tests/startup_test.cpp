@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
 #include "child_process.h"
+#include "headless_x_server.h"
 #include "standin.h"
 #include "temp_folder.h"
 
@@ -108,6 +110,73 @@ TEST(Startup, ClosingTheWindowDuringADownloadEndsAtOnce) {
   EXPECT_EQ(service.requests().back().path,
             "/mp3/" + std::to_string(standin::default_catalogue()[0].rid) + ".mp3")
       << "the download was under way";
+}
+
+// A search whose answer comes after 20 s, the request limit: the player
+// waits for it when its window is closed.
+std::map<std::string, std::string> slow_search_environment(const TempFolder& home,
+                                                           standin::StandIn& service) {
+  service.set_delay(20s);
+  service.set_misbehaviour(standin::Misbehaviour::slow);
+  auto environment = player_environment(home);
+  environment["VELMO_SERVICE_HOST"] = service.host();
+  environment["SDL_AUDIODRIVER"] = "dummy";
+  return environment;
+}
+
+bool searching(const standin::StandIn& service) {
+  const auto requests = service.requests();
+  return !requests.empty() && requests.back().path == "/api/www/search/searchMusicBykeyWord";
+}
+
+TEST(Startup, ClosingTheWindowDuringASlowSearchEndsAtOnce) {
+  TempFolder home;
+  standin::StandIn service;
+  const auto environment = slow_search_environment(home, service);
+
+  const auto started = std::chrono::steady_clock::now();
+  ChildProcess player(VELMO_SEARCH_CLOSE_PROBE_PATH, environment, home.path(), {"close"});
+  const std::optional<int> status = player.wait_for_exit(10s);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_EQ(*status, 0) << player.standard_error();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  EXPECT_TRUE(searching(service)) << "the search was under way";
+  EXPECT_EQ(player.standard_error().find("velmo-player:"), std::string::npos) << player.standard_error();
+}
+
+// On X11 a window is closed by the window manager's WM_DELETE_WINDOW, which
+// Qt counts as user input: a wait that held user input back would hold the
+// close back too.
+TEST(Startup, CloseRequestFromTheWindowManagerDuringASlowSearchEndsAtOnce) {
+  TempFolder home;
+  standin::StandIn service;
+  std::filesystem::create_directories(home / "x");
+  const HeadlessXServer x_server(home / "x");
+  auto environment = slow_search_environment(home, service);
+  environment["QT_QPA_PLATFORM"] = "xcb";
+  environment["DISPLAY"] = x_server.display();
+#ifdef VELMO_SANITIZED
+  // libxkbcommon-x11 strndup()s key names that end without a NUL, reading no
+  // further than their length as strndup may; strict string checks count
+  // the whole length as read.
+  const char* asan_options = std::getenv("ASAN_OPTIONS");
+  environment["ASAN_OPTIONS"] = std::string(asan_options ? asan_options : "") + ":strict_string_checks=0";
+#endif
+
+  ChildProcess player(VELMO_SEARCH_CLOSE_PROBE_PATH, environment, home.path());
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!searching(service) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(searching(service)) << player.standard_error();
+  const std::string out = player.standard_output();
+  ASSERT_EQ(out.rfind("window ", 0), 0u) << out;
+
+  const auto asked = std::chrono::steady_clock::now();
+  x_server.ask_to_close(std::stoul(out.substr(7)));
+  const std::optional<int> status = player.wait_for_exit(10s);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_EQ(*status, 0) << player.standard_error();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
 }
 
 }  // namespace

@@ -65,6 +65,9 @@ struct AppState {
   InformationBox show_info;
   // Where diagnostic lines and failure reports go; tests record them.
   DiagnosticsSink diagnostics = standard_streams();
+  // A handler is waiting for an answer (app/wait.h); any other handler called
+  // meanwhile does nothing.
+  bool busy = false;
 };
 
 // Copies the entry's text, unchanged and untrimmed, into user_input.

@@ -16,4 +16,9 @@ bool guarded(const DiagnosticsSink& sink, std::string_view what, const std::func
   return false;
 }
 
+bool guarded(AppState& state, std::string_view what, const std::function<void()>& body) {
+  if (state.busy) return false;
+  return guarded(state.diagnostics, what, body);
+}
+
 }  // namespace velmo

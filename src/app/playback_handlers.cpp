@@ -5,12 +5,13 @@
 #include "app/diagnostics.h"
 #include "app/display_text.h"
 #include "app/handler_guard.h"
+#include "app/wait.h"
 #include "playback/player.h"
 
 namespace velmo {
 
 void click_1(AppState& state) {
-  guarded(state.diagnostics, "playback failed", [&] {
+  guarded(state, "playback failed", [&] {
     const QList<QListWidgetItem*> selected = state.widgets.text->selectedItems();
     if (selected.isEmpty()) return;
     const int row = state.widgets.text->row(selected.first());
@@ -19,11 +20,13 @@ void click_1(AppState& state) {
   });
 }
 
-std::string printList(const AppState& state, int num) {
+std::string printList(AppState& state, int num) {
   if (num < 0 || static_cast<std::size_t>(num) >= state.results.size()) {
     throw std::runtime_error("row " + std::to_string(num) + " is not in the result list");
   }
-  return fetch_mp3_url(state.client, state.results.kuwo_rid[num]);
+  return wait_for<std::string>(state, [client = state.client, rid = state.results.kuwo_rid[num]] {
+    return fetch_mp3_url(client, rid);
+  });
 }
 
 void play_num(AppState& state, int number) {

@@ -15,8 +15,9 @@ void click_1(AppState& state);
 // nothing has changed.
 void play_num(AppState& state, int number);
 
-// The MP3 address of row `num`. Throws std::runtime_error, also for a row
-// outside the result list.
-std::string printList(const AppState& state, int num);
+// The MP3 address of row `num`, waited for with the window alive
+// (app/wait.h). Throws std::runtime_error, also for a row outside the result
+// list.
+std::string printList(AppState& state, int num);
 
 }  // namespace velmo

@@ -20,9 +20,11 @@ void settle_signal_dispositions();
 // thread starts: the signals are blocked in every thread but that one.
 void end_on_termination_signals();
 
-// Ends the process at once with `status`: output flushed, partial files of
-// unfinished transfers removed. Playback workers are abandoned rather than
-// torn down under their feet.
+// The one way the running player ends: at once with `status`, whatever its
+// threads do. Output is flushed and the partial files of unfinished transfers
+// are removed, without running destructors: playback workers and threads
+// that handlers wait on may still be downloading, and are abandoned with the
+// process rather than torn down under their feet.
 [[noreturn]] void end_process(int status);
 
 }  // namespace velmo

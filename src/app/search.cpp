@@ -5,11 +5,12 @@
 #include "app/diagnostics.h"
 #include "app/display_text.h"
 #include "app/handler_guard.h"
+#include "app/wait.h"
 
 namespace velmo {
 
 void run(AppState& state) {
-  guarded(state.diagnostics, "search failed", [&] {
+  guarded(state, "search failed", [&] {
     get_input(state);
     const int page = 1;
     if (state.user_input->empty()) {
@@ -24,7 +25,9 @@ void get_data(AppState& state, const std::string& keyword, int page) {
   state.results.clear();
   state.widgets.text->clear();
   for (int p = 1; p <= page; ++p) {
-    for (const Track& track : fetch_search_page(state.client, keyword, p)) {
+    const std::vector<Track> tracks = wait_for<std::vector<Track>>(
+        state, [client = state.client, keyword, p] { return fetch_search_page(client, keyword, p); });
+    for (const Track& track : tracks) {
       diagnostic_line(state.diagnostics, {track.name, track.rid.text, track.artist, track.pic120});
       state.widgets.text->addItem(display_text(row_text(track)));
       state.results.append(track);

@@ -35,7 +35,7 @@ void step_to(AppState& state, int row) {
 }  // namespace
 
 void play(AppState& state) {
-  guarded(state.diagnostics, "play/pause failed", [&] {
+  guarded(state, "play/pause failed", [&] {
     get_input(state);
     if (state.user_input->empty()) {
       state.show_info("温馨提示", "请输入歌名或歌手后播放");
@@ -55,7 +55,7 @@ void play(AppState& state) {
 }
 
 void up_song(AppState& state) {
-  guarded(state.diagnostics, "previous track failed", [&] {
+  guarded(state, "previous track failed", [&] {
     get_input(state);
     if (!state.number) return;
     diagnostic_line(state.diagnostics, {std::to_string(*state.number)});
@@ -70,7 +70,7 @@ void up_song(AppState& state) {
 }
 
 void down_song(AppState& state) {
-  guarded(state.diagnostics, "next track failed", [&] {
+  guarded(state, "next track failed", [&] {
     if (!state.number) return;
     diagnostic_line(state.diagnostics, {std::to_string(*state.number)});
     get_input(state);

@@ -1,0 +1,42 @@
+#include "headless_x_server.h"
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace velmo::testing_support {
+
+HeadlessXServer::HeadlessXServer(const std::filesystem::path& folder)
+    : server_("/usr/bin/Xvfb", {}, folder,
+              {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"}) {
+  // Xvfb writes the display's number and a newline once it is ready.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (std::string out = server_.standard_output(); out.find('\n') == std::string::npos;
+       out = server_.standard_output()) {
+    if (std::chrono::steady_clock::now() > deadline || server_.wait_for_exit(std::chrono::milliseconds(20))) {
+      throw std::runtime_error("Xvfb did not start: " + server_.standard_error());
+    }
+  }
+  const std::string out = server_.standard_output();
+  display_ = ":" + out.substr(0, out.find('\n'));
+}
+
+void HeadlessXServer::ask_to_close(unsigned long window) const {
+  Display* connection = XOpenDisplay(display_.c_str());
+  if (connection == nullptr) throw std::runtime_error("cannot connect to " + display_);
+  XEvent request;
+  std::memset(&request, 0, sizeof request);
+  request.xclient.type = ClientMessage;
+  request.xclient.window = window;
+  request.xclient.message_type = XInternAtom(connection, "WM_PROTOCOLS", False);
+  request.xclient.format = 32;
+  request.xclient.data.l[0] = static_cast<long>(XInternAtom(connection, "WM_DELETE_WINDOW", False));
+  request.xclient.data.l[1] = CurrentTime;
+  XSendEvent(connection, window, False, NoEventMask, &request);
+  XCloseDisplay(connection);  // flushes the request
+}
+
+}  // namespace velmo::testing_support
