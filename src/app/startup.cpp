@@ -6,7 +6,9 @@
 #include <cstdlib>
 
 #include "app/app_state.h"
+#include "app/desktop_id.h"
 #include "app/diagnostics.h"
+#include "app/mpris.h"
 #include "app/window.h"
 
 namespace velmo {
@@ -25,6 +27,7 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
     return kExitBadSetting;
   }
   QApplication application(argc, argv);
+  QGuiApplication::setDesktopFileName(kApplicationId);
   AppState state(ServiceClient(std::move(settings)), player_folders());
   try {
     remove_playback_cache(state.folders.playback_cache);
@@ -35,6 +38,7 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
 
   build_window(state);
   state.widgets.root->show();
+  offer_mpris(state);
   if (on_shown) on_shown(state);
   const int status = application.exec();
   // Playback workers may still be downloading or starting a track: they are
