@@ -22,8 +22,12 @@ std::string read_all(const std::filesystem::path& path) {
 }  // namespace
 
 ChildProcess::ChildProcess(const std::string& program, const std::map<std::string, std::string>& environment,
-                           const std::filesystem::path& output_folder)
+                           const std::filesystem::path& output_folder,
+                           const std::vector<std::string>& arguments)
     : out_path_(output_folder / "child.out"), err_path_(output_folder / "child.err") {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
@@ -32,7 +36,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::map<std::strin
     const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    execvp(program.c_str(), argv.data());
     _exit(127);
   }
 }

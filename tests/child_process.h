@@ -7,13 +7,14 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velmo::testing_support {
 
 class ChildProcess {
  public:
   ChildProcess(const std::string& program, const std::map<std::string, std::string>& environment,
-               const std::filesystem::path& output_folder);
+               const std::filesystem::path& output_folder, const std::vector<std::string>& arguments = {});
   ~ChildProcess();  // kills a child still running
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
