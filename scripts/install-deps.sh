@@ -12,6 +12,8 @@ packages=(
   xvfb xauth libx11-dev
   # The desktop files' checks and the Debian package.
   desktop-file-utils appstream dpkg-dev file x11-utils dbus-daemon libglib2.0-bin python3-gi
+  # The MPRIS tests drive the player as the desktop does.
+  playerctl
 )
 
 # With --bench: what scripts/bench.sh needs besides.

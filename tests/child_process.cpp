@@ -46,7 +46,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::map<std::strin
       close(ends[1]);
     }
     signal(SIGPIPE, SIG_DFL);  // as a shell would start it
-    execv(program.c_str(), argv.data());
+    execvp(program.c_str(), argv.data());
     _exit(127);
   }
 }

@@ -28,6 +28,8 @@ TEST_F(SearchTest, ListsOneRowPerTrackAndWritesADiagnosticLine) {
   EXPECT_EQ(state.results.kuwo_rid[1], TrackId::number(std::to_string(catalogue[1].rid)));
   EXPECT_EQ(state.results.kuwo_name[1], catalogue[1].name);
   EXPECT_EQ(state.results.kuwo_artist[1], catalogue[1].artist);
+  EXPECT_EQ(state.results.kuwo_pic120[1],
+            "http://" + service.host() + "/pic/" + std::to_string(catalogue[1].rid) + ".jpg");
   EXPECT_EQ(state.widgets.text->currentRow(), -1) << "no row is selected";
 
   const std::string first_line = out.substr(0, out.find('\n'));

@@ -24,6 +24,9 @@ IsolatedEnvironment::IsolatedEnvironment() {
   setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // No session bus but those the tests start: a player under test would
+  // otherwise show among the desktop's media players.
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (home / "no-session-bus").string()).c_str(), 1);
   // The sound tests ask for SDL's disk driver, which writes what would be
   // heard into this process's own file.
   setenv("SDL_AUDIODRIVER", "dummy", 0);

@@ -114,5 +114,27 @@ TEST_F(WindowTest, ScreenReadersGetTheVisibleTexts) {
   }
 }
 
+TEST_F(WindowTest, EveryCommandEndsByTellingWhoFollowsThePlayer) {
+  int told = 0;
+  state.on_change = [&told] { ++told; };
+  const struct {
+    const char* what;
+    std::function<void()> command;
+  } commands[] = {
+      {"search", [this] { search("周杰伦"); }},
+      {"Return", [this] { QTest::keyClick(state.widgets.entry, Qt::Key_Return); }},
+      {"double-click", [this] { double_click_row(1); }},
+      {"play/pause", [this] { click(state.widgets.bottonPlay); }},
+      {"previous", [this] { click(state.widgets.bottonUp); }},
+      {"next", [this] { click(state.widgets.bottonDown); }},
+      {"save", [this] { click(state.widgets.bottonDownload); }},
+  };
+  for (const auto& c : commands) {
+    const int before = told;
+    c.command();
+    EXPECT_EQ(told, before + 1) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace velmo::testing_support

@@ -45,9 +45,12 @@ struct Widgets {
   Widgets& operator=(Widgets&&) noexcept;
 };
 
-// The track last looked up: url, name and artist, set together by a
-// successful look-up.
-using CurrentTrack = PlaybackTrack;
+// The track last looked up: url, name and artist, with the id and picture
+// the desktop's media controls show, set together by a successful look-up.
+struct CurrentTrack : PlaybackTrack {
+  TrackId rid;
+  std::string pic120;
+};
 
 using InformationBox = std::function<void(const QString& title, const QString& message)>;
 
@@ -68,6 +71,9 @@ struct AppState {
   // A handler is waiting for an answer (app/wait.h); any other handler called
   // meanwhile does nothing.
   bool busy = false;
+  // Called after each handler, so that what shows the player outside its
+  // window (the desktop's media controls) follows; empty when nothing does.
+  std::function<void()> on_change;
 };
 
 // Copies the entry's text, unchanged and untrimmed, into user_input.

@@ -31,7 +31,9 @@ std::string printList(AppState& state, int num) {
 
 void play_num(AppState& state, int number) {
   const std::string url = printList(state, number);
-  state.current = CurrentTrack{url, state.results.kuwo_name[number], state.results.kuwo_artist[number]};
+  state.current = CurrentTrack{{url, state.results.kuwo_name[number], state.results.kuwo_artist[number]},
+                               state.results.kuwo_rid[number],
+                               state.results.kuwo_pic120[number]};
   const CurrentTrack& track = *state.current;
   set_now_song(state, display_text(track.name + "-" + track.artist));
 

@@ -4,8 +4,10 @@
 #include <QWidget>
 
 #include "app/app_state.h"
+#include "app/desktop_id.h"
 #include "app/diagnostics.h"
 #include "app/display_guard.h"
+#include "app/mpris.h"
 #include "app/process.h"
 #include "app/window.h"
 #include "net/partial_file.h"
@@ -34,6 +36,7 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
     return kExitBadSetting;
   }
   const std::unique_ptr<QApplication> application = open_display(argc, argv);
+  QGuiApplication::setDesktopFileName(kApplicationId);
   AppState state(ServiceClient(std::move(settings)), player_folders());
   try {
     remove_playback_cache(state.folders.playback_cache);
@@ -46,6 +49,7 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
 
   build_window(state);
   state.widgets.root->show();
+  offer_mpris(state);
   if (on_shown) on_shown(state);
   end_process(application->exec());
 }

@@ -10,8 +10,6 @@ namespace velmo {
 
 namespace {
 
-const QString kPlaying = "||";  // pressing pauses
-const QString kPaused = "▶";    // pressing resumes
 const QString kNoSongChosen = "未选中歌曲";
 
 // The threads the player runs itself: the GUI thread and the live workers.

@@ -5,6 +5,10 @@
 
 namespace velmo {
 
+// The texts of bottonPlay.
+inline const QString kPlaying = "||";  // pressing pauses
+inline const QString kPaused = "▶";    // pressing resumes
+
 void play(AppState& state);       // command of bottonPlay
 void up_song(AppState& state);    // command of bottonUp
 void down_song(AppState& state);  // command of bottonDown

@@ -48,6 +48,14 @@ QLabel* add_label(QWidget* root, const char* object_name, const QString& text, i
   return label;
 }
 
+// A control's command: the handler, then whoever follows the player's state.
+std::function<void()> command(AppState& state, void (*handler)(AppState&)) {
+  return [&state, handler] {
+    handler(state);
+    if (state.on_change) state.on_change();
+  };
+}
+
 }  // namespace
 
 void build_window(AppState& state) {
@@ -104,15 +112,16 @@ void build_window(AppState& state) {
     QMessageBox::information(root, title, message);
   };
 
-  QObject::connect(w.bottonSearch, &QPushButton::clicked, root, [&state] { run(state); });
-  QObject::connect(w.entry, &QLineEdit::returnPressed, root, [&state] { run(state); });
-  QObject::connect(w.bottonPlay, &QPushButton::clicked, root, [&state] { play(state); });
-  QObject::connect(w.bottonUp, &QPushButton::clicked, root, [&state] { up_song(state); });
-  QObject::connect(w.bottonDown, &QPushButton::clicked, root, [&state] { down_song(state); });
-  QObject::connect(w.bottonDownload, &QPushButton::clicked, root, [&state] { download(state); });
-  QObject::connect(w.text, &QListWidget::itemDoubleClicked, root, [&state] {
-    if (QGuiApplication::mouseButtons() & Qt::LeftButton) click_1(state);
-  });
+  QObject::connect(w.bottonSearch, &QPushButton::clicked, root, command(state, run));
+  QObject::connect(w.entry, &QLineEdit::returnPressed, root, command(state, run));
+  QObject::connect(w.bottonPlay, &QPushButton::clicked, root, command(state, play));
+  QObject::connect(w.bottonUp, &QPushButton::clicked, root, command(state, up_song));
+  QObject::connect(w.bottonDown, &QPushButton::clicked, root, command(state, down_song));
+  QObject::connect(w.bottonDownload, &QPushButton::clicked, root, command(state, download));
+  QObject::connect(w.text, &QListWidget::itemDoubleClicked, root,
+                   [left_double_click = command(state, click_1)] {
+                     if (QGuiApplication::mouseButtons() & Qt::LeftButton) left_double_click();
+                   });
 }
 
 }  // namespace velmo

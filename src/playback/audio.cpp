@@ -27,6 +27,9 @@ struct MixerApi {
   decltype(&Mix_HaltMusic) halt_music;
   decltype(&Mix_PauseMusic) pause_music;
   decltype(&Mix_ResumeMusic) resume_music;
+  decltype(&Mix_PlayingMusic) playing_music;
+  decltype(&Mix_PausedMusic) paused_music;
+  decltype(&Mix_HookMusicFinished) hook_music_finished;
 };
 
 MixerApi load_mixer() {
@@ -51,6 +54,9 @@ MixerApi load_mixer() {
       library_function<decltype(Mix_HaltMusic)>(library, "Mix_HaltMusic"),
       library_function<decltype(Mix_PauseMusic)>(library, "Mix_PauseMusic"),
       library_function<decltype(Mix_ResumeMusic)>(library, "Mix_ResumeMusic"),
+      library_function<decltype(Mix_PlayingMusic)>(library, "Mix_PlayingMusic"),
+      library_function<decltype(Mix_PausedMusic)>(library, "Mix_PausedMusic"),
+      library_function<decltype(Mix_HookMusicFinished)>(library, "Mix_HookMusicFinished"),
   };
 }
 
@@ -64,6 +70,20 @@ std::string utf8_name(const std::filesystem::path& file) {
   const std::u8string name = file.u8string();
   return std::string(name.begin(), name.end());
 }
+
+// Whoever follows the sound. Its own lock: the end of a track is announced on
+// the audio thread, with SDL_mixer's lock held and audio_mutex perhaps held by
+// a halt on another thread.
+std::mutex listener_mutex;
+std::function<void()> sound_listener;
+
+void notify_sound_change() {
+  std::lock_guard lock(listener_mutex);
+  if (sound_listener) sound_listener();
+}
+
+// Called by SDL_mixer when a track has played to its end or is halted.
+void SDLCALL music_finished() { notify_sound_change(); }
 
 std::runtime_error sdl_failure(const MixerApi& api, const std::string& what) {
   return std::runtime_error(what + ": " + api.get_error());
@@ -81,6 +101,7 @@ void open_if_needed() {
     api.quit_subsystem(SDL_INIT_AUDIO);
     throw failure;
   }
+  api.hook_music_finished(music_finished);
   mixer = &api;
 }
 
@@ -98,21 +119,38 @@ void load_and_play(const std::filesystem::path& file) {
   // Playing the new track has stopped the old one, so it can go.
   if (loaded != nullptr) mixer->free_music(loaded);
   loaded = music;
+  notify_sound_change();
 }
 
 void halt() {
   std::lock_guard lock(audio_mutex);
-  if (mixer != nullptr) mixer->halt_music();
+  if (mixer != nullptr) mixer->halt_music();  // announced by music_finished
 }
 
 void pause() {
   std::lock_guard lock(audio_mutex);
-  if (mixer != nullptr) mixer->pause_music();
+  if (mixer == nullptr) return;
+  mixer->pause_music();
+  notify_sound_change();
 }
 
 void resume() {
   std::lock_guard lock(audio_mutex);
-  if (mixer != nullptr) mixer->resume_music();
+  if (mixer == nullptr) return;
+  mixer->resume_music();
+  notify_sound_change();
+}
+
+SoundState sound_state() {
+  std::lock_guard lock(audio_mutex);
+  // Paused music counts as playing for SDL_mixer.
+  if (mixer == nullptr || mixer->playing_music() == 0) return SoundState::stopped;
+  return mixer->paused_music() != 0 ? SoundState::paused : SoundState::playing;
+}
+
+void on_sound_change(std::function<void()> listener) {
+  std::lock_guard lock(listener_mutex);
+  sound_listener = std::move(listener);
 }
 
 }  // namespace velmo::audio

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+
+#include "playback/player.h"
 
 namespace velmo::audio {
 
@@ -19,5 +22,11 @@ void load_and_play(const std::filesystem::path& file);
 void halt();
 void pause();
 void resume();
+
+// Stopped before the output has been opened.
+SoundState sound_state();
+
+// See player::on_sound_change.
+void on_sound_change(std::function<void()> listener);
 
 }  // namespace velmo::audio

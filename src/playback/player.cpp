@@ -15,6 +15,12 @@ void pause() { audio::pause(); }
 
 void resume() { audio::resume(); }
 
+void stop() { audio::halt(); }
+
+SoundState sound_state() { return audio::sound_state(); }
+
+void on_sound_change(std::function<void()> listener) { audio::on_sound_change(std::move(listener)); }
+
 int live_workers() { return velmo::live_workers(); }
 
 }  // namespace velmo::player

@@ -21,6 +21,10 @@ struct PlaybackTrack {
 
 using FailureReport = std::function<void(std::string_view why)>;
 
+// What the music stream does: paused music is neither playing nor stopped,
+// and a track that has played to its end is stopped.
+enum class SoundState { stopped, playing, paused };
+
 namespace player {
 
 // Starts a worker that downloads `track` into `cache_folder` and plays it
@@ -36,8 +40,18 @@ void play(const PlaybackTrack& track, const std::filesystem::path& cache_folder,
 void pause();
 void resume();
 
+// Halts the sound; the track stays loaded.
+void stop();
+
 // Workers started and not yet ended.
 int live_workers();
+
+SoundState sound_state();
+
+// `listener` replaces the one before and is called, from any thread, whenever
+// sound_state() changes (and at times when it has not). It must return soon
+// and call none of these functions: it runs where the audio library decides.
+void on_sound_change(std::function<void()> listener);
 
 }  // namespace player
 }  // namespace velmo

@@ -6,12 +6,14 @@ void ResultList::clear() {
   kuwo_rid.clear();
   kuwo_name.clear();
   kuwo_artist.clear();
+  kuwo_pic120.clear();
 }
 
 void ResultList::append(const Track& track) {
   kuwo_rid.push_back(track.rid);
   kuwo_name.push_back(track.name);
   kuwo_artist.push_back(track.artist);
+  kuwo_pic120.push_back(track.pic120);
 }
 
 std::string row_text(const Track& track) { return "歌曲:" + track.name + "  歌手:" + track.artist; }

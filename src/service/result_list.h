@@ -17,6 +17,7 @@ struct ResultList {
   std::vector<TrackId> kuwo_rid;
   std::vector<std::string> kuwo_name;
   std::vector<std::string> kuwo_artist;
+  std::vector<std::string> kuwo_pic120;  // the track's picture, 120 px; "" when the answer has none
 
   void clear();
   void append(const Track& track);

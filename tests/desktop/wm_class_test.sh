@@ -12,6 +12,8 @@ work=$(mktemp -d)
 trap 'kill ${player_pid:-} ${xvfb_pid:-} 2>/dev/null || true; rm -rf "$work"' EXIT
 export HOME=$work/home XDG_CACHE_HOME=$work/home/cache XDG_CONFIG_HOME=$work/home/config
 export XDG_RUNTIME_DIR=$work/runtime SDL_AUDIODRIVER=dummy VELMO_SERVICE_HOST=127.0.0.1:9
+# Not on the desktop's session bus, where it would show as a media player.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-session-bus
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 

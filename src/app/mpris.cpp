@@ -1,0 +1,94 @@
+#include "app/mpris.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+
+#include "app/mpris_player.h"
+#include "app/mpris_properties.h"
+#include "app/mpris_root.h"
+#include "playback/player.h"
+
+namespace velmo {
+
+namespace {
+
+const QString kBusName = "org.mpris.MediaPlayer2.Velmo";
+const QString kObjectPath = "/org/mpris/MediaPlayer2";
+
+// Sends PropertiesChanged for the player interface's properties that differ
+// from what was last sent: Qt does not send it for adaptors.
+class ChangeAnnouncer {
+ public:
+  ChangeAnnouncer(QDBusConnection bus, const AppState& state)
+      : bus_(std::move(bus)), state_(state), sent_(changing_player_properties(state)) {}
+
+  void announce() {
+    const QVariantMap now = changing_player_properties(state_);
+    QVariantMap changed;
+    for (auto property = now.cbegin(); property != now.cend(); ++property) {
+      if (sent_.value(property.key()) != property.value()) changed.insert(property.key(), property.value());
+    }
+    if (changed.isEmpty()) return;
+    sent_ = now;
+    QDBusMessage signal =
+        QDBusMessage::createSignal(kObjectPath, "org.freedesktop.DBus.Properties", "PropertiesChanged");
+    signal << QString(kMprisPlayerInterface) << changed << QStringList();
+    bus_.send(signal);
+  }
+
+ private:
+  QDBusConnection bus_;
+  const AppState& state_;
+  QVariantMap sent_;
+};
+
+bool own_bus_name(QDBusConnection& bus) {
+  return bus.registerService(kBusName) ||
+         bus.registerService(kBusName + ".instance" + QString::number(QCoreApplication::applicationPid()));
+}
+
+}  // namespace
+
+void offer_mpris(AppState& state) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return;
+
+  // Adaptors are exported through the object they adapt, which owns them.
+  auto* host = new QObject(state.widgets.root.get());
+  new MprisRoot(host, state);
+  new MprisPlayer(host, state);
+  if (!bus.registerObject(kObjectPath, host) || !own_bus_name(bus)) {
+    bus.unregisterObject(kObjectPath);
+    delete host;
+    return;
+  }
+
+  // Messages leave from Qt's bus thread, and the process ends right after the
+  // event loop: a round trip to the bus first sees the last of them (the
+  // reply to Quit) out.
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, host, [bus] {
+    constexpr int kAtMostMs = 1000;  // a bus that does not answer does not hold the exit up for long
+    bus.call(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                            "org.freedesktop.DBus.Peer", "Ping"),
+             QDBus::Block, kAtMostMs);
+  });
+
+  auto announcer = std::make_shared<ChangeAnnouncer>(bus, state);
+  state.on_change = [announcer] { announcer->announce(); };
+  // The sound changes on other threads; the state is read on the GUI thread,
+  // for as long as the state that owns the announcer lives.
+  player::on_sound_change([weak = std::weak_ptr(announcer)] {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [weak] {
+          if (const auto announcer = weak.lock()) announcer->announce();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+}  // namespace velmo

@@ -1,0 +1,65 @@
+#include "app/mpris_player.h"
+
+#include "app/mpris_properties.h"
+#include "app/transport.h"
+#include "playback/player.h"
+
+namespace velmo {
+
+MprisPlayer::MprisPlayer(QObject* host, AppState& state) : QDBusAbstractAdaptor(host), state_(state) {}
+
+QString MprisPlayer::playback_status() const { return velmo::playback_status(); }
+
+QVariantMap MprisPlayer::metadata() const { return track_metadata(state_); }
+
+bool MprisPlayer::can_go_next() const { return velmo::can_go_next(state_); }
+
+bool MprisPlayer::can_go_previous() const { return velmo::can_go_previous(state_); }
+
+void MprisPlayer::later(std::function<void()> action) {
+  // A handler may open a modal box and wait for the user: the caller, often
+  // the desktop's shell, must not wait with it. Queued calls also keep the
+  // order in which the commands came.
+  QMetaObject::invokeMethod(
+      this,
+      [this, action = std::move(action)] {
+        action();
+        if (state_.on_change) state_.on_change();
+      },
+      Qt::QueuedConnection);
+}
+
+void MprisPlayer::PlayPause() {
+  later([this] { play(state_); });
+}
+
+void MprisPlayer::Play() {
+  later([this] {
+    if (pause_resume(state_) == kPaused) play(state_);
+  });
+}
+
+void MprisPlayer::Pause() {
+  later([this] {
+    if (pause_resume(state_) == kPlaying) play(state_);
+  });
+}
+
+void MprisPlayer::Next() {
+  later([this] { down_song(state_); });
+}
+
+void MprisPlayer::Previous() {
+  later([this] { up_song(state_); });
+}
+
+void MprisPlayer::Stop() {
+  later([] { player::stop(); });
+}
+
+// The player cannot seek and opens no addresses.
+void MprisPlayer::Seek(qlonglong) {}
+void MprisPlayer::SetPosition(const QDBusObjectPath&, qlonglong) {}
+void MprisPlayer::OpenUri(const QString&) {}
+
+}  // namespace velmo

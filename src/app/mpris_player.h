@@ -1,0 +1,69 @@
+// The MPRIS player interface: media keys and the desktop's player controls
+// press the player's own buttons, and read what plays.
+#pragma once
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusObjectPath>
+#include <QVariantMap>
+#include <functional>
+
+#include "app/app_state.h"
+
+namespace velmo {
+
+inline constexpr char kMprisPlayerInterface[] = "org.mpris.MediaPlayer2.Player";  // as named below
+
+class MprisPlayer : public QDBusAbstractAdaptor {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
+  Q_PROPERTY(QString PlaybackStatus READ playback_status)
+  Q_PROPERTY(QVariantMap Metadata READ metadata)
+  Q_PROPERTY(double Rate READ one WRITE ignore)
+  Q_PROPERTY(double MinimumRate READ one CONSTANT)
+  Q_PROPERTY(double MaximumRate READ one CONSTANT)
+  Q_PROPERTY(double Volume READ one WRITE ignore)
+  Q_PROPERTY(qlonglong Position READ position)
+  Q_PROPERTY(bool CanGoNext READ can_go_next)
+  Q_PROPERTY(bool CanGoPrevious READ can_go_previous)
+  Q_PROPERTY(bool CanPlay READ yes CONSTANT)
+  Q_PROPERTY(bool CanPause READ yes CONSTANT)
+  Q_PROPERTY(bool CanSeek READ no CONSTANT)
+  Q_PROPERTY(bool CanControl READ yes CONSTANT)
+
+ public:
+  // `host` is the object exported at the MPRIS path; it owns the adaptor.
+  MprisPlayer(QObject* host, AppState& state);
+
+  QString playback_status() const;
+  QVariantMap metadata() const;
+  double one() const { return 1.0; }
+  void ignore(double) {}
+  qlonglong position() const { return 0; }  // the audio library does not tell
+  bool can_go_next() const;
+  bool can_go_previous() const;
+  bool yes() const { return true; }
+  bool no() const { return false; }
+
+ public slots:
+  void PlayPause();
+  void Play();
+  void Pause();
+  void Next();
+  void Previous();
+  void Stop();
+  void Seek(qlonglong Offset);
+  void SetPosition(const QDBusObjectPath& TrackId, qlonglong Position);
+  void OpenUri(const QString& Uri);
+
+ signals:
+  void Seeked(qlonglong Position);
+
+ private:
+  // Runs `action` from the event loop once the reply has gone out, then
+  // state.on_change, as after a click.
+  void later(std::function<void()> action);
+
+  AppState& state_;
+};
+
+}  // namespace velmo

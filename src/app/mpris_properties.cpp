@@ -1,0 +1,72 @@
+#include "app/mpris_properties.h"
+
+#include <QStringList>
+
+#include "playback/player.h"
+#include "service/result_list.h"
+
+namespace velmo {
+
+namespace {
+
+// Rows 0 to 29 of the result list as it stands now.
+bool row_to_step_to(const AppState& state, int row) {
+  return row >= 0 && row < kRowsPerPage && static_cast<std::size_t>(row) < state.results.size();
+}
+
+bool path_character(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+}  // namespace
+
+QString playback_status() {
+  switch (player::sound_state()) {
+    case SoundState::playing:
+      return "Playing";
+    case SoundState::paused:
+      return "Paused";
+    case SoundState::stopped:
+      break;
+  }
+  return "Stopped";
+}
+
+QDBusObjectPath track_object_path(const TrackId& rid) {
+  // An element of an object path holds only these characters.
+  std::string element;
+  for (char c : rid.text) {
+    if (path_character(c)) element += c;
+  }
+  if (element.empty()) element = "unknown";
+  return QDBusObjectPath(QString::fromStdString("/org/velmo/track/" + element));
+}
+
+QVariantMap track_metadata(const AppState& state) {
+  if (!state.current) return {};
+  const CurrentTrack& track = *state.current;
+  QVariantMap metadata{
+      {"mpris:trackid", QVariant::fromValue(track_object_path(track.rid))},
+      {"xesam:title", QString::fromStdString(track.name)},
+      {"xesam:artist", QStringList{QString::fromStdString(track.artist)}},
+  };
+  if (!track.pic120.empty()) metadata.insert("mpris:artUrl", QString::fromStdString(track.pic120));
+  return metadata;
+}
+
+bool can_go_next(const AppState& state) { return state.number && row_to_step_to(state, *state.number + 1); }
+
+bool can_go_previous(const AppState& state) {
+  return state.number && row_to_step_to(state, *state.number - 1);
+}
+
+QVariantMap changing_player_properties(const AppState& state) {
+  return {
+      {"PlaybackStatus", playback_status()},
+      {"Metadata", track_metadata(state)},
+      {"CanGoNext", can_go_next(state)},
+      {"CanGoPrevious", can_go_previous(state)},
+  };
+}
+
+}  // namespace velmo

@@ -1,0 +1,91 @@
+// What the MPRIS player interface shows, read from the real window's state
+// after real searches and look-ups against the stand-in service.
+#include <QDBusObjectPath>
+#include <QStringList>
+
+#include "app/mpris_properties.h"
+#include "playback/player.h"
+#include "player_fixture.h"
+
+namespace velmo::testing_support {
+namespace {
+
+using MprisPropertiesTest = PlayerTest;
+
+TEST(TrackObjectPath, KeepsOnlyWhatAPathElementMayHold) {
+  const struct {
+    TrackId rid;
+    const char* path;
+  } cases[] = {
+      {TrackId::number("228908"), "/org/velmo/track/228908"},
+      {TrackId::from_text("MUSIC_228908"), "/org/velmo/track/MUSIC_228908"},
+      {TrackId::from_text("a-b.c/d e"), "/org/velmo/track/abcde"},
+      {TrackId::from_text("晴天"), "/org/velmo/track/unknown"},
+      {TrackId{}, "/org/velmo/track/unknown"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(track_object_path(c.rid).path().toStdString(), c.path) << c.rid.text;
+}
+
+TEST_F(MprisPropertiesTest, MetadataIsTheLookedUpTrack) {
+  EXPECT_TRUE(track_metadata(state).isEmpty()) << "before any track";
+  search("周杰伦");
+  double_click_row(3);
+  ASSERT_TRUE(state.current.has_value());
+
+  const auto& track = standin::default_catalogue()[3];
+  const QVariantMap metadata = track_metadata(state);
+  EXPECT_EQ(metadata.keys(), QStringList({"mpris:artUrl", "mpris:trackid", "xesam:artist", "xesam:title"}));
+  // Desktops drop metadata whose track id is a text rather than a path.
+  EXPECT_EQ(metadata["mpris:trackid"].metaType(), QMetaType::fromType<QDBusObjectPath>());
+  EXPECT_EQ(metadata["mpris:trackid"].value<QDBusObjectPath>().path().toStdString(),
+            "/org/velmo/track/" + std::to_string(track.rid));
+  EXPECT_EQ(metadata["xesam:title"].toString().toStdString(), track.name);
+  EXPECT_EQ(metadata["xesam:artist"].toStringList(), QStringList{QString::fromStdString(track.artist)});
+  EXPECT_EQ(metadata["mpris:artUrl"].toString().toStdString(),
+            "http://" + service.host() + "/pic/" + std::to_string(track.rid) + ".jpg");
+
+  search("林俊杰");  // a new list leaves the current track as it was
+  EXPECT_EQ(track_metadata(state), metadata);
+
+  state.current->pic120.clear();
+  EXPECT_FALSE(track_metadata(state).contains("mpris:artUrl")) << "no picture, no address";
+}
+
+TEST_F(MprisPropertiesTest, StepsAreAllowedAsTheButtonsTakeThem) {
+  const struct {
+    const char* keyword;  // 30 rows, or 2 for 林俊杰
+    std::optional<int> number;
+    bool next;
+    bool previous;
+  } cases[] = {
+      {"周杰伦", std::nullopt, false, false},
+      {"周杰伦", 0, true, false},
+      {"周杰伦", 1, true, true},
+      {"周杰伦", 29, false, true},
+      {"林俊杰", 1, false, true},
+      {"林俊杰", 0, true, false},
+      {"林俊杰", 5, false, false},  // the row of an earlier, longer list
+  };
+  for (const auto& c : cases) {
+    search(c.keyword);
+    state.number = c.number;
+    const std::string what =
+        std::string(c.keyword) + " row " + (c.number ? std::to_string(*c.number) : "none");
+    EXPECT_EQ(can_go_next(state), c.next) << what;
+    EXPECT_EQ(can_go_previous(state), c.previous) << what;
+  }
+}
+
+TEST_F(MprisPropertiesTest, ChangingPropertiesByTheirBusNames) {
+  search("周杰伦");
+  double_click_row(0);
+  const QVariantMap properties = changing_player_properties(state);
+  EXPECT_EQ(properties.keys(), QStringList({"CanGoNext", "CanGoPrevious", "Metadata", "PlaybackStatus"}));
+  EXPECT_EQ(properties["Metadata"].toMap(), track_metadata(state));
+  EXPECT_TRUE(properties["CanGoNext"].toBool());
+  EXPECT_FALSE(properties["CanGoPrevious"].toBool());
+  EXPECT_TRUE(wait_until([] { return playback_status() == "Playing"; }));
+}
+
+}  // namespace
+}  // namespace velmo::testing_support

@@ -1,0 +1,337 @@
+// The player on a session bus of the test's own, driven as the desktop
+// drives it: with playerctl and gdbus, as a separate process. The play probe
+// searches and plays row 0 at start (MPRIS cannot search) and writes the
+// text of bottonPlay after every command.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "child_process.h"
+#include "session_bus.h"
+#include "standin.h"
+#include "temp_folder.h"
+#include "tone_detector.h"
+
+namespace velmo::testing_support {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kDestination = "--dest org.mpris.MediaPlayer2.Velmo --object-path /org/mpris/MediaPlayer2";
+
+const standin::CatalogueTrack& row(int number) { return standin::default_catalogue()[number]; }
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// The player's environment: everything under `home`, the offscreen platform,
+// SDL's disk driver writing what would be heard into home/sound.raw.
+std::map<std::string, std::string> player_environment(const TempFolder& home,
+                                                      const std::string& service_host) {
+  std::filesystem::create_directories(home / "runtime");
+  std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
+  return {{"HOME", home.path()},
+          {"XDG_CACHE_HOME", home / "cache"},
+          {"XDG_CONFIG_HOME", home / "config"},
+          {"XDG_RUNTIME_DIR", home / "runtime"},
+          {"QT_QPA_PLATFORM", "offscreen"},
+          {"SDL_AUDIODRIVER", "disk"},
+          {"SDL_DISKAUDIOFILE", home / "sound.raw"},
+          {"VELMO_SERVICE_HOST", service_host}};
+}
+
+class MprisTest : public testing::Test {
+ protected:
+  // Starts the program with this test's bus and waits until its name is on
+  // the bus.
+  void start(const char* program) {
+    std::filesystem::create_directories(home / "player");
+    auto environment = player_environment(home, service.host());
+    environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+    player = std::make_unique<ChildProcess>(program, environment, home / "player");
+    ASSERT_TRUE(wait_until([this] { return !status().empty(); })) << player->standard_error();
+  }
+
+  std::string status() const { return bus.run("playerctl --player=Velmo status 2>/dev/null"); }
+  bool status_becomes(const std::string& expected) {
+    return wait_until([&] { return status() == expected; });
+  }
+  std::string player_property(const std::string& name) const {
+    return bus.run("gdbus call --session " + kDestination +
+                   " --method org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2.Player " + name);
+  }
+  // The text of bottonPlay the play probe wrote last.
+  std::string button() const {
+    const std::string out = player->standard_output();
+    const std::size_t line = out.rfind("bottonPlay ");
+    if (line == std::string::npos) return {};
+    return out.substr(line + 11, out.find('\n', line) - line - 11);
+  }
+  int button_lines() const {
+    const std::string out = player->standard_output();
+    int lines = 0;
+    for (std::size_t at = out.find("bottonPlay "); at != std::string::npos;
+         at = out.find("bottonPlay ", at + 1)) {
+      ++lines;
+    }
+    return lines;
+  }
+  // Runs `command_line` and waits until the player has carried out `commands`
+  // commands from it: they run after their replies have gone out.
+  bool run_commands(const std::string& command_line, int commands) {
+    const int before = button_lines();
+    bus.run(command_line);
+    return wait_until([&] { return button_lines() == before + commands; });
+  }
+  std::string title() const { return bus.run("playerctl --player=Velmo metadata xesam:title 2>/dev/null"); }
+  bool hears(int row_number) {
+    const int tone = tone_frequency(row(row_number));
+    return wait_until([this, tone] { return heard_tone(home / "sound.raw") == tone; }, 5s);
+  }
+  // Starts the play probe and waits until row 0 sounds.
+  void start_playing_row_0() {
+    start(VELMO_PLAY_PROBE_PATH);
+    ASSERT_TRUE(status_becomes("Playing")) << status();
+    ASSERT_TRUE(hears(0));
+  }
+
+  TempFolder home;
+  SessionBus bus{home / "bus"};
+  standin::StandIn service;
+  std::unique_ptr<ChildProcess> player;
+};
+
+TEST_F(MprisTest, BothInterfacesAreThereWithTheirFixedProperties) {
+  start(VELMO_PLAYER_PATH);
+  const std::string introspection = bus.run("gdbus introspect --session " + kDestination);
+  for (const char* expected :
+       {"interface org.mpris.MediaPlayer2 {", "interface org.mpris.MediaPlayer2.Player {", "PlayPause();",
+        "Raise();", "Quit();", "SetPosition(in  o TrackId,"}) {
+    EXPECT_NE(introspection.find(expected), std::string::npos) << expected << " in\n" << introspection;
+  }
+
+  const std::string root = bus.run("gdbus call --session " + kDestination +
+                                   " --method org.freedesktop.DBus.Properties.GetAll org.mpris.MediaPlayer2");
+  const std::string player_properties =
+      bus.run("gdbus call --session " + kDestination +
+              " --method org.freedesktop.DBus.Properties.GetAll org.mpris.MediaPlayer2.Player");
+  const struct {
+    const std::string& properties;
+    const char* expected;
+  } cases[] = {
+      {root, "'CanQuit': <true>"},
+      {root, "'CanRaise': <true>"},
+      {root, "'HasTrackList': <false>"},
+      {root, "'Identity': <'Velmo'>"},
+      {root, "'DesktopEntry': <'io.github.velmo.Velmo'>"},
+      {root, "'SupportedUriSchemes': <@as []>"},
+      {root, "'SupportedMimeTypes': <@as []>"},
+      {player_properties, "'PlaybackStatus': <'Stopped'>"},
+      {player_properties, "'Metadata': <@a{sv} {}>"},
+      {player_properties, "'CanPlay': <true>"},
+      {player_properties, "'CanPause': <true>"},
+      {player_properties, "'CanControl': <true>"},
+      {player_properties, "'CanSeek': <false>"},
+      {player_properties, "'CanGoNext': <false>"},
+      {player_properties, "'CanGoPrevious': <false>"},
+      {player_properties, "'Rate': <1.0>"},
+      {player_properties, "'Volume': <1.0>"},
+      {player_properties, "'Position': <int64 0>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(c.properties.find(c.expected), std::string::npos) << c.expected << " in\n" << c.properties;
+  }
+}
+
+TEST_F(MprisTest, ThePlayedTrackIsInTheMetadata) {
+  start_playing_row_0();
+  EXPECT_EQ(bus.run("playerctl --player=Velmo metadata --format "
+                    "'{{xesam:title}}|{{xesam:artist}}|{{mpris:artUrl}}'"),
+            row(0).name + "|" + row(0).artist + "|http://" + service.host() + "/pic/" +
+                std::to_string(row(0).rid) + ".jpg");
+  const std::string metadata = player_property("Metadata");
+  EXPECT_NE(
+      metadata.find("'mpris:trackid': <objectpath '/org/velmo/track/" + std::to_string(row(0).rid) + "'>"),
+      std::string::npos)
+      << "an object path, not a text: " << metadata;
+  EXPECT_EQ(player_property("CanGoNext"), "(<true>,)");
+  EXPECT_EQ(player_property("CanGoPrevious"), "(<false>,)");
+}
+
+TEST_F(MprisTest, PlayPausePausesTheSoundAndTheButtonShowsPlay) {
+  start_playing_row_0();
+  EXPECT_EQ(button(), "||");
+
+  ASSERT_TRUE(run_commands("playerctl --player=Velmo play-pause", 1));
+  EXPECT_EQ(status(), "Paused");
+  EXPECT_EQ(button(), "▶");
+  EXPECT_TRUE(wait_until([this] { return heard_tone(home / "sound.raw") == 0; }, 2s)) << "still sounding";
+
+  ASSERT_TRUE(run_commands("playerctl --player=Velmo play-pause", 1));
+  EXPECT_EQ(status(), "Playing");
+  EXPECT_EQ(button(), "||");
+  EXPECT_TRUE(hears(0));
+}
+
+TEST_F(MprisTest, PlayOnlyResumesAndPauseOnlyPauses) {
+  start_playing_row_0();
+  const struct {
+    const char* commands;
+    const char* status;
+    const char* button;
+  } steps[] = {
+      // A Play that toggled would pause here, and the play-pause resume.
+      {"playerctl --player=Velmo play; playerctl --player=Velmo play-pause", "Paused", "▶"},
+      {"playerctl --player=Velmo pause; playerctl --player=Velmo play-pause", "Playing", "||"},
+      {"playerctl --player=Velmo pause", "Paused", "▶"},
+      {"playerctl --player=Velmo play", "Playing", "||"},
+  };
+  for (const auto& step : steps) {
+    const int commands =
+        static_cast<int>(std::count(step.commands, step.commands + std::strlen(step.commands), ';')) + 1;
+    ASSERT_TRUE(run_commands(step.commands, commands)) << step.commands;
+    EXPECT_EQ(status(), step.status) << step.commands;
+    EXPECT_EQ(button(), step.button) << step.commands;
+  }
+}
+
+TEST_F(MprisTest, NextAndPreviousPlayTheNeighbouringRows) {
+  start_playing_row_0();
+  ASSERT_TRUE(run_commands("playerctl --player=Velmo next", 1));
+  EXPECT_EQ(title(), row(1).name);
+  EXPECT_TRUE(hears(1));
+  EXPECT_EQ(player_property("CanGoPrevious"), "(<true>,)");
+
+  ASSERT_TRUE(run_commands("playerctl --player=Velmo previous", 1));
+  EXPECT_EQ(title(), row(0).name);
+  EXPECT_TRUE(hears(0));
+  EXPECT_EQ(player_property("CanGoPrevious"), "(<false>,)");
+}
+
+// The changed properties of each PropertiesChanged that gdbus monitor saw.
+std::vector<std::string> announced_changes(const std::string& monitor_output) {
+  static const std::regex announcement(
+      R"(PropertiesChanged \('org\.mpris\.MediaPlayer2\.Player', (\{.*\}), @as \[\]\))");
+  std::vector<std::string> changes;
+  std::istringstream in(monitor_output);
+  for (std::string line; std::getline(in, line);) {
+    std::smatch match;
+    if (std::regex_search(line, match, announcement)) changes.push_back(match[1]);
+  }
+  return changes;
+}
+
+TEST_F(MprisTest, EveryChangeIsAnnouncedOnce) {
+  std::filesystem::create_directories(home / "monitor");
+  ChildProcess monitor("gdbus", {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}}, home / "monitor",
+                       {"monitor", "--session", "--dest", "org.mpris.MediaPlayer2.Velmo"});
+  ASSERT_TRUE(wait_until(
+      [&] { return monitor.standard_output().find("does not have an owner") != std::string::npos; }));
+  start_playing_row_0();
+  const auto changes = [&] { return announced_changes(monitor.standard_output()); };
+  const auto announced = [&](const std::string& expected) {
+    return wait_until(
+        [&] {
+          const auto seen = changes();
+          return std::find(seen.begin(), seen.end(), expected) != seen.end();
+        },
+        6s);
+  };
+
+  // The double-click: the track with the steps it allows, then its sound.
+  ASSERT_TRUE(wait_until([&] { return changes().size() >= 2; }));
+  const std::string rid = std::to_string(row(0).rid);
+  const std::string track = "'Metadata': <{'mpris:artUrl': <'http://" + service.host() + "/pic/" + rid +
+                            ".jpg'>, 'mpris:trackid': <objectpath '/org/velmo/track/" + rid +
+                            "'>, 'xesam:artist': <['" + row(0).artist + "']>, 'xesam:title': <'" +
+                            row(0).name + "'>}>";
+  EXPECT_EQ(changes()[0], "{'CanGoNext': <true>, " + track + "}");
+  EXPECT_EQ(changes()[1], "{'PlaybackStatus': <'Playing'>}");
+
+  ASSERT_TRUE(run_commands("playerctl --player=Velmo play-pause", 1));
+  EXPECT_TRUE(announced("{'PlaybackStatus': <'Paused'>}"));
+  ASSERT_TRUE(run_commands("playerctl --player=Velmo play-pause", 1));
+  EXPECT_TRUE(wait_until([&] { return changes().size() == 4; }));
+
+  // The tone ends within its four seconds; the button stays as it was.
+  EXPECT_TRUE(announced("{'PlaybackStatus': <'Stopped'>}"));
+  EXPECT_EQ(status(), "Stopped");
+  EXPECT_EQ(button(), "||");
+  EXPECT_EQ(changes(),
+            std::vector<std::string>({"{'CanGoNext': <true>, " + track + "}",
+                                      "{'PlaybackStatus': <'Playing'>}", "{'PlaybackStatus': <'Paused'>}",
+                                      "{'PlaybackStatus': <'Playing'>}", "{'PlaybackStatus': <'Stopped'>}"}))
+      << monitor.standard_output();
+}
+
+TEST_F(MprisTest, QuitIsAnsweredAndEndsThePlayerWithStatusZero) {
+  // The reply leaves from Qt's bus thread while the process is ending: a
+  // lost one shows only now and then, hence a few rounds.
+  for (int round = 0; round < 3; ++round) {
+    start(VELMO_PLAYER_PATH);
+    EXPECT_EQ(bus.run("gdbus call --session " + kDestination + " --method org.mpris.MediaPlayer2.Quit 2>&1"),
+              "()")
+        << "round " << round;
+    const std::optional<int> status = player->wait_for_exit(10s);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_EQ(*status, 0) << player->standard_error();
+  }
+}
+
+TEST_F(MprisTest, ACommandThatOpensABoxIsAnsweredBeforeIt) {
+  start(VELMO_PLAYER_PATH);
+  // With the entry empty, ▶ shows its reminder box and waits for the user.
+  EXPECT_EQ(bus.run("gdbus call --session --timeout 5 " + kDestination +
+                    " --method org.mpris.MediaPlayer2.Player.PlayPause 2>&1"),
+            "()");
+  EXPECT_EQ(player_property("PlaybackStatus"), "(<'Stopped'>,)") << "the bus is served while the box is open";
+  EXPECT_EQ(bus.run("gdbus call --session " + kDestination + " --method org.mpris.MediaPlayer2.Quit 2>&1"),
+            "()");
+  const std::optional<int> status = player->wait_for_exit(10s);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_EQ(*status, 0) << player->standard_error();
+}
+
+TEST(MprisWithoutBusTest, ThePlayerPlaysAndSaysNothingOfTheBus) {
+  const struct {
+    const char* what;
+    std::vector<std::string> bus_setting;  // for env(1)
+  } cases[] = {
+      {"no address", {"-u", "DBUS_SESSION_BUS_ADDRESS"}},
+      {"nothing at the address", {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/velmo-test-bus"}},
+      {"a malformed address", {"DBUS_SESSION_BUS_ADDRESS=nonsense"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder home;
+    standin::StandIn service;
+    // Without an X display, libdbus cannot start a bus of its own either.
+    std::vector<std::string> arguments = {"-u", "DISPLAY"};
+    arguments.insert(arguments.end(), c.bus_setting.begin(), c.bus_setting.end());
+    arguments.push_back(VELMO_PLAY_PROBE_PATH);
+    ChildProcess player("env", player_environment(home, service.host()), home.path(), arguments);
+
+    const int tone = tone_frequency(row(0));
+    EXPECT_TRUE(wait_until([&] { return heard_tone(home / "sound.raw") == tone; }))
+        << player.standard_error();
+    EXPECT_FALSE(player.wait_for_exit(0ms).has_value());
+    const std::string output = player.standard_output() + player.standard_error();
+    EXPECT_FALSE(std::regex_search(output, std::regex("d-?bus", std::regex::icase))) << output;
+    EXPECT_EQ(player.standard_error().find("velmo-player: "), std::string::npos) << player.standard_error();
+  }
+}
+
+}  // namespace
+}  // namespace velmo::testing_support
