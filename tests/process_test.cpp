@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <functional>
 #include <thread>
 
 #include "app/startup.h"
@@ -41,15 +42,22 @@ class ProcessTest : public testing::Test {
     return true;
   }
 
-  bool mp3_requests_reach(std::size_t count) const {
+  // Polls until `done`, for up to 10 s.
+  static bool service_sees(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      std::size_t mp3s = 0;
-      for (const auto& request : service.requests()) mp3s += request.path.rfind("/mp3/", 0) == 0;
-      if (mp3s >= count) return true;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(20ms);
     }
-    return false;
+    return true;
+  }
+
+  bool mp3_requests_reach(std::size_t count) const {
+    return service_sees([this, count] {
+      std::size_t mp3s = 0;
+      for (const auto& request : service.requests()) mp3s += request.path.rfind("/mp3/", 0) == 0;
+      return mp3s >= count;
+    });
   }
 
   static std::set<std::string> partial_files_in(const std::filesystem::path& folder) {
@@ -98,10 +106,7 @@ TEST_F(ProcessTest, TerminationSignalsEndThePlayerInEveryStateWithoutPartialFile
 TEST_F(ProcessTest, ClosedStandardOutputIsReopenedOnNothing) {
   ChildProcess probe(VELMO_STATE_PROBE_PATH, environment(), home.path(), {"searched"},
                      StandardOutput::closed);
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (service.requests().empty() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(20ms);
-  ASSERT_FALSE(service.requests().empty());
+  ASSERT_TRUE(service_sees([this] { return !service.requests().empty(); })) << "the search";
   const std::filesystem::path out = "/proc/" + std::to_string(probe.pid()) + "/fd/1";
   EXPECT_EQ(std::filesystem::read_symlink(out), "/dev/null") << "the diagnostic lines go nowhere else";
   EXPECT_FALSE(probe.wait_for_exit(200ms).has_value()) << probe.standard_error();
@@ -110,10 +115,7 @@ TEST_F(ProcessTest, ClosedStandardOutputIsReopenedOnNothing) {
 TEST_F(ProcessTest, ReaderOfTheOutputGoingAwayDoesNotEndThePlayer) {
   ChildProcess probe(VELMO_STATE_PROBE_PATH, environment(), home.path(), {"searched"},
                      StandardOutput::broken_pipe);
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (service.requests().empty() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(20ms);
-  ASSERT_FALSE(service.requests().empty());
+  ASSERT_TRUE(service_sees([this] { return !service.requests().empty(); })) << "the search";
   // Thirty diagnostic lines and "ready" went into the broken pipe.
   EXPECT_FALSE(probe.wait_for_exit(1s).has_value()) << "status " << probe.wait_for_exit(0ms).value_or(0);
   probe.terminate();
