@@ -88,6 +88,16 @@ class StandIn {
   void set_delay(std::chrono::milliseconds delay);  // for Misbehaviour::slow
   // A per-track MP3 delay, so that tests can order downloads (0: none).
   void set_mp3_delay(std::int64_t rid, std::chrono::milliseconds delay);
+  // Paces a track's MP3 answers to `bytes_per_second` on average, in small
+  // runs, with the full Content-Length promised up front (0: unpaced).
+  void set_mp3_pace(std::int64_t rid, std::size_t bytes_per_second);
+  // Paces the MP3 answers of every track without a pace of its own (0: unpaced).
+  void set_default_mp3_pace(std::size_t bytes_per_second);
+  // A track's MP3 answers promise the full length, send `bytes` bytes of it
+  // (paced if a pace is set), then close the connection.
+  void set_mp3_cut_after(std::int64_t rid, std::size_t bytes);
+  // A track's MP3 answers send every byte again.
+  void clear_mp3_cut(std::int64_t rid);
   // Overrides the "url" member of the look-up answer for every track.
   void set_url_override(std::string url);
 

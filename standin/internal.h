@@ -1,0 +1,116 @@
+// What the stand-in's source files share among themselves; tests use
+// standin.h only.
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "standin.h"
+
+namespace standin::internal {
+
+inline constexpr const char* kJson = "application/json";
+inline constexpr const char* kHtml = "text/html";
+inline constexpr const char* kText = "text/plain";
+inline constexpr const char* kMp3 = "audio/mpeg";
+
+// True for a run of at most 18 decimal digits, which fits an int64.
+bool all_digits(const std::string& text);
+
+// catalogue.cpp --------------------------------------------------------------
+
+// A tone's bytes, read once per process however many stand-ins tests start.
+std::shared_ptr<const std::string> tone_bytes(const std::string& file);
+
+// answers.cpp ----------------------------------------------------------------
+
+// The catalogue as the search and look-up answers show it.
+struct Listing {
+  std::vector<CatalogueTrack> tracks;
+  std::map<std::int64_t, int> track_numbers;  // position inside the album
+  std::string base_url;                       // "http://127.0.0.1:<port>"
+
+  explicit Listing(std::vector<CatalogueTrack> catalogue);
+  const CatalogueTrack* find(std::int64_t rid) const;
+};
+
+// The search answer to the request's key, pn, rn and reqId, shaped by `mode`.
+std::string search_answer(const Listing& listing, const httplib::Request& req, Misbehaviour mode);
+
+// The look-up answer for the request's rid; "url" is `url_override` when
+// given, else the track's address on this stand-in.
+std::string look_up_answer(const Listing& listing, const httplib::Request& req, Misbehaviour mode,
+                           const std::optional<std::string>& url_override);
+
+// faults.cpp -----------------------------------------------------------------
+
+enum class Endpoint { search, look_up, mp3 };
+
+// Where a body's bytes come from: the run of them that starts at `offset`.
+using Source = std::function<std::string_view(std::size_t offset)>;
+
+// An answer's body and the way it goes out.
+struct Body {
+  const char* type = kJson;
+  std::shared_ptr<const std::string> bytes;  // the body as one string, when it is one
+  Source source;
+  std::optional<std::size_t> length;          // none: no length promised, and no end
+  bool chunked = false;                       // without a length: chunked rather than ended by closing
+  std::size_t bytes_per_second = 0;           // 0: as fast as the client takes them
+  std::size_t cut_at = std::string::npos;     // give up on reaching this offset,
+  std::size_t cut_after = std::string::npos;  // or once this answer sent this many bytes
+  bool reset = false;                         // giving up resets the connection rather than closing it
+  std::function<void()> finished;             // runs right after the last byte went out
+};
+
+// `bytes`, whole and as fast as the client takes them.
+Body whole_body(std::shared_ptr<const std::string> bytes, const char* type);
+
+// Spoils `body` the way `mode` spoils the endpoint's bodies, if it does.
+void spoil(Body& body, Misbehaviour mode, Endpoint endpoint);
+
+// Sends the answers' bodies and cuts off every body still going out when
+// the stand-in stops, so that stopping never waits for a slow, paced or
+// endless answer, nor for a client that stopped reading.
+class Sender {
+ public:
+  // Sleeps, but gives up as soon as the stand-in stops: false then.
+  bool pause(std::chrono::milliseconds duration);
+  bool stopping() const;
+  void stop();
+  void wait_until_stopped();
+
+  // Answers the misbehaviours every endpoint shows alike; false when the
+  // mode leaves the answer to the endpoint.
+  bool answer_alike(Misbehaviour mode, Endpoint endpoint, const httplib::Request& req,
+                    httplib::Response& res);
+
+  void send(const httplib::Request& req, httplib::Response& res, Body body);
+
+ private:
+  struct Progress;
+  bool pause_until(std::chrono::steady_clock::time_point due);
+  // Sends the next run of `body` from `offset`, at most `length` bytes;
+  // false ends the answer and closes the connection.
+  bool send_some(const Body& body, Progress& progress, std::size_t offset, std::size_t length,
+                 httplib::DataSink& sink, int sock);
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stopping_ = false;
+  std::set<int> streaming_;  // sockets of streamed answers, cut off by stop()
+};
+
+}  // namespace standin::internal
