@@ -1,10 +1,12 @@
 #include "net/http.h"
 
+#include "net/connections.h"
 #include "net/curl_api.h"
 #include "support/files.h"
 
 #include <atomic>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -33,24 +35,20 @@ TransferLimits download_limits() {
 
 namespace {
 
-// One easy handle with its error text.
+// One transfer on the thread's pooled easy handle, with its error text.
 class Transfer {
  public:
-  Transfer() : api_(curl()), handle_(api_.easy_init()) {
-    if (handle_ == nullptr) throw std::runtime_error("cannot create an HTTP transfer");
-    set(CURLOPT_ERRORBUFFER, error_);
-  }
-  ~Transfer() { api_.easy_cleanup(handle_); }
+  Transfer() : api_(curl()) { set(CURLOPT_ERRORBUFFER, error_); }
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
 
   template <typename Value>
   void set(CURLoption option, Value value) {
-    api_.easy_setopt(handle_, option, value);
+    api_.easy_setopt(handle_.get(), option, value);
   }
 
   void perform(const std::string& what) {
-    const CURLcode result = api_.easy_perform(handle_);
+    const CURLcode result = api_.easy_perform(handle_.get());
     if (result == CURLE_OK) return;
     const std::string detail = error_[0] != '\0' ? error_ : api_.easy_strerror(result);
     throw std::runtime_error(what + ": " + detail);
@@ -58,7 +56,7 @@ class Transfer {
 
  private:
   const CurlApi& api_;
-  CURL* handle_;
+  PooledHandle handle_;
   char error_[CURL_ERROR_SIZE] = {};
 };
 
@@ -109,8 +107,29 @@ size_t append_to_buffer(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
+// The temporary file a body goes into, and who watches it grow.
+struct FileSink {
+  std::FILE* file;
+  const std::filesystem::path& path;
+  const BodyObserver& observer;
+  std::size_t written = 0;
+  std::exception_ptr observer_failure;  // rethrown once libcurl has returned
+};
+
 size_t append_to_file(char* data, size_t size, size_t count, void* user) {
-  return std::fwrite(data, size, count, static_cast<std::FILE*>(user)) * size;
+  auto* sink = static_cast<FileSink*>(user);
+  const size_t bytes = std::fwrite(data, size, count, sink->file) * size;
+  sink->written += bytes;
+  if (!sink->observer || bytes != size * count) return bytes;
+  // The observer reads the file through a descriptor of its own.
+  if (std::fflush(sink->file) != 0) return 0;
+  try {
+    sink->observer(sink->path, sink->written);
+  } catch (...) {
+    sink->observer_failure = std::current_exception();
+    return 0;  // ends the transfer
+  }
+  return bytes;
 }
 
 // A name no other transfer uses, in the folder of `path`, so the final
@@ -176,7 +195,7 @@ std::string http_get(const std::string& url, const std::vector<Header>& headers,
 }
 
 void fetch_to_file(const std::string& url, const std::filesystem::path& path, const TransferLimits& limits,
-                   Durability durability) {
+                   Durability durability, const BodyObserver& observer) {
   Transfer transfer;
   set_common_options(transfer, url, limits);
   transfer.set(CURLOPT_FOLLOWLOCATION, 1L);
@@ -194,9 +213,15 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path, co
     throw std::system_error(errno, std::generic_category(), "cannot create " + temporary.string());
   }
   try {
+    FileSink sink{file.get(), temporary, observer, 0, {}};
     transfer.set(CURLOPT_WRITEFUNCTION, append_to_file);
-    transfer.set(CURLOPT_WRITEDATA, file.get());
-    transfer.perform("GET " + url);
+    transfer.set(CURLOPT_WRITEDATA, &sink);
+    try {
+      transfer.perform("GET " + url);
+    } catch (...) {
+      if (sink.observer_failure) std::rethrow_exception(sink.observer_failure);
+      throw;
+    }
     finish_file(file.get(), temporary, durability);
     if (std::fclose(file.release()) != 0) throw std::runtime_error("cannot write " + temporary.string());
     move_into_place(temporary, path, durability);
