@@ -94,6 +94,7 @@ void Mp3Stream::use_format(long rate, int channels) {
   const MixerApi& mixer = mixer_api();
   if (converter_ != nullptr) mixer.free_audio_stream(converter_);
   converter_ = nullptr;
+  decoded_rate_ = rate;
   decoded_channels_ = channels;
   if (!needs_conversion(rate, channels, output_)) return;
   converter_ = mixer.new_audio_stream(kDecodedFormat, static_cast<Uint8>(channels), static_cast<int>(rate),
@@ -158,7 +159,8 @@ bool Mp3Stream::fill(std::uint8_t* out, std::size_t length) {
       int channels = 0;
       int encoding = 0;
       mpg123.getformat(decoder_, &rate, &channels, &encoding);
-      use_format(rate, channels);
+      if (rate == decoded_rate_ && channels == decoded_channels_) continue;
+      use_format(rate, channels);  // a track whose rate changes part-way: rare, and costs a moment of sound
       if (converter_ == nullptr && needs_conversion(rate, channels, output_)) end();
       continue;
     }

@@ -80,6 +80,7 @@ class Mp3Stream {
   // the audio callback alone after that.
   mpg123_handle_struct* decoder_ = nullptr;
   _SDL_AudioStream* converter_ = nullptr;  // null while mpg123's sound is the output's
+  long decoded_rate_ = 0;                  // the decoder's sound, as its last format said
   int decoded_channels_ = 2;
   std::size_t fed_ = 0;                  // bytes of the file given to the decoder
   std::size_t resume_bytes_ = 8 * 1024;  // half a second of the track, once its bit rate is known
