@@ -138,7 +138,10 @@ void stop(const Mp3Stream& stream) {
   });
 }
 
+// These four never wait for an output that is still opening: before it is
+// open there is nothing to change or to tell.
 void halt() {
+  if (!is_open()) return;
   change_sound([](Engine& e, std::shared_ptr<Mp3Stream>& retired) {
     if (e.current == nullptr) return;
     e.mixer->hook_music(play_current, nullptr);
@@ -147,18 +150,21 @@ void halt() {
 }
 
 void pause() {
+  if (!is_open()) return;
   change_sound([](Engine& e, std::shared_ptr<Mp3Stream>&) {
     if (e.mixer != nullptr) e.paused = true;
   });
 }
 
 void resume() {
+  if (!is_open()) return;
   change_sound([](Engine& e, std::shared_ptr<Mp3Stream>&) {
     if (e.mixer != nullptr) e.paused = false;
   });
 }
 
 player::SoundState state() {
+  if (!is_open()) return player::SoundState::stopped;
   Engine& e = engine();
   std::lock_guard lock(e.mutex);
   return state_locked(e);
