@@ -20,6 +20,8 @@ std::atomic<std::uint64_t> latest_choice{0};
 }  // namespace
 
 void prepare() {
+  // Set while an opener runs: only prepare() sets it and only the opener
+  // (or a thread that failed to start) clears it.
   static std::atomic<bool> preparing{false};
   if (audio::is_open() || preparing.exchange(true)) return;
   try {
