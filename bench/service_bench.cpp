@@ -17,6 +17,7 @@
 #include "app/search.h"
 #include "app/window.h"
 #include "playback/audio.h"
+#include "playback/player.h"
 #include "playback/worker.h"
 #include "service/requests.h"
 #include "standin.h"
@@ -83,17 +84,20 @@ void BM_FloorSearch(benchmark::State& bench) {
   }
 }
 
-bool playing() { return Mix_PlayingMusic() != 0; }
+bool playing() { return velmo::player::sound_state() == velmo::player::SoundState::playing; }
 
 void BM_PlayerTimeToSound(benchmark::State& bench) {
   velmo::AppState& state = player();
   velmo::get_data(state, standin::kBenchmarkKeyword, 1);
   for (auto _ : bench) {
     velmo::play_num(state, 0);
-    // A spinning wait would take a core from the worker and the server.
-    while (velmo::live_workers() > 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    // Sound starts while the download goes on. A spinning wait would take a
+    // core from the worker and the server.
+    while (!playing() && velmo::live_workers() > 0)
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
     bench.PauseTiming();
     if (!playing()) bench.SkipWithError("no sound");
+    while (velmo::live_workers() > 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
     velmo::audio::halt();
     bench.ResumeTiming();
   }
@@ -113,7 +117,7 @@ void BM_FloorTimeToSound(benchmark::State& bench) {
     if (loaded != nullptr) Mix_FreeMusic(loaded);
     loaded = music;
     bench.PauseTiming();
-    if (!playing()) bench.SkipWithError("no sound");
+    if (Mix_PlayingMusic() == 0) bench.SkipWithError("no sound");
     Mix_HaltMusic();
     // Each round writes a new file: overwriting the last one would have ext4
     // flush it to the disk on close, work the least download does not do.

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libcurl4-openssl-dev nlohmann-json3-dev
-  libsdl2-dev libsdl2-mixer-dev libcpp-httplib-dev libgtest-dev
+  libsdl2-dev libsdl2-mixer-dev libmpg123-dev libcpp-httplib-dev libgtest-dev
   clang libclang-rt-dev
   fonts-wqy-microhei
   xvfb xauth libx11-dev

@@ -94,6 +94,28 @@ void without_end(Body& body) {
 
 }  // namespace
 
+void shut_down_connections(int port) {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!all_digits(entry->d_name)) continue;
+    const int fd = std::atoi(entry->d_name);
+    sockaddr_in local{};
+    sockaddr_in peer{};
+    socklen_t local_length = sizeof(local);
+    socklen_t peer_length = sizeof(peer);
+    // An accepted connection: this port on our side, a peer on the other
+    // (the listening socket has none).
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_length) == 0 &&
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) == 0 &&
+        local.sin_family == AF_INET && local.sin_addr.s_addr == htonl(INADDR_LOOPBACK) &&
+        ntohs(local.sin_port) == port) {
+      ::shutdown(fd, SHUT_RDWR);
+    }
+  }
+  ::closedir(dir);
+}
+
 bool Sender::pause(std::chrono::milliseconds duration) {
   std::unique_lock lock(mutex_);
   if (duration.count() > 0) changed_.wait_for(lock, duration, [&] { return stopping_; });

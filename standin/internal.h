@@ -75,6 +75,10 @@ struct Body {
   std::function<void()> finished;             // runs right after the last byte went out
 };
 
+// Shuts down every connection this process accepted on `port`, so that
+// stopping never waits for a client's idle kept-alive connection to time out.
+void shut_down_connections(int port);
+
 // `bytes`, whole and as fast as the client takes them.
 Body whole_body(std::shared_ptr<const std::string> bytes, const char* type);
 

@@ -155,6 +155,10 @@ StandIn::StandIn(int port, std::vector<CatalogueTrack> catalogue)
   // Short keep-alive: an idle client connection holds a worker, and the
   // server waits for it on shutdown.
   server.set_keep_alive_timeout(1);
+  // As web servers do: on a kept-alive connection, Nagle's algorithm would
+  // hold an answer's body until the client's delayed ACK of its head, some
+  // 40 ms later.
+  server.set_tcp_nodelay(true);
   // Plain SO_REUSEADDR: an explicitly requested port that is taken must
   // fail rather than be shared.
   server.set_socket_options([](int sock) {
@@ -281,6 +285,7 @@ void StandIn::stop() {
   impl_->sender.stop();
   // httplib asserts on a second stop of the same server.
   if (!impl_->server_stopped.exchange(true)) impl_->server.stop();
+  internal::shut_down_connections(impl_->port);
 }
 
 }  // namespace standin

@@ -72,7 +72,7 @@ TEST_F(PlaybackTest, NoWorkerAliveNothingIsHaltedAtTheChoice) {
   EXPECT_TRUE(hears(1));
 }
 
-TEST_F(PlaybackTest, OneWorkerAliveTheOldTrackFallsSilentAndTheLastDownloadIsHeard) {
+TEST_F(PlaybackTest, OneWorkerAliveTheOldTrackFallsSilentAndTheLastChoiceIsHeard) {
   play_and_hear(0);
   ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
   delay_mp3(1, 3000ms);
@@ -81,7 +81,9 @@ TEST_F(PlaybackTest, OneWorkerAliveTheOldTrackFallsSilentAndTheLastDownloadIsHea
   double_click_row(2);  // one worker alive: halted at once
   EXPECT_TRUE(wait_until([] { return heard_now() == 0; }, 1s));
   EXPECT_TRUE(hears(2)) << "row 2's download ends first";
-  EXPECT_TRUE(hears(1)) << "row 1's download ends last and wins";
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+  EXPECT_EQ(service.completed_mp3s().back(), catalogue()[1].rid) << "row 1's download ended last";
+  EXPECT_EQ(heard_now(), tone_of(2)) << "the row chosen last is heard, whichever download ends last";
   EXPECT_EQ(now_song(state).toStdString(), catalogue()[2].name + "-" + catalogue()[2].artist)
       << "the label shows the row chosen last";
 }

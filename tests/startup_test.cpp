@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "child_process.h"
@@ -94,22 +95,33 @@ TEST(Startup, MalformedSettingStopsWithStatusTwoNamingIt) {
 }
 
 TEST(Startup, ClosingTheWindowDuringADownloadEndsAtOnce) {
-  TempFolder home;
-  standin::StandIn service;
-  service.set_mp3_delay(standin::default_catalogue()[0].rid, 20s);
-  auto environment = player_environment(home);
-  environment["VELMO_SERVICE_HOST"] = service.host();
-  environment["SDL_AUDIODRIVER"] = "dummy";
+  const std::int64_t rid = standin::default_catalogue()[0].rid;
+  const struct {
+    const char* what;
+    std::function<void(standin::StandIn&)> slow_down;
+  } cases[] = {
+      {"before the first byte", [rid](standin::StandIn& service) { service.set_mp3_delay(rid, 20s); }},
+      // Sounding after some 0.2 s, still arriving when the window closes.
+      {"while it sounds", [rid](standin::StandIn& service) { service.set_mp3_pace(rid, 40'000); }},
+  };
+  for (const auto& c : cases) {
+    TempFolder home;
+    standin::StandIn service;
+    c.slow_down(service);
+    auto environment = player_environment(home);
+    environment["VELMO_SERVICE_HOST"] = service.host();
+    environment["SDL_AUDIODRIVER"] = "dummy";
 
-  const auto started = std::chrono::steady_clock::now();
-  ChildProcess player(VELMO_CLOSE_PROBE_PATH, environment, home.path());
-  const std::optional<int> status = player.wait_for_exit(10s);
-  ASSERT_TRUE(status.has_value()) << "still running";
-  EXPECT_EQ(*status, 0) << player.standard_error();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
-  EXPECT_EQ(service.requests().back().path,
-            "/mp3/" + std::to_string(standin::default_catalogue()[0].rid) + ".mp3")
-      << "the download was under way";
+    const auto started = std::chrono::steady_clock::now();
+    ChildProcess player(VELMO_CLOSE_PROBE_PATH, environment, home.path());
+    const std::optional<int> status = player.wait_for_exit(10s);
+    ASSERT_TRUE(status.has_value()) << c.what << ": still running";
+    EXPECT_EQ(*status, 0) << c.what << ": " << player.standard_error();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << c.what;
+    EXPECT_EQ(service.requests().back().path, "/mp3/" + std::to_string(rid) + ".mp3")
+        << c.what << ": the download was under way";
+    EXPECT_TRUE(service.completed_mp3s().empty()) << c.what << ": and did not end";
+  }
 }
 
 // A search whose answer comes after 20 s, the request limit: the player

@@ -27,14 +27,15 @@ long resident_kib() {
 }
 
 TEST_F(StressTest, FiftyQuickChoicesWhilePausingAndSearching) {
-  // Downloads of 0.1 to 1.5 s, and one row far slower, so that its track is
-  // the one whose download ends last.
-  const int slowest_row = 13;
+  // Downloads of 0.1 to 1.5 s, and one row slower, chosen a little before
+  // the last choice, so that its download ends after the last choice's.
+  const int slowest_row = 5;
+  const int last_row = (49 * 7) % 30;
   for (int row = 0; row < 30; ++row) delay_mp3(row, std::chrono::milliseconds(100 + (row * 367) % 1400));
-  delay_mp3(slowest_row, 6s);
+  delay_mp3(slowest_row, 3s);
 
   for (int i = 0; i < 50; ++i) {
-    double_click_row(i == 20 ? slowest_row : (i * 7) % 30);
+    double_click_row(i == 45 ? slowest_row : (i * 7) % 30);
     if (i % 10 == 9) click(state.widgets.bottonPlay);
     if (i % 15 == 14) search("周杰伦");
     QTest::qWait(40);
@@ -55,7 +56,7 @@ TEST_F(StressTest, FiftyQuickChoicesWhilePausingAndSearching) {
     return !service.completed_mp3s().empty() &&
            service.completed_mp3s().back() == catalogue()[slowest_row].rid;
   }));
-  EXPECT_TRUE(hears(slowest_row)) << "the download that ended last decides what is heard";
+  EXPECT_TRUE(hears(last_row)) << "the row chosen last is heard, though another download ended after it";
 }
 
 TEST_F(StressTest, ThirtyTracksInARowLeaveNoFilesOrMemoryBehind) {

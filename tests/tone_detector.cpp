@@ -13,6 +13,17 @@ namespace {
 constexpr int kSampleRate = 44100;
 constexpr int kChannels = 2;
 constexpr int kTones[] = {262, 392, 523, 659, 784, 988};
+constexpr double kSilenceRms = 0.02;  // the tones are at about 0.35 RMS
+constexpr std::size_t kFrameBytes = kChannels * sizeof(std::int16_t);
+
+double left_rms(const std::int16_t* frames, std::size_t count) {
+  double energy = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double left = frames[i * kChannels] / 32768.0;
+    energy += left * left;
+  }
+  return std::sqrt(energy / static_cast<double>(count));
+}
 
 // Power of one frequency in the samples (Goertzel).
 double power_at(const std::vector<double>& samples, int frequency) {
@@ -35,7 +46,7 @@ int tone_frequency(const standin::CatalogueTrack& track) {
 
 int heard_tone(const std::filesystem::path& raw_sound, std::chrono::milliseconds window) {
   const std::size_t frames = static_cast<std::size_t>(kSampleRate * window.count() / 1000);
-  const std::size_t frame_bytes = kChannels * sizeof(std::int16_t);
+  const std::size_t frame_bytes = kFrameBytes;
   std::ifstream in(raw_sound, std::ios::binary | std::ios::ate);
   const auto size = static_cast<std::size_t>(in.tellg());
   if (!in || size < frames * frame_bytes) return 0;
@@ -44,13 +55,9 @@ int heard_tone(const std::filesystem::path& raw_sound, std::chrono::milliseconds
   in.read(reinterpret_cast<char*>(raw.data()),
           static_cast<std::streamsize>(raw.size() * sizeof(std::int16_t)));
 
+  if (left_rms(raw.data(), frames) < kSilenceRms) return 0;
   std::vector<double> left(frames);
-  double energy = 0;
-  for (std::size_t i = 0; i < frames; ++i) {
-    left[i] = raw[i * kChannels] / 32768.0;
-    energy += left[i] * left[i];
-  }
-  if (std::sqrt(energy / frames) < 0.02) return 0;  // the tones are at about 0.35 RMS
+  for (std::size_t i = 0; i < frames; ++i) left[i] = raw[i * kChannels] / 32768.0;
 
   int strongest = 0;
   double strongest_power = 0;
@@ -62,6 +69,19 @@ int heard_tone(const std::filesystem::path& raw_sound, std::chrono::milliseconds
     }
   }
   return strongest;
+}
+
+std::vector<bool> sounding_windows(const std::filesystem::path& raw_sound, std::size_t from,
+                                   std::chrono::milliseconds window) {
+  const std::size_t frames = static_cast<std::size_t>(kSampleRate * window.count() / 1000);
+  std::ifstream in(raw_sound, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(from / kFrameBytes * kFrameBytes));
+  std::vector<std::int16_t> raw(frames * kChannels);
+  std::vector<bool> sounding;
+  while (in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(frames * kFrameBytes))) {
+    sounding.push_back(left_rms(raw.data(), frames) >= kSilenceRms);
+  }
+  return sounding;
 }
 
 }  // namespace velmo::testing_support

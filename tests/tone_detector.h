@@ -3,7 +3,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <vector>
 
 #include "standin.h"
 
@@ -15,5 +17,10 @@ int tone_frequency(const standin::CatalogueTrack& track);
 // The tone in the last `window` of the file: its frequency, or 0 for silence.
 int heard_tone(const std::filesystem::path& raw_sound,
                std::chrono::milliseconds window = std::chrono::milliseconds(100));
+
+// The raw sound from byte `from` on, cut into windows of `window`: for each,
+// whether it sounds (louder than the silence threshold heard_tone uses).
+std::vector<bool> sounding_windows(const std::filesystem::path& raw_sound, std::size_t from,
+                                   std::chrono::milliseconds window = std::chrono::milliseconds(10));
 
 }  // namespace velmo::testing_support

@@ -30,6 +30,7 @@ std::string printList(AppState& state, int num) {
 }
 
 void play_num(AppState& state, int number) {
+  player::prepare();  // the output opens while the look-up is in flight
   const std::string url = printList(state, number);
   state.current = CurrentTrack{{url, state.results.kuwo_name[number], state.results.kuwo_artist[number]},
                                state.results.kuwo_rid[number],

@@ -29,6 +29,10 @@ CurlApi load_curl() {
       library_function<decltype(curl_easy_strerror)>(library, "curl_easy_strerror"),
       library_function<decltype(curl_slist_append)>(library, "curl_slist_append"),
       library_function<decltype(curl_slist_free_all)>(library, "curl_slist_free_all"),
+      library_function<decltype(curl_easy_reset)>(library, "curl_easy_reset"),
+      library_function<decltype(curl_share_init)>(library, "curl_share_init"),
+      library_function<decltype(curl_share_setopt)>(library, "curl_share_setopt"),
+      library_function<decltype(curl_share_cleanup)>(library, "curl_share_cleanup"),
   };
 }
 

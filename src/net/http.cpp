@@ -1,9 +1,11 @@
 #include "net/http.h"
 
+#include "net/connections.h"
 #include "net/curl_api.h"
 #include "net/partial_file.h"
 
 #include <cstdio>
+#include <exception>
 #include <stdexcept>
 
 namespace velmo::net {
@@ -35,24 +37,20 @@ TransferLimits save_limits() {
 
 namespace {
 
-// One easy handle with its error text.
+// One transfer on the thread's pooled easy handle, with its error text.
 class Transfer {
  public:
-  Transfer() : api_(curl()), handle_(api_.easy_init()) {
-    if (handle_ == nullptr) throw std::runtime_error("cannot create an HTTP transfer");
-    set(CURLOPT_ERRORBUFFER, error_);
-  }
-  ~Transfer() { api_.easy_cleanup(handle_); }
+  Transfer() : api_(curl()) { set(CURLOPT_ERRORBUFFER, error_); }
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
 
   template <typename Value>
   void set(CURLoption option, Value value) {
-    api_.easy_setopt(handle_, option, value);
+    api_.easy_setopt(handle_.get(), option, value);
   }
 
   void perform(const std::string& what) {
-    const CURLcode result = api_.easy_perform(handle_);
+    const CURLcode result = api_.easy_perform(handle_.get());
     if (result == CURLE_OK) return;
     const std::string detail = error_[0] != '\0' ? error_ : api_.easy_strerror(result);
     throw std::runtime_error(what + ": " + detail);
@@ -60,7 +58,7 @@ class Transfer {
 
  private:
   const CurlApi& api_;
-  CURL* handle_;
+  PooledHandle handle_;
   char error_[CURL_ERROR_SIZE] = {};
 };
 
@@ -111,13 +109,16 @@ size_t append_to_buffer(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
-// The body of an MP3 going into its partial file. The size limit also holds
-// for answers that announce no length.
+// The body of an MP3 going into its partial file, and who watches it grow.
+// The size limit also holds for answers that announce no length.
 struct FileSink {
   std::FILE* file;
+  const std::filesystem::path& path;
+  const BodyObserver& observer;
   std::size_t limit;
   std::size_t written = 0;
   bool too_large = false;
+  std::exception_ptr observer_failure;  // rethrown once libcurl has returned
 };
 
 size_t append_to_file(char* data, size_t size, size_t count, void* user) {
@@ -127,8 +128,18 @@ size_t append_to_file(char* data, size_t size, size_t count, void* user) {
     sink->too_large = true;
     return 0;
   }
-  sink->written += bytes;
-  return std::fwrite(data, 1, bytes, sink->file);
+  const size_t written = std::fwrite(data, 1, bytes, sink->file);
+  sink->written += written;
+  if (!sink->observer || written != bytes) return written;
+  // The observer reads the file through a descriptor of its own.
+  if (std::fflush(sink->file) != 0) return 0;
+  try {
+    sink->observer(sink->path, sink->written);
+  } catch (...) {
+    sink->observer_failure = std::current_exception();
+    return 0;  // ends the transfer
+  }
+  return bytes;
 }
 
 }  // namespace
@@ -148,7 +159,7 @@ std::string http_get(const std::string& url, const std::vector<Header>& headers,
 }
 
 void fetch_to_file(const std::string& url, const std::filesystem::path& path, const TransferLimits& limits,
-                   Durability durability) {
+                   Durability durability, const BodyObserver& observer) {
   Transfer transfer;
   set_common_options(transfer, url, limits);
   transfer.set(CURLOPT_FOLLOWLOCATION, 1L);
@@ -161,12 +172,13 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path, co
   transfer.set(CURLOPT_BUFFERSIZE, 512L * 1024);
 
   PartialFile partial(path);
-  FileSink sink{partial.file(), limits.max_body_bytes};
+  FileSink sink{partial.file(), partial.path(), observer, limits.max_body_bytes, 0, false, {}};
   transfer.set(CURLOPT_WRITEFUNCTION, append_to_file);
   transfer.set(CURLOPT_WRITEDATA, &sink);
   try {
     transfer.perform("GET " + url);
   } catch (const std::runtime_error&) {
+    if (sink.observer_failure) std::rethrow_exception(sink.observer_failure);
     if (sink.too_large) {
       throw std::runtime_error("GET " + url + ": the body is larger than " +
                                std::to_string(limits.max_body_bytes) + " bytes");

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,14 @@ TransferLimits save_limits();
 std::string http_get(const std::string& url, const std::vector<Header>& headers,
                      const TransferLimits& limits);
 
+// Told of each run of a body written into its temporary file, on the
+// transferring thread: the file's path and how many bytes it holds now, all
+// of them readable through a descriptor of the observer's own (the file is
+// renamed into place later, so such a descriptor stays valid). An exception
+// it throws ends the transfer and leaves fetch_to_file as it is.
+using BodyObserver =
+    std::function<void(const std::filesystem::path& partial_file, std::size_t bytes_written)>;
+
 // A plain GET, without the service's header set, whose body is written into
 // `path`. Only http and https are fetched, redirects included, and a status
 // of 400 or above is a failure. The body goes into a partial file beside
@@ -46,7 +55,7 @@ std::string http_get(const std::string& url, const std::vector<Header>& headers,
 // transfer leaves any earlier file untouched and nothing half-written.
 // Throws std::runtime_error.
 void fetch_to_file(const std::string& url, const std::filesystem::path& path,
-                   const TransferLimits& limits = download_limits(),
-                   Durability durability = Durability::keep);
+                   const TransferLimits& limits = download_limits(), Durability durability = Durability::keep,
+                   const BodyObserver& observer = {});
 
 }  // namespace velmo::net

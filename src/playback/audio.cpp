@@ -1,89 +1,86 @@
 #include "playback/audio.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
-
+#include <atomic>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
-#include "support/dynamic_library.h"
+#include "playback/mixer_api.h"
+#include "playback/sound_events.h"
 
 namespace velmo::audio {
 
 namespace {
 
-// The SDL and SDL_mixer functions the player calls. SDL_mixer and the
-// codec and sound-server libraries it brings are loaded with the first
-// track, not at start-up.
-struct MixerApi {
-  decltype(&SDL_InitSubSystem) init_subsystem;
-  decltype(&SDL_QuitSubSystem) quit_subsystem;
-  decltype(&SDL_GetError) get_error;
-  decltype(&Mix_OpenAudio) open_audio;
-  decltype(&Mix_LoadMUS) load_music;
-  decltype(&Mix_PlayMusic) play_music;
-  decltype(&Mix_FreeMusic) free_music;
-  decltype(&Mix_HaltMusic) halt_music;
-  decltype(&Mix_PauseMusic) pause_music;
-  decltype(&Mix_ResumeMusic) resume_music;
-  decltype(&Mix_PlayingMusic) playing_music;
-  decltype(&Mix_PausedMusic) paused_music;
-  decltype(&Mix_HookMusicFinished) hook_music_finished;
+// The audio library's state. Never destroyed: the audio callback may run
+// until the very end of the process.
+struct Engine {
+  // The one audio mutex: every call into SDL_mixer is made under it.
+  std::mutex mutex;
+
+  // Only open_if_needed sets these, once, under `mutex`, before it installs
+  // the hook; anyone else locks `mutex` before reading them, except the
+  // hook, which reads `silence` only after its installation.
+  const MixerApi* mixer = nullptr;
+  OutputSpec spec;
+  std::uint8_t silence = 0;
+
+  // Set (release) once `mixer` is; read without the lock.
+  std::atomic<bool> open{false};
+
+  // The track the hook plays, null when halted. Only start, stop and halt
+  // change it, under `mutex` and together with the hook's argument
+  // (Mix_HookMusic takes SDL_mixer's audio lock, so the audio callback is
+  // then done with the stream it played); anyone else locks `mutex` before
+  // reading it. The audio callback sees only the hook's argument.
+  std::shared_ptr<Mp3Stream> current;
+
+  // Only start, pause and resume change it, under `mutex`; the audio
+  // callback reads it without a lock (a pause may start a callback late).
+  std::atomic<bool> paused{false};
+
+  SoundEvents events;
 };
 
-MixerApi load_mixer() {
-  void* library = load_library({
-#ifdef _WIN32
-      "SDL2_mixer.dll",
-#elif defined(__APPLE__)
-      "libSDL2_mixer-2.0.0.dylib",
-#else
-      "libSDL2_mixer-2.0.so.0",
-#endif
-  });
-  // SDL's own functions resolve through SDL_mixer, which depends on SDL.
-  return MixerApi{
-      library_function<decltype(SDL_InitSubSystem)>(library, "SDL_InitSubSystem"),
-      library_function<decltype(SDL_QuitSubSystem)>(library, "SDL_QuitSubSystem"),
-      library_function<decltype(SDL_GetError)>(library, "SDL_GetError"),
-      library_function<decltype(Mix_OpenAudio)>(library, "Mix_OpenAudio"),
-      library_function<decltype(Mix_LoadMUS)>(library, "Mix_LoadMUS"),
-      library_function<decltype(Mix_PlayMusic)>(library, "Mix_PlayMusic"),
-      library_function<decltype(Mix_FreeMusic)>(library, "Mix_FreeMusic"),
-      library_function<decltype(Mix_HaltMusic)>(library, "Mix_HaltMusic"),
-      library_function<decltype(Mix_PauseMusic)>(library, "Mix_PauseMusic"),
-      library_function<decltype(Mix_ResumeMusic)>(library, "Mix_ResumeMusic"),
-      library_function<decltype(Mix_PlayingMusic)>(library, "Mix_PlayingMusic"),
-      library_function<decltype(Mix_PausedMusic)>(library, "Mix_PausedMusic"),
-      library_function<decltype(Mix_HookMusicFinished)>(library, "Mix_HookMusicFinished"),
-  };
+Engine& engine() {
+  static Engine* instance = new Engine;
+  return *instance;
 }
 
-std::mutex audio_mutex;
-// Set once the output is open, under audio_mutex.
-const MixerApi* mixer = nullptr;
-Mix_Music* loaded = nullptr;
-
-// SDL takes file names in UTF-8 on every system.
-std::string utf8_name(const std::filesystem::path& file) {
-  const std::u8string name = file.u8string();
-  return std::string(name.begin(), name.end());
+// The music hook, on SDL's audio thread under SDL_mixer's audio lock.
+void SDLCALL play_current(void* stream, Uint8* out, int length) {
+  Engine& e = engine();
+  if (stream == nullptr || e.paused.load(std::memory_order_relaxed)) {
+    std::memset(out, e.silence, static_cast<std::size_t>(length));
+    return;
+  }
+  if (static_cast<Mp3Stream*>(stream)->fill(out, static_cast<std::size_t>(length))) e.events.announce_soon();
 }
 
-// Whoever follows the sound. Its own lock: the end of a track is announced on
-// the audio thread, with SDL_mixer's lock held and audio_mutex perhaps held by
-// a halt on another thread.
-std::mutex listener_mutex;
-std::function<void()> sound_listener;
-
-void notify_sound_change() {
-  std::lock_guard lock(listener_mutex);
-  if (sound_listener) sound_listener();
+SoundState state_locked(const Engine& e) {
+  if (e.current == nullptr || e.current->ended()) return SoundState::stopped;
+  return e.paused.load() ? SoundState::paused : SoundState::playing;
 }
 
-// Called by SDL_mixer when a track has played to its end or is halted.
-void SDLCALL music_finished() { notify_sound_change(); }
+// Runs `change(engine, retired)` under the audio mutex; the stream it retires
+// is released after the lock, and the listener hears of a change of state.
+template <typename Change>
+void change_sound(Change&& change) {
+  Engine& e = engine();
+  std::shared_ptr<Mp3Stream> retired;
+  SoundState before;
+  SoundState after;
+  {
+    std::lock_guard lock(e.mutex);
+    before = state_locked(e);
+    change(e, retired);
+    after = state_locked(e);
+  }
+  retired.reset();  // closing its file and freeing its decoder need no lock
+  if (before != after) e.events.announce();
+}
 
 std::runtime_error sdl_failure(const MixerApi& api, const std::string& what) {
   return std::runtime_error(what + ": " + api.get_error());
@@ -92,65 +89,87 @@ std::runtime_error sdl_failure(const MixerApi& api, const std::string& what) {
 }  // namespace
 
 void open_if_needed() {
-  std::lock_guard lock(audio_mutex);
-  if (mixer != nullptr) return;
-  static const MixerApi api = load_mixer();
+  Engine& e = engine();
+  std::lock_guard lock(e.mutex);
+  if (e.mixer != nullptr) return;
+  const MixerApi& api = mixer_api();
   if (api.init_subsystem(SDL_INIT_AUDIO) != 0) throw sdl_failure(api, "cannot start the audio subsystem");
   if (api.open_audio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, 2048) != 0) {
     const std::runtime_error failure = sdl_failure(api, "cannot open the audio output");
     api.quit_subsystem(SDL_INIT_AUDIO);
     throw failure;
   }
-  api.hook_music_finished(music_finished);
-  mixer = &api;
+  int channels = 0;
+  api.query_spec(&e.spec.rate, &e.spec.format, &channels);
+  e.spec.channels = channels;
+  e.silence = e.spec.format == AUDIO_U8 ? 0x80 : 0;
+  api.hook_music(play_current, nullptr);
+  e.mixer = &api;
+  e.open.store(true, std::memory_order_release);
 }
 
-void load_and_play(const std::filesystem::path& file) {
-  std::lock_guard lock(audio_mutex);
-  if (mixer == nullptr) throw std::runtime_error("the audio output is not open");
-  Mix_Music* music = mixer->load_music(utf8_name(file).c_str());
-  if (music == nullptr) throw sdl_failure(*mixer, "cannot load " + file.string());
-  if (mixer->play_music(music, 1) != 0) {
-    const std::runtime_error failure = sdl_failure(*mixer, "cannot play " + file.string());
-    mixer->free_music(music);
-    throw failure;
-  }
-  mixer->resume_music();  // a new track plays even when the one before was paused
-  // Playing the new track has stopped the old one, so it can go.
-  if (loaded != nullptr) mixer->free_music(loaded);
-  loaded = music;
-  notify_sound_change();
+bool is_open() { return engine().open.load(std::memory_order_acquire); }
+
+OutputSpec output_spec() {
+  Engine& e = engine();
+  std::lock_guard lock(e.mutex);
+  if (e.mixer == nullptr) throw std::runtime_error("the audio output is not open");
+  return e.spec;
 }
 
+bool start(std::shared_ptr<Mp3Stream> stream, const std::function<bool()>& still_wanted) {
+  bool started = false;
+  change_sound([&](Engine& e, std::shared_ptr<Mp3Stream>& retired) {
+    if (e.mixer == nullptr) throw std::runtime_error("the audio output is not open");
+    if (!still_wanted()) return;
+    e.paused = false;  // a new track plays even when the one before was paused
+    e.mixer->hook_music(play_current, stream.get());
+    retired = std::exchange(e.current, std::move(stream));
+    started = true;
+  });
+  return started;
+}
+
+void stop(const Mp3Stream& stream) {
+  change_sound([&](Engine& e, std::shared_ptr<Mp3Stream>& retired) {
+    if (e.current.get() != &stream) return;
+    e.mixer->hook_music(play_current, nullptr);
+    retired = std::move(e.current);
+  });
+}
+
+// These four never wait for an output that is still opening: before it is
+// open there is nothing to change or to tell.
 void halt() {
-  std::lock_guard lock(audio_mutex);
-  if (mixer != nullptr) mixer->halt_music();  // announced by music_finished
+  if (!is_open()) return;
+  change_sound([](Engine& e, std::shared_ptr<Mp3Stream>& retired) {
+    if (e.current == nullptr) return;
+    e.mixer->hook_music(play_current, nullptr);
+    retired = std::move(e.current);
+  });
 }
 
 void pause() {
-  std::lock_guard lock(audio_mutex);
-  if (mixer == nullptr) return;
-  mixer->pause_music();
-  notify_sound_change();
+  if (!is_open()) return;
+  change_sound([](Engine& e, std::shared_ptr<Mp3Stream>&) {
+    if (e.mixer != nullptr) e.paused = true;
+  });
 }
 
 void resume() {
-  std::lock_guard lock(audio_mutex);
-  if (mixer == nullptr) return;
-  mixer->resume_music();
-  notify_sound_change();
+  if (!is_open()) return;
+  change_sound([](Engine& e, std::shared_ptr<Mp3Stream>&) {
+    if (e.mixer != nullptr) e.paused = false;
+  });
 }
 
-SoundState sound_state() {
-  std::lock_guard lock(audio_mutex);
-  // Paused music counts as playing for SDL_mixer.
-  if (mixer == nullptr || mixer->playing_music() == 0) return SoundState::stopped;
-  return mixer->paused_music() != 0 ? SoundState::paused : SoundState::playing;
+SoundState state() {
+  if (!is_open()) return SoundState::stopped;
+  Engine& e = engine();
+  std::lock_guard lock(e.mutex);
+  return state_locked(e);
 }
 
-void on_sound_change(std::function<void()> listener) {
-  std::lock_guard lock(listener_mutex);
-  sound_listener = std::move(listener);
-}
+void set_listener(std::function<void()> listener) { engine().events.set_listener(std::move(listener)); }
 
 }  // namespace velmo::audio

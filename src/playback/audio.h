@@ -1,32 +1,45 @@
-// The audio library's single music stream. Every call into SDL_mixer goes
-// through here, under one lock, so that the GUI thread and playback workers
-// never call into it at the same time.
+// The audio library's single track. SDL_mixer plays through a music hook
+// that pulls the current track's sound from its Mp3Stream; every call into
+// SDL_mixer goes through here, under one lock, so that the GUI thread and
+// playback workers never call into it at the same time.
 #pragma once
 
-#include <filesystem>
 #include <functional>
+#include <memory>
 
+#include "playback/mp3_stream.h"
 #include "playback/player.h"
 
 namespace velmo::audio {
 
-// Opens the audio output with the library's defaults unless it is open.
-// Throws std::runtime_error.
+// Opens the audio output with the library's defaults unless it is open, and
+// installs the music hook. Throws std::runtime_error.
 void open_if_needed();
 
-// Loads the file as the music stream, replacing the track it held, and plays
-// it once from its beginning. Throws std::runtime_error.
-void load_and_play(const std::filesystem::path& file);
+// Whether the output is open; never waits for an opening under way.
+bool is_open();
+
+// The open output's format. Throws std::runtime_error before it is open.
+OutputSpec output_spec();
+
+// Makes `stream` the track the output plays, from where its decoder stands
+// and unpaused, replacing the one it played, unless `still_wanted` (asked
+// under the audio lock) says otherwise. True when it did. Throws
+// std::runtime_error before the output is open.
+bool start(std::shared_ptr<Mp3Stream> stream, const std::function<bool()>& still_wanted);
+
+// Silences `stream` if it is the track the output plays.
+void stop(const Mp3Stream& stream);
 
 // Before the output has been opened these three do nothing.
 void halt();
 void pause();
 void resume();
 
-// Stopped before the output has been opened.
-SoundState sound_state();
+// Stopped with no track, or once the track has played to its end.
+SoundState state();
 
-// See player::on_sound_change.
-void on_sound_change(std::function<void()> listener);
+// The one listener for changes of state(): see player::on_sound_change.
+void set_listener(std::function<void()> listener);
 
 }  // namespace velmo::audio

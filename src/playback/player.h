@@ -1,6 +1,6 @@
 // The player as the window sees it: a few verbs over the playback workers
-// and the audio library's single music stream. The rules of who halts what
-// live here, not in the handlers.
+// and the audio library's single track. The rules of who halts what and
+// which choice is heard live here, not in the handlers.
 #pragma once
 
 #include <filesystem>
@@ -27,30 +27,40 @@ enum class SoundState { stopped, playing, paused };
 
 namespace player {
 
+// Gets the sound ready while the look-up of a choice is in flight: loads the
+// audio libraries and opens the output on a short-lived thread. Harmless if
+// that fails: the worker meets the failure again and reports it.
+void prepare();
+
 // Starts a worker that downloads `track` into `cache_folder` and plays it
-// from its beginning; a failure of the worker goes to `report`, on the
-// worker's thread. When exactly one worker is still alive, the choice
-// before this one has not started yet: the sound is halted at once, since
-// the user has already moved on from what plays now.
+// from its beginning as soon as enough of it has arrived, while the rest
+// arrives; a failure of the worker goes to `report`, on the worker's thread.
+// The choice made last is the one heard: a worker whose track has been
+// superseded by a later call never starts or takes back the sound, though
+// it still completes its cache file. When exactly one worker is still
+// downloading, the sound is halted at once, since the user has already
+// moved on from what plays now.
 void play(const PlaybackTrack& track, const std::filesystem::path& cache_folder, FailureReport report,
           const net::TransferLimits& limits = net::download_limits());
 
-// Pause and resume the music stream; before any track has played they do
-// nothing.
+// Pause and resume the track; before any track has played they do nothing.
 void pause();
 void resume();
 
 // Halts the sound; the track stays loaded.
 void stop();
 
-// Workers started and not yet ended.
+// Workers started and not yet ended: a worker ends when its download does.
 int live_workers();
 
+// Stopped before any track, after a halt, and once a track has played to
+// its end. A track that waits for its bytes on a slow line is playing.
 SoundState sound_state();
 
-// `listener` replaces the one before and is called, from any thread, whenever
-// sound_state() changes (and at times when it has not). It must return soon
-// and call none of these functions: it runs where the audio library decides.
+// Sets the one listener called, from any thread, whenever sound_state()
+// changes: a track started, paused, resumed, halted or ended (it may now and
+// then be called when nothing changed). An empty function removes it. The
+// listener may call back into the player.
 void on_sound_change(std::function<void()> listener);
 
 }  // namespace player

@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <exception>
+#include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "net/http.h"
 #include "playback/audio.h"
+#include "playback/mp3_stream.h"
 #include "playback/track_file_name.h"
 #include "support/thread_name.h"
 
@@ -15,15 +18,76 @@ namespace {
 
 std::atomic<int> live_worker_count{0};
 
+// A track that starts to sound while its download goes on. Told of every run
+// of bytes written, it first has the decoder recognise an MP3 from the first
+// frame, then (if the track is still the one chosen) hands the stream to the
+// audio library, and from then on publishes what arrives.
+class StreamingDownload {
+ public:
+  StreamingDownload(const std::filesystem::path& file, const std::function<bool()>& still_chosen)
+      : file_(file), still_chosen_(still_chosen) {}
+
+  // The download's observer, on the worker inside the transfer.
+  void arrived(const std::filesystem::path& partial_file, std::size_t bytes) {
+    if (stream_ == nullptr) {
+      audio::open_if_needed();
+      stream_ = std::make_shared<audio::Mp3Stream>(partial_file, audio::output_spec());
+    }
+    stream_->publish(bytes);
+    if (!recognised_) recognise();
+  }
+
+  // Every byte has arrived. Throws std::runtime_error when they are no MP3.
+  void completed() {
+    if (stream_ == nullptr) throw cannot_load("the body is empty");
+    stream_->finish();
+    if (!recognised_) recognise();
+    if (!recognised_) throw cannot_load("no MP3 frame in it");
+  }
+
+  // The download failed: its sound, if it is heard, stops now.
+  void abandon() {
+    if (stream_ != nullptr) audio::stop(*stream_);
+  }
+
+ private:
+  void recognise() {
+    try {
+      recognised_ = stream_->probe();
+    } catch (const std::exception& failure) {
+      throw cannot_load(failure.what());
+    }
+    // A choice made since this one has the sound: this track stays silent.
+    if (recognised_ && still_chosen_()) audio::start(stream_, still_chosen_);
+  }
+
+  std::runtime_error cannot_load(const std::string& why) const {
+    return std::runtime_error("cannot load " + file_.string() + ": " + why);
+  }
+
+  const std::filesystem::path& file_;
+  const std::function<bool()>& still_chosen_;
+  std::shared_ptr<audio::Mp3Stream> stream_;
+  bool recognised_ = false;
+};
+
 }  // namespace
 
 void thread_job(const PlaybackJob& job) {
   std::filesystem::create_directories(job.cache_folder);
   const std::filesystem::path file = job.cache_folder / track_file_name(job.name, job.artist);
-  net::fetch_to_file(job.url, file, job.limits, net::Durability::cache);
+  StreamingDownload download(file, job.still_chosen);
   try {
-    audio::open_if_needed();
-    audio::load_and_play(file);
+    net::fetch_to_file(job.url, file, job.limits, net::Durability::cache,
+                       [&download](const std::filesystem::path& partial_file, std::size_t bytes) {
+                         download.arrived(partial_file, bytes);
+                       });
+  } catch (...) {
+    download.abandon();  // a failed transfer has left no file
+    throw;
+  }
+  try {
+    download.completed();
   } catch (...) {
     // A file the audio library cannot play is of no use in the cache.
     std::error_code ignored;

@@ -1,6 +1,6 @@
-// Playback workers: each downloads one track into the playback cache folder,
-// has the audio library load and start it, and ends. The library then plays
-// on by itself.
+// Playback workers: each downloads one track into the playback cache folder
+// and, while it arrives, has the audio library play it, then ends. The
+// library plays the rest of the track by itself.
 #pragma once
 
 #include <filesystem>
@@ -20,6 +20,8 @@ struct PlaybackJob {
   std::string artist;
   std::filesystem::path cache_folder;
   net::TransferLimits limits;
+  // Whether the track is still the one to be heard; asked from the worker.
+  std::function<bool()> still_chosen = [] { return true; };
 };
 
 // The body of a worker. Throws std::runtime_error.

@@ -1,0 +1,190 @@
+#include "playback/mp3_stream.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "playback/mixer_api.h"
+#include "playback/mpg123_api.h"
+
+namespace velmo::audio {
+
+namespace {
+
+// The decoder's output: 16-bit samples at the track's own rate, with as many
+// channels as the output has where mpg123 can make them (it doubles mono).
+constexpr SDL_AudioFormat kDecodedFormat = AUDIO_S16SYS;
+
+int decoded_channels(const OutputSpec& output) { return output.channels == 1 ? 1 : 2; }
+
+bool needs_conversion(long rate, int channels, const OutputSpec& output) {
+  return rate != output.rate || channels != output.channels || output.format != kDecodedFormat;
+}
+
+}  // namespace
+
+Mp3Stream::Mp3Stream(const std::filesystem::path& file, const OutputSpec& output)
+    : output_(output),
+      silence_(output.format == AUDIO_U8 ? 0x80 : 0),
+      fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
+  if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "cannot read " + file.string());
+  const Mpg123Api& mpg123 = mpg123_api();
+  int error = MPG123_OK;
+  decoder_ = mpg123.new_handle(nullptr, &error);
+  if (decoder_ == nullptr) {
+    ::close(fd_);
+    throw std::runtime_error("cannot create an MP3 decoder");
+  }
+  const bool ready = mpg123.param(decoder_, MPG123_ADD_FLAGS, MPG123_QUIET, 0) == MPG123_OK &&
+                     mpg123.format_none(decoder_) == MPG123_OK &&
+                     mpg123.format(decoder_, 0, decoded_channels(output) == 1 ? MPG123_MONO : MPG123_STEREO,
+                                   MPG123_ENC_SIGNED_16) == MPG123_OK &&
+                     mpg123.open_feed(decoder_) == MPG123_OK;
+  if (!ready) {
+    const std::string why = mpg123.strerror(decoder_);
+    mpg123.delete_handle(decoder_);
+    ::close(fd_);
+    throw std::runtime_error("cannot set up the MP3 decoder: " + why);
+  }
+}
+
+Mp3Stream::~Mp3Stream() {
+  if (converter_ != nullptr) mixer_api().free_audio_stream(converter_);
+  mpg123_api().delete_handle(decoder_);
+  ::close(fd_);
+}
+
+void Mp3Stream::publish(std::size_t bytes_in_file) {
+  published_.store(bytes_in_file, std::memory_order_release);
+}
+
+void Mp3Stream::finish() { complete_.store(true, std::memory_order_release); }
+
+bool Mp3Stream::probe() {
+  const Mpg123Api& mpg123 = mpg123_api();
+  for (;;) {
+    long rate = 0;
+    int channels = 0;
+    int encoding = 0;
+    const int result = mpg123.getformat(decoder_, &rate, &channels, &encoding);
+    if (result == MPG123_OK) {
+      use_format(rate, channels);
+      if (converter_ == nullptr && needs_conversion(rate, channels, output_)) {
+        throw std::runtime_error(std::string("cannot convert its sound: ") + mixer_api().get_error());
+      }
+      mpg123_frameinfo info{};
+      if (mpg123.info(decoder_, &info) == MPG123_OK && info.bitrate > 0) {
+        resume_bytes_ = std::clamp<std::size_t>(static_cast<std::size_t>(info.bitrate) * 1000 / 8 / 2,
+                                                2 * 1024, 64 * 1024);
+      }
+      return true;
+    }
+    if (result != MPG123_NEED_MORE) throw std::runtime_error(mpg123.strerror(decoder_));
+    if (!feed_more()) return false;
+  }
+}
+
+void Mp3Stream::use_format(long rate, int channels) {
+  const MixerApi& mixer = mixer_api();
+  if (converter_ != nullptr) mixer.free_audio_stream(converter_);
+  converter_ = nullptr;
+  decoded_rate_ = rate;
+  decoded_channels_ = channels;
+  if (!needs_conversion(rate, channels, output_)) return;
+  converter_ = mixer.new_audio_stream(kDecodedFormat, static_cast<Uint8>(channels), static_cast<int>(rate),
+                                      output_.format, static_cast<Uint8>(output_.channels), output_.rate);
+}
+
+bool Mp3Stream::feed_more() {
+  const std::size_t published = published_.load(std::memory_order_acquire);
+  if (fed_ >= published) return false;
+  const std::size_t wanted = std::min(published - fed_, input_.size());
+  ssize_t got;
+  do {
+    got = ::pread(fd_, input_.data(), wanted, static_cast<off_t>(fed_));
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) return false;
+  mpg123_api().feed(decoder_, input_.data(), static_cast<std::size_t>(got));
+  fed_ += static_cast<std::size_t>(got);
+  return true;
+}
+
+bool Mp3Stream::enough_ahead() const {
+  return complete_.load(std::memory_order_acquire) ||
+         published_.load(std::memory_order_acquire) - fed_ >= resume_bytes_;
+}
+
+void Mp3Stream::end() { ended_.store(true, std::memory_order_release); }
+
+bool Mp3Stream::fill(std::uint8_t* out, std::size_t length) {
+  const bool ended_before = ended();
+  const Mpg123Api& mpg123 = mpg123_api();
+  std::size_t produced = 0;
+  while (produced < length && !ended()) {
+    if (converter_ != nullptr) {
+      const int got =
+          mixer_api().audio_stream_get(converter_, out + produced, static_cast<int>(length - produced));
+      if (got > 0) {
+        produced += static_cast<std::size_t>(got);
+        continue;
+      }
+      if (flushed_) {
+        end();
+        break;
+      }
+    }
+    if (holding_ && !enough_ahead()) break;
+    holding_ = false;
+
+    // Straight into the output when no conversion is needed.
+    std::uint8_t* target = converter_ != nullptr ? sound_.data() : out + produced;
+    const std::size_t room = converter_ != nullptr ? sound_.size() : length - produced;
+    std::size_t done = 0;
+    const bool complete = complete_.load(std::memory_order_acquire);  // before the decoder asks for more
+    const int result = mpg123.read(decoder_, target, room, &done);
+    if (converter_ != nullptr) {
+      if (done > 0) mixer_api().audio_stream_put(converter_, sound_.data(), static_cast<int>(done));
+    } else {
+      produced += done;
+    }
+    if (result == MPG123_OK) continue;
+    if (result == MPG123_NEW_FORMAT) {
+      long rate = 0;
+      int channels = 0;
+      int encoding = 0;
+      mpg123.getformat(decoder_, &rate, &channels, &encoding);
+      if (rate == decoded_rate_ && channels == decoded_channels_) continue;
+      use_format(rate, channels);  // a track whose rate changes part-way: rare, and costs a moment of sound
+      if (converter_ == nullptr && needs_conversion(rate, channels, output_)) end();
+      continue;
+    }
+    if (result == MPG123_NEED_MORE && feed_more()) continue;
+    if (result == MPG123_NEED_MORE && !complete) {
+      holding_ = true;  // the download is behind: silence until enough is ahead
+      break;
+    }
+    // The track is decoded to its end (or past an error the decoder cannot
+    // get over): what the converter still holds plays, then it has ended.
+    if (converter_ == nullptr) {
+      end();
+    } else if (!flushed_) {
+      // SDL 2 pushes out the resampler's held-back tail only when its
+      // staging buffer holds something: one frame of silence sees to that.
+      const std::array<std::int16_t, 2> silent_frame{};
+      mixer_api().audio_stream_put(converter_, silent_frame.data(),
+                                   static_cast<int>(sizeof(std::int16_t)) * decoded_channels_);
+      mixer_api().audio_stream_flush(converter_);
+      flushed_ = true;
+    }
+  }
+  std::memset(out + produced, silence_, length - produced);
+  return !ended_before && ended();
+}
+
+}  // namespace velmo::audio

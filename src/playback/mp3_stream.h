@@ -1,0 +1,93 @@
+// A track that plays while it downloads. The worker downloading it publishes
+// how much of the growing file has arrived; the audio callback reads the new
+// bytes through the stream's own descriptor, has libmpg123 decode them (its
+// feed interface: no seeking, no look at the end of the file), converts the
+// sound to the output's format and plays silence where the bytes run short.
+// Neither the MP3 nor its sound is ever held whole in memory.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+
+struct mpg123_handle_struct;
+struct _SDL_AudioStream;
+
+namespace velmo::audio {
+
+// The output's sound: SDL's sample format (AUDIO_S16SYS, ...), as Mix_QuerySpec tells it.
+struct OutputSpec {
+  int rate = 0;
+  std::uint16_t format = 0;
+  int channels = 0;
+};
+
+class Mp3Stream {
+ public:
+  // Opens a descriptor of its own on `file`, the download's temporary file:
+  // it stays valid when the file is renamed into place. Loads libmpg123.
+  // Throws std::runtime_error.
+  Mp3Stream(const std::filesystem::path& file, const OutputSpec& output);
+  ~Mp3Stream();
+  Mp3Stream(const Mp3Stream&) = delete;
+  Mp3Stream& operator=(const Mp3Stream&) = delete;
+
+  // The downloading side: the file now holds `bytes_in_file` bytes, readable.
+  void publish(std::size_t bytes_in_file);
+  // The downloading side: every byte of the track has been published.
+  void finish();
+
+  // The downloading side, before the stream is handed to the audio callback:
+  // feeds what has been published to the decoder until it knows the track's
+  // format from its first frame. False while it needs more bytes. Throws
+  // std::runtime_error when the bytes cannot be an MP3.
+  bool probe();
+
+  // The audio callback's side, once the stream has been handed over: writes
+  // `length` bytes of sound in the output's format, silence where the bytes
+  // run short. After running short it waits for half a second's worth of
+  // bytes (or the end of the download) before it sounds again, so that a
+  // slow line gives pauses rather than stutter. True only for the call in
+  // which the track played to its end.
+  bool fill(std::uint8_t* out, std::size_t length);
+
+  // Whether the track has played to its end; from any thread.
+  bool ended() const { return ended_.load(std::memory_order_acquire); }
+
+ private:
+  bool feed_more();
+  void use_format(long rate, int channels);
+  bool enough_ahead() const;
+  void end();
+
+  // Fixed at construction.
+  const OutputSpec output_;
+  const std::uint8_t silence_;
+  const int fd_;
+
+  // Only the downloading side stores these (release); the audio callback
+  // loads them (acquire) and then reads the file up to `published_`.
+  std::atomic<std::size_t> published_{0};
+  std::atomic<bool> complete_{false};
+
+  // Only the audio callback sets it; anyone may read it.
+  std::atomic<bool> ended_{false};
+
+  // The decoder's state. The downloading side alone uses it until the
+  // stream is handed over (Mix_HookMusic, under SDL_mixer's audio lock),
+  // the audio callback alone after that.
+  mpg123_handle_struct* decoder_ = nullptr;
+  _SDL_AudioStream* converter_ = nullptr;  // null while mpg123's sound is the output's
+  long decoded_rate_ = 0;                  // the decoder's sound, as its last format said
+  int decoded_channels_ = 2;
+  std::size_t fed_ = 0;                  // bytes of the file given to the decoder
+  std::size_t resume_bytes_ = 8 * 1024;  // half a second of the track, once its bit rate is known
+  bool holding_ = true;                  // silent until enough is ahead
+  bool flushed_ = false;                 // the converter has been told the track ended
+  std::array<std::uint8_t, 16 * 1024> input_{};
+  std::array<std::uint8_t, 16 * 1024> sound_{};  // decoded, before conversion
+};
+
+}  // namespace velmo::audio

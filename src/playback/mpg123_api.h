@@ -1,0 +1,27 @@
+// The libmpg123 functions the player calls, loaded with the first track like
+// SDL_mixer: the decoder of the tracks that play while they download.
+#pragma once
+
+#include <mpg123.h>
+
+namespace velmo::audio {
+
+struct Mpg123Api {
+  decltype(&mpg123_new) new_handle;
+  decltype(&mpg123_delete) delete_handle;
+  decltype(&mpg123_param) param;
+  decltype(&mpg123_format_none) format_none;
+  decltype(&mpg123_format2) format;
+  decltype(&mpg123_open_feed) open_feed;
+  decltype(&mpg123_feed) feed;
+  decltype(&mpg123_read) read;
+  decltype(&mpg123_getformat) getformat;
+  decltype(&mpg123_info) info;
+  decltype(&mpg123_strerror) strerror;
+};
+
+// Loads libmpg123 the first time; a failed load is tried again next time.
+// Throws std::runtime_error.
+const Mpg123Api& mpg123_api();
+
+}  // namespace velmo::audio

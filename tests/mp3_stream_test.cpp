@@ -1,0 +1,119 @@
+// The decoding side of a track that plays while it downloads, without an
+// output: bytes published in runs as a line delivers them, sound pulled as
+// the audio callback pulls it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "file_helpers.h"
+#include "playback/mp3_stream.h"
+#include "standin.h"
+#include "temp_folder.h"
+
+namespace velmo::testing_support {
+namespace {
+
+constexpr std::uint16_t kS16 = 0x8010;  // SDL's AUDIO_S16LSB
+constexpr int kToneFrequency = 262;
+constexpr double kToneSeconds = 4.0;
+
+class Mp3StreamTest : public testing::Test {
+ protected:
+  Mp3StreamTest() {
+    std::filesystem::copy_file(std::filesystem::path(standin::tones_folder()) / "tone-262.mp3", file_);
+  }
+  std::size_t file_size() const { return std::filesystem::file_size(file_); }
+
+  // Publishes the file `run` bytes at a time, pulling `pull` bytes of sound
+  // (an audio callback's worth) after each run, and after the last until the
+  // track ends. Runs of a frame (417 bytes) are slower than the sound plays.
+  std::vector<std::int16_t> play(const audio::OutputSpec& spec, std::size_t run, std::size_t pull = 8192) {
+    audio::Mp3Stream stream(file_, spec);
+    std::vector<std::int16_t> sound;
+    std::vector<std::uint8_t> buffer(pull);
+    const auto pull_once = [&] {
+      const bool ended = stream.fill(buffer.data(), buffer.size());
+      const auto* samples = reinterpret_cast<const std::int16_t*>(buffer.data());
+      sound.insert(sound.end(), samples, samples + buffer.size() / sizeof(std::int16_t));
+      return ended;
+    };
+    bool recognised = false;
+    for (std::size_t published = 0; published < file_size();) {
+      published = std::min(file_size(), published + run);
+      stream.publish(published);
+      if (!recognised) {
+        recognised = stream.probe();
+        continue;
+      }
+      EXPECT_FALSE(pull_once()) << "ended before its last byte";
+    }
+    stream.finish();
+    if (!recognised) {
+      EXPECT_TRUE(stream.probe());
+    }
+    for (int pulls = 0; !pull_once(); ++pulls) {
+      if (pulls > 10'000) {
+        ADD_FAILURE() << "never ends";
+        break;
+      }
+    }
+    EXPECT_TRUE(stream.ended());
+    return sound;
+  }
+
+  TempFolder folder_;
+  const std::filesystem::path file_ = folder_ / "tone.mp3";
+};
+
+// The frames of interleaved sound that are not all zero: what sounded, with
+// the silence played while bytes were short taken out.
+std::vector<std::int16_t> without_silent_frames(const std::vector<std::int16_t>& sound, int channels) {
+  std::vector<std::int16_t> kept;
+  for (std::size_t frame = 0; frame + channels <= sound.size(); frame += channels) {
+    bool silent = true;
+    for (int c = 0; c < channels; ++c) silent = silent && sound[frame + c] == 0;
+    if (!silent) kept.insert(kept.end(), sound.begin() + frame, sound.begin() + frame + channels);
+  }
+  return kept;
+}
+
+TEST_F(Mp3StreamTest, BytesThatAreNoMp3AreNeverRecognised) {
+  const std::string text(64 * 1024, 'x');
+  std::ofstream(folder_ / "text.mp3", std::ios::binary) << text;
+  audio::Mp3Stream stream(folder_ / "text.mp3", {44100, kS16, 2});
+  stream.publish(text.size());
+  stream.finish();
+  EXPECT_FALSE(stream.probe());
+}
+
+TEST_F(Mp3StreamTest, RunsOfAnySizeGiveTheSameSoundWithSilenceBetweenAndNothingSkipped) {
+  const audio::OutputSpec spec{44100, kS16, 2};
+  const std::vector<std::int16_t> whole = play(spec, file_size());
+  const std::vector<std::int16_t> sounding = without_silent_frames(whole, 2);
+  EXPECT_NEAR(static_cast<double>(sounding.size()) / 2 / 44100, kToneSeconds, 0.001);
+  for (const std::size_t run : {417u, 1000u, 4096u}) {
+    const std::vector<std::int16_t> slow = play(spec, run);
+    EXPECT_TRUE(without_silent_frames(slow, 2) == sounding) << "runs of " << run << " bytes";
+    EXPECT_GT(slow.size(), whole.size()) << "runs of " << run << " bytes: silent while short";
+  }
+}
+
+TEST_F(Mp3StreamTest, SoundIsConvertedToTheOutputsRateAndChannels) {
+  const audio::OutputSpec outputs[] = {
+      {48000, kS16, 2}, {22050, kS16, 1}, {44100, kS16, 1}, {44100, kS16, 2}};
+  for (const audio::OutputSpec& output : outputs) {
+    const std::vector<std::int16_t> sound = without_silent_frames(play(output, file_size()), output.channels);
+    const double frames = static_cast<double>(sound.size()) / output.channels;
+    EXPECT_NEAR(frames / output.rate, kToneSeconds, 0.01) << output.rate << " Hz, " << output.channels;
+    int crossings = 0;
+    for (std::size_t i = output.channels; i < sound.size(); i += output.channels) {
+      crossings += (sound[i - output.channels] < 0) != (sound[i] < 0);
+    }
+    EXPECT_NEAR(crossings / 2 / kToneSeconds, kToneFrequency, 3) << output.rate << " Hz, " << output.channels;
+  }
+}
+
+}  // namespace
+}  // namespace velmo::testing_support
