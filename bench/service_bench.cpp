@@ -84,7 +84,7 @@ void BM_FloorSearch(benchmark::State& bench) {
   }
 }
 
-bool playing() { return velmo::player::sound_state() == velmo::player::SoundState::playing; }
+bool playing() { return velmo::player::sound_state() == velmo::SoundState::playing; }
 
 void BM_PlayerTimeToSound(benchmark::State& bench) {
   velmo::AppState& state = player();

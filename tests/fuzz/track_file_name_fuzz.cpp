@@ -40,12 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(std::string_view(R"(/\<>:"|?*)").find(static_cast<char>(c)) == std::string_view::npos);
   }
   require(is_valid_utf8(file));
+  require(file.front() != '.');  // never a hidden file
   if (is_valid_utf8(name) && is_valid_utf8(artist) && name.size() + artist.size() <= 250 &&
       name.find_first_of("/\\<>:\"|?*") == std::string::npos &&
       artist.find_first_of("/\\<>:\"|?*") == std::string::npos) {
     bool printable = true;
     for (unsigned char c : name + artist) printable = printable && c >= 0x20 && c != 0x7F;
-    if (printable) require(file == name + "-" + artist + ".mp3");
+    std::string expected = name + "-" + artist + ".mp3";
+    if (expected.front() == '.') expected.front() = '_';
+    if (printable) require(file == expected);
   }
   return 0;
 }
