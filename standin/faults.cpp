@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "internal.h"
@@ -40,12 +41,13 @@ Source padded(std::string head, char fill, std::string tail, std::size_t total) 
   };
 }
 
-// httplib hands handlers no socket, so find the one whose ends match the
-// request's. -1 when there is none.
-int connection_socket(const httplib::Request& req) {
+// Calls `visit` with each connected IPv4 socket of this process whose own end
+// is on 127.0.0.1, until it returns true. httplib hands handlers no socket,
+// so this is how one is found. (The listening socket has no peer.)
+void for_each_loopback_connection(
+    const std::function<bool(int, const sockaddr_in&, const sockaddr_in&)>& visit) {
   DIR* dir = ::opendir("/proc/self/fd");
-  if (!dir) return -1;
-  int found = -1;
+  if (!dir) return;
   while (const dirent* entry = ::readdir(dir)) {
     if (!all_digits(entry->d_name)) continue;
     const int fd = std::atoi(entry->d_name);
@@ -56,13 +58,21 @@ int connection_socket(const httplib::Request& req) {
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_length) == 0 &&
         ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) == 0 &&
         local.sin_family == AF_INET && peer.sin_family == AF_INET &&
-        local.sin_addr.s_addr == htonl(INADDR_LOOPBACK) && ntohs(local.sin_port) == req.local_port &&
-        ntohs(peer.sin_port) == req.remote_port) {
-      found = fd;
+        local.sin_addr.s_addr == htonl(INADDR_LOOPBACK) && visit(fd, local, peer)) {
       break;
     }
   }
   ::closedir(dir);
+}
+
+// The socket of a request's connection; -1 when there is none.
+int connection_socket(const httplib::Request& req) {
+  int found = -1;
+  for_each_loopback_connection([&](int fd, const sockaddr_in& local, const sockaddr_in& peer) {
+    if (ntohs(local.sin_port) != req.local_port || ntohs(peer.sin_port) != req.remote_port) return false;
+    found = fd;
+    return true;
+  });
   return found;
 }
 
@@ -95,25 +105,10 @@ void without_end(Body& body) {
 }  // namespace
 
 void shut_down_connections(int port) {
-  DIR* dir = ::opendir("/proc/self/fd");
-  if (!dir) return;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (!all_digits(entry->d_name)) continue;
-    const int fd = std::atoi(entry->d_name);
-    sockaddr_in local{};
-    sockaddr_in peer{};
-    socklen_t local_length = sizeof(local);
-    socklen_t peer_length = sizeof(peer);
-    // An accepted connection: this port on our side, a peer on the other
-    // (the listening socket has none).
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_length) == 0 &&
-        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) == 0 &&
-        local.sin_family == AF_INET && local.sin_addr.s_addr == htonl(INADDR_LOOPBACK) &&
-        ntohs(local.sin_port) == port) {
-      ::shutdown(fd, SHUT_RDWR);
-    }
-  }
-  ::closedir(dir);
+  for_each_loopback_connection([port](int fd, const sockaddr_in& local, const sockaddr_in&) {
+    if (ntohs(local.sin_port) == port) ::shutdown(fd, SHUT_RDWR);
+    return false;
+  });
 }
 
 bool Sender::pause(std::chrono::milliseconds duration) {
