@@ -4,7 +4,9 @@
 
 namespace velmo {
 
-bool guarded(const DiagnosticsSink& sink, std::string_view what, const std::function<void()>& body) {
+bool guarded(AppState& state, std::string_view what, const std::function<void()>& body) {
+  if (state.busy) return false;
+  const DiagnosticsSink& sink = state.diagnostics;
   try {
     body();
     return true;
@@ -14,11 +16,6 @@ bool guarded(const DiagnosticsSink& sink, std::string_view what, const std::func
     report_failure(sink, what, "unknown failure");
   }
   return false;
-}
-
-bool guarded(AppState& state, std::string_view what, const std::function<void()>& body) {
-  if (state.busy) return false;
-  return guarded(state.diagnostics, what, body);
 }
 
 }  // namespace velmo

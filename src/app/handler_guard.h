@@ -7,18 +7,14 @@
 #include <string_view>
 
 #include "app/app_state.h"
-#include "app/diagnostics.h"
 
 namespace velmo {
 
 // Runs `body`; a failure is reported as "velmo-player: <what>: <why>".
-// Returns whether `body` completed.
-bool guarded(const DiagnosticsSink& sink, std::string_view what, const std::function<void()>& body);
-
-// The same for a handler of the window: while another handler waits for an
-// answer (state.busy), `body` does not run at all and nothing is reported.
-// The user's clicks are dropped during a wait anyway; this catches calls that
-// come another way, such as over D-Bus.
+// Returns whether `body` completed. While another handler waits for an
+// answer (state.busy), `body` does not run at all and nothing is reported:
+// the user's clicks are dropped during a wait anyway, and this catches calls
+// that come another way, such as over D-Bus.
 bool guarded(AppState& state, std::string_view what, const std::function<void()>& body);
 
 }  // namespace velmo

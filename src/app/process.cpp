@@ -23,10 +23,16 @@ sigset_t termination_signals() {
   return signals;
 }
 
-[[noreturn]] void end_as_signalled(int signal) {
+// What every ending does before the process goes: no partial file left,
+// every line out.
+void leave_nothing_behind() {
   net::remove_unfinished_partial_files();
   std::fflush(stdout);
   std::fflush(stderr);
+}
+
+[[noreturn]] void end_as_signalled(int signal) {
+  leave_nothing_behind();
   ::signal(signal, SIG_DFL);
   sigset_t only;
   sigemptyset(&only);
@@ -63,9 +69,7 @@ void end_on_termination_signals() {
 }
 
 void end_process(int status) {
-  net::remove_unfinished_partial_files();
-  std::fflush(stdout);
-  std::fflush(stderr);
+  leave_nothing_behind();
   std::_Exit(status);
 }
 
