@@ -57,6 +57,7 @@ struct StandIn::Impl {
     RecordedRequest entry;
     entry.method = req.method;
     entry.path = req.path;
+    entry.client_port = req.remote_port;
     auto mark = req.target.find('?');
     if (mark != std::string::npos) entry.query = req.target.substr(mark + 1);
     for (const auto& [name, value] : req.headers) {

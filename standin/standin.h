@@ -42,6 +42,7 @@ struct RecordedRequest {
   std::string path;
   std::string query;                                // the raw query string, without the leading '?'
   std::multimap<std::string, std::string> headers;  // httplib keeps no order
+  int client_port = 0;                              // one per connection
 };
 
 // Ways the stand-in can be told to misbehave, one at a time.

@@ -6,6 +6,7 @@
 #include "app/display_text.h"
 #include "app/handler_guard.h"
 #include "app/wait.h"
+#include "playback/player.h"
 
 namespace velmo {
 
@@ -33,6 +34,8 @@ void get_data(AppState& state, const std::string& keyword, int page) {
       state.results.append(track);
     }
   }
+  // A double-click is likely to follow: it then finds the audio libraries loaded.
+  if (state.results.size() > 0) player::preload();
 }
 
 }  // namespace velmo

@@ -5,6 +5,9 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 #include "app/helper_done.h"
@@ -74,6 +77,50 @@ class BusyFlag {
   AppState& state_;
 };
 
+// The thread that runs what handlers wait for: one, made with the first wait
+// and kept. Making a thread waits for any library that another thread is
+// loading at that moment (SDL_mixer, say, while the output opens), which
+// could hold a look-up back by tens of milliseconds.
+class Helper {
+ public:
+  Helper() {
+    std::thread thread([this] { serve(); });
+    name_thread(thread, "handler-wait");  // not "bf": it is no playback worker
+    thread.detach();  // never ends: the process may end during a wait
+  }
+
+  void run(std::function<void()> task) {
+    {
+      std::lock_guard lock(mutex_);
+      tasks_.push_back(std::move(task));
+    }
+    task_ready_.notify_one();
+  }
+
+ private:
+  void serve() {
+    for (;;) {
+      std::function<void()> task;
+      {
+        std::unique_lock lock(mutex_);
+        task_ready_.wait(lock, [this] { return !tasks_.empty(); });
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      }
+      task();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable task_ready_;
+  std::deque<std::function<void()>> tasks_;
+};
+
+Helper& helper() {
+  static Helper* instance = new Helper;  // never destroyed: its thread runs to the end
+  return *instance;
+}
+
 }  // namespace
 
 void run_and_wait(AppState& state, std::function<void()> task) {
@@ -86,11 +133,13 @@ void run_and_wait(AppState& state, std::function<void()> task) {
     ended = true;
     loop.quit();
   });
-  std::thread helper([task = std::move(task), &done] {
+  // The task is destroyed on the helper before the news goes out: nothing
+  // of it is left running once the wait is over.
+  helper().run([task = std::move(task), &done]() mutable {
     task();
+    task = nullptr;
     done.notify();
   });
-  name_thread(helper, "handler-wait");  // not "bf": it is no playback worker
   const int status = loop.exec();
   if (!ended) {
     // Only a request to quit the application ends every event loop early:
@@ -98,7 +147,6 @@ void run_and_wait(AppState& state, std::function<void()> task) {
     // run_player abandons playback workers. -1: the quit came before the loop.
     end_process(status < 0 ? 0 : status);
   }
-  helper.join();  // it has sent its news: nothing is left for it to do
 }
 
 }  // namespace velmo

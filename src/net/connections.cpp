@@ -1,7 +1,10 @@
 #include "net/connections.h"
 
+#include <algorithm>
+#include <cctype>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "net/curl_api.h"
 
@@ -9,18 +12,20 @@ namespace velmo::net {
 
 namespace {
 
+// Idle handles beyond these are cleaned up, the one used longest ago first:
+// each holds a few sockets open.
+constexpr std::size_t kMostIdleHandles = 4;
+// An easy handle keeps up to five connections (CURLOPT_MAXCONNECTS).
+constexpr std::size_t kOriginsRemembered = 5;
+
 // The share and one mutex for each kind of data libcurl locks in it.
 class SharedCaches {
  public:
   explicit SharedCaches(const CurlApi& api) : share_(api.share_init()) {
-    if (share_ == nullptr) throw std::runtime_error("cannot create the shared connection cache");
+    if (share_ == nullptr) throw std::runtime_error("cannot create the shared DNS cache");
     api.share_setopt(share_, CURLSHOPT_LOCKFUNC, lock);
     api.share_setopt(share_, CURLSHOPT_UNLOCKFUNC, unlock);
     api.share_setopt(share_, CURLSHOPT_USERDATA, this);
-    // Only the DNS cache: libcurl (7.88) does not support a connection cache
-    // shared by threads that transfer at the same time, and a worker's
-    // download runs beside the window's requests. Each thread's own handle
-    // keeps its connections alive instead.
     api.share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
   }
   CURLSH* get() const { return share_; }
@@ -38,8 +43,8 @@ class SharedCaches {
 };
 
 CURLSH* shared_caches() {
-  // Never destroyed: detached workers may still hold connections from it
-  // while the process ends.
+  // Never destroyed: detached workers may still resolve through it while the
+  // process ends.
   static SharedCaches* caches = new SharedCaches(curl());
   return caches->get();
 }
@@ -53,38 +58,80 @@ CURL* new_handle() {
   return handle;
 }
 
-// The handle a thread reuses, made with its first transfer and cleaned up
-// when the thread ends; its connections stay in the share.
-struct ThreadHandle {
-  CURL* handle = nullptr;
-  bool busy = false;
-  ~ThreadHandle() {
-    if (handle != nullptr) curl().easy_cleanup(handle);
-  }
+struct IdleHandle {
+  CURL* handle;
+  std::vector<std::string> origins;
 };
 
-thread_local ThreadHandle thread_handle;
+// The idle handles, the one given back last at the back. Never destroyed:
+// detached workers may give theirs back while the process ends.
+class HandlePool {
+ public:
+  // A handle that has talked to `origin`, the latest such; null for none.
+  IdleHandle take(const std::string& origin) {
+    std::lock_guard lock(mutex_);
+    const auto found = std::find_if(idle_.rbegin(), idle_.rend(), [&origin](const IdleHandle& idle) {
+      return std::find(idle.origins.begin(), idle.origins.end(), origin) != idle.origins.end();
+    });
+    if (found == idle_.rend()) return {nullptr, {}};
+    IdleHandle taken = std::move(*found);
+    idle_.erase(std::next(found).base());
+    return taken;
+  }
+
+  void give_back(IdleHandle idle) {
+    CURL* surplus = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      idle_.push_back(std::move(idle));
+      if (idle_.size() > kMostIdleHandles) {
+        surplus = idle_.front().handle;
+        idle_.erase(idle_.begin());
+      }
+    }
+    if (surplus != nullptr) curl().easy_cleanup(surplus);  // closes its connections: no lock
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<IdleHandle> idle_;
+};
+
+HandlePool& pool() {
+  static HandlePool* instance = new HandlePool;
+  return *instance;
+}
 
 }  // namespace
 
-PooledHandle::PooledHandle() : handle_(nullptr), thread_own_(!thread_handle.busy) {
-  if (!thread_own_) {
-    handle_ = new_handle();
-    return;
+std::string origin_of(const std::string& url) {
+  std::string scheme = "http";  // libcurl's guess for a URL without one
+  std::size_t host_start = 0;
+  if (const std::size_t separator = url.find("://"); separator != std::string::npos) {
+    scheme = url.substr(0, separator);
+    host_start = separator + 3;
   }
-  if (thread_handle.handle == nullptr) thread_handle.handle = new_handle();
-  handle_ = thread_handle.handle;
-  thread_handle.busy = true;
+  const std::size_t host_end = std::min(url.find_first_of("/?#", host_start), url.size());
+  std::string origin = scheme + "://" + url.substr(host_start, host_end - host_start);
+  std::transform(origin.begin(), origin.end(), origin.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return origin;
+}
+
+PooledHandle::PooledHandle(const std::string& url) {
+  const std::string origin = origin_of(url);
+  IdleHandle idle = pool().take(origin);
+  handle_ = idle.handle != nullptr ? idle.handle : new_handle();
+  origins_ = std::move(idle.origins);
+  // This transfer's origin becomes the latest; the oldest is forgotten.
+  std::erase(origins_, origin);
+  origins_.push_back(origin);
+  if (origins_.size() > kOriginsRemembered) origins_.erase(origins_.begin());
 }
 
 PooledHandle::~PooledHandle() {
-  const CurlApi& api = curl();
-  if (!thread_own_) {
-    api.easy_cleanup(handle_);
-    return;
-  }
-  api.easy_reset(handle_);
-  thread_handle.busy = false;
+  curl().easy_reset(handle_);
+  pool().give_back({handle_, std::move(origins_)});
 }
 
 }  // namespace velmo::net

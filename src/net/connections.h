@@ -1,21 +1,27 @@
-// Connections kept alive: each thread reuses one easy handle, and with it
-// its open connections, for its transfers; one libcurl share holds the DNS
-// cache of every transfer of the process. (A connection cache shared by
-// threads that transfer at the same time is not supported by libcurl 7.88.)
+// Connections kept alive across threads. An idle easy handle keeps its open
+// connections; a transfer borrows one, on whatever thread it runs, and gives
+// it back when it ends, so that the search, the look-up, the MP3 download and
+// the save reuse each other's connections. A handle is used by one thread at
+// a time, which libcurl allows; a connection cache shared by threads that
+// transfer at the same time it does not support (7.88), so only the DNS cache
+// is shared, in one libcurl share.
 #pragma once
 
 #include <curl/curl.h>
 
+#include <string>
+#include <vector>
+
 namespace velmo::net {
 
-// An easy handle for one transfer on this thread, at libcurl's defaults and
-// joined to the shared caches: the thread's own handle when it is free, else
-// (a transfer started from within another's callback) one of its own. It is
-// reset when the transfer ends, so that it keeps no pointer into the
+// An easy handle for one transfer to `url`, at libcurl's defaults and joined
+// to the shared DNS cache: an idle one that has lately talked to the same
+// scheme, host and port when there is one, else a new one. It is reset and
+// given back when the transfer ends, so that it keeps no pointer into the
 // transfer's buffers. Throws std::runtime_error.
 class PooledHandle {
  public:
-  PooledHandle();
+  explicit PooledHandle(const std::string& url);
   ~PooledHandle();
   PooledHandle(const PooledHandle&) = delete;
   PooledHandle& operator=(const PooledHandle&) = delete;
@@ -24,7 +30,10 @@ class PooledHandle {
 
  private:
   CURL* handle_;
-  bool thread_own_;
+  std::vector<std::string> origins_;  // those it has talked to, the latest last
 };
+
+// "scheme://host:port" of a URL as the pool compares them, lower case.
+std::string origin_of(const std::string& url);
 
 }  // namespace velmo::net

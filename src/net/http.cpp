@@ -37,10 +37,10 @@ TransferLimits save_limits() {
 
 namespace {
 
-// One transfer on the thread's pooled easy handle, with its error text.
+// One transfer on a pooled easy handle, with its error text.
 class Transfer {
  public:
-  Transfer() : api_(curl()) { set(CURLOPT_ERRORBUFFER, error_); }
+  explicit Transfer(const std::string& url) : api_(curl()), handle_(url) { set(CURLOPT_ERRORBUFFER, error_); }
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
 
@@ -146,7 +146,7 @@ size_t append_to_file(char* data, size_t size, size_t count, void* user) {
 
 std::string http_get(const std::string& url, const std::vector<Header>& headers,
                      const TransferLimits& limits) {
-  Transfer transfer;
+  Transfer transfer(url);
   set_common_options(transfer, url, limits);
   const HeaderList header_list(headers);
   transfer.set(CURLOPT_HTTPHEADER, header_list.get());
@@ -160,7 +160,7 @@ std::string http_get(const std::string& url, const std::vector<Header>& headers,
 
 void fetch_to_file(const std::string& url, const std::filesystem::path& path, const TransferLimits& limits,
                    Durability durability, const BodyObserver& observer) {
-  Transfer transfer;
+  Transfer transfer(url);
   set_common_options(transfer, url, limits);
   transfer.set(CURLOPT_FOLLOWLOCATION, 1L);
   transfer.set(CURLOPT_MAXREDIRS, 10L);

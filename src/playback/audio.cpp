@@ -20,6 +20,9 @@ struct Engine {
   // The one audio mutex: every call into SDL_mixer is made under it.
   std::mutex mutex;
 
+  // The audio subsystem runs. Under `mutex`.
+  bool subsystem_started = false;
+
   // Only open_if_needed sets these, once, under `mutex`, before it installs
   // the hook; anyone else locks `mutex` before reading them, except the
   // hook, which reads `silence` only after its installation.
@@ -86,17 +89,32 @@ std::runtime_error sdl_failure(const MixerApi& api, const std::string& what) {
   return std::runtime_error(what + ": " + api.get_error());
 }
 
+void start_subsystem_locked(Engine& e) {
+  if (e.subsystem_started) return;
+  const MixerApi& api = mixer_api();
+  if (api.init_subsystem(SDL_INIT_AUDIO) != 0) throw sdl_failure(api, "cannot start the audio subsystem");
+  e.subsystem_started = true;
+}
+
 }  // namespace
+
+void load_if_needed() {
+  Engine& e = engine();
+  std::lock_guard lock(e.mutex);
+  start_subsystem_locked(e);
+}
 
 void open_if_needed() {
   Engine& e = engine();
   std::lock_guard lock(e.mutex);
   if (e.mixer != nullptr) return;
+  start_subsystem_locked(e);
   const MixerApi& api = mixer_api();
-  if (api.init_subsystem(SDL_INIT_AUDIO) != 0) throw sdl_failure(api, "cannot start the audio subsystem");
   if (api.open_audio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, 2048) != 0) {
     const std::runtime_error failure = sdl_failure(api, "cannot open the audio output");
+    // The next attempt starts the subsystem afresh: a device may have come.
     api.quit_subsystem(SDL_INIT_AUDIO);
+    e.subsystem_started = false;
     throw failure;
   }
   int channels = 0;

@@ -12,6 +12,10 @@
 
 namespace velmo::audio {
 
+// Loads the audio library and starts its audio subsystem unless that is
+// done. Throws std::runtime_error.
+void load_if_needed();
+
 // Opens the audio output with the library's defaults unless it is open, and
 // installs the music hook. Throws std::runtime_error.
 void open_if_needed();

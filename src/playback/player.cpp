@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include "playback/audio.h"
@@ -17,28 +18,71 @@ namespace {
 // still the last one.
 std::atomic<std::uint64_t> latest_choice{0};
 
-}  // namespace
+// Loads the audio libraries and, once asked to, opens the output, on one
+// short-lived thread at a time. A thread made while another loads a library
+// waits for that load (the C library's loader lock): the GUI thread never
+// starts a second one while the first still loads. Failures are left for the
+// worker, which meets them again and reports them.
+class Preparation {
+ public:
+  void ask(bool open) {
+    std::lock_guard lock(mutex_);
+    if (open) open_wanted_ = true;
+    if (running_) return;  // the running thread sees open_wanted_ before it ends
+    try {
+      std::thread preparer([this] { work(); });
+      name_thread(preparer, "audio-prepare");
+      preparer.detach();
+      running_ = true;
+    } catch (...) {
+      // No thread: the worker loads and opens it all itself.
+    }
+  }
 
-void prepare() {
-  // Set while an opener runs: only prepare() sets it and only the opener
-  // (or a thread that failed to start) clears it.
-  static std::atomic<bool> preparing{false};
-  if (audio::is_open() || preparing.exchange(true)) return;
-  try {
-    std::thread opener([] {
+ private:
+  void work() {
+    try {
+      audio::load_if_needed();
+      audio::mpg123_api();
+    } catch (...) {
+    }
+    for (;;) {
+      {
+        std::lock_guard lock(mutex_);
+        if (!open_wanted_) {
+          running_ = false;
+          return;
+        }
+        open_wanted_ = false;
+      }
       try {
         audio::open_if_needed();
-        audio::mpg123_api();
       } catch (...) {
-        // The worker meets the failure again and reports it.
       }
-      preparing = false;
-    });
-    name_thread(opener, "audio-open");
-    opener.detach();
-  } catch (...) {
-    preparing = false;  // no thread: the worker opens the output itself
+    }
   }
+
+  std::mutex mutex_;
+  bool running_ = false;
+  bool open_wanted_ = false;
+};
+
+Preparation& preparation() {
+  static Preparation* instance = new Preparation;  // never destroyed: its thread may outlive main
+  return *instance;
+}
+
+}  // namespace
+
+void preload() {
+  static std::atomic<bool> asked{false};
+  if (audio::is_open() || asked.exchange(true)) return;
+  preparation().ask(false);
+}
+
+void prepare() {
+  if (audio::is_open()) return;
+  preparation().ask(true);
 }
 
 void play(const PlaybackTrack& track, const std::filesystem::path& cache_folder, FailureReport report,

@@ -27,9 +27,15 @@ enum class SoundState { stopped, playing, paused };
 
 namespace player {
 
+// Loads the audio libraries on a short-lived thread, so that a choice finds
+// them loaded: called once there is something to choose. Harmless if that
+// fails: the worker meets the failure again and reports it.
+void preload();
+
 // Gets the sound ready while the look-up of a choice is in flight: loads the
-// audio libraries and opens the output on a short-lived thread. Harmless if
-// that fails: the worker meets the failure again and reports it.
+// audio libraries, unless that is done, and opens the output, on a
+// short-lived thread (the one preload started, if it still runs). Harmless
+// if that fails, as above.
 void prepare();
 
 // Starts a worker that downloads `track` into `cache_folder` and plays it

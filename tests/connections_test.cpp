@@ -1,0 +1,90 @@
+// Transfers keep their connections alive for the next one, whichever thread
+// it runs on, and never share one with a transfer running at the same time.
+#include "net/connections.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "net/http.h"
+#include "standin.h"
+#include "temp_folder.h"
+
+namespace velmo::net {
+namespace {
+
+const std::int64_t kRid = standin::default_catalogue()[0].rid;
+
+// Runs `transfer` on a thread of its own, as the window's helper and the
+// playback workers do, and waits for it.
+template <typename Transfer>
+void on_new_thread(Transfer transfer) {
+  std::thread thread(transfer);
+  thread.join();
+}
+
+std::string get(const std::string& url) { return http_get(url, {}, service_request_limits()); }
+
+std::set<int> client_ports(const standin::StandIn& service) {
+  std::set<int> ports;
+  for (const auto& request : service.requests()) ports.insert(request.client_port);
+  return ports;
+}
+
+TEST(ConnectionsTest, EachHostsConnectionIsReusedFromThreadToThread) {
+  standin::StandIn first;
+  standin::StandIn second;
+  testing_support::TempFolder folder;
+  // As the search, the look-up, the MP3 download and the next search would,
+  // with a request to another host between them.
+  on_new_thread([&] { get(first.mp3_url(kRid)); });
+  on_new_thread([&] { get(second.mp3_url(kRid)); });
+  on_new_thread([&] { fetch_to_file(first.mp3_url(kRid), folder / "track.mp3"); });
+  on_new_thread([&] { get(second.mp3_url(kRid)); });
+  on_new_thread([&] { get(first.mp3_url(kRid)); });
+  EXPECT_EQ(client_ports(first).size(), 1u) << "one connection for three transfers";
+  EXPECT_EQ(client_ports(second).size(), 1u) << "one connection for two transfers";
+}
+
+TEST(ConnectionsTest, TransfersAtTheSameTimeHaveConnectionsOfTheirOwn) {
+  standin::StandIn service;
+  testing_support::TempFolder folder;
+  get(service.mp3_url(kRid));  // an idle connection, which either transfer could take
+  // A download of some two seconds, as a track's takes a while, with requests beside it.
+  service.set_mp3_pace(kRid, 32 * 1024);
+  auto download = std::async(std::launch::async,
+                             [&] { fetch_to_file(service.mp3_url(kRid), folder / "track.mp3"); });
+  const auto other_rid = standin::default_catalogue()[1].rid;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(get(service.mp3_url(other_rid)), service.mp3_bytes(other_rid));
+  download.get();
+  EXPECT_EQ(client_ports(service).size(), 2u);
+}
+
+TEST(ConnectionsTest, AConnectionTheServerClosedIsReplaced) {
+  auto service = std::make_unique<standin::StandIn>();
+  const int port = service->port();
+  on_new_thread([&] { get(service->mp3_url(kRid)); });
+  // The server goes away, closing the idle connection, and comes back.
+  service.reset();
+  service = std::make_unique<standin::StandIn>(port, standin::default_catalogue());
+  on_new_thread([&] { EXPECT_EQ(get(service->mp3_url(kRid)), service->mp3_bytes(kRid)); });
+}
+
+TEST(ConnectionsTest, OriginIsSchemeHostAndPort) {
+  const struct {
+    const char* url;
+    const char* origin;
+  } cases[] = {
+      {"http://127.0.0.1:8080/mp3/1.mp3", "http://127.0.0.1:8080"},
+      {"HTTPS://Example.COM?x=/y", "https://example.com"},
+      {"http://host#frag", "http://host"},
+      {"127.0.0.1:99/a", "http://127.0.0.1:99"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(origin_of(c.url), c.origin) << c.url;
+}
+
+}  // namespace
+}  // namespace velmo::net
