@@ -3,7 +3,7 @@
 //   velmo-bench-probe play SECONDS   also searches for the long benchmark track and plays it
 // SECONDS 0 quits as soon as the event loop first idles.
 //   velmo-bench-probe links [save]   for the shaped-link benchmark: searches for the long
-//     track, double-clicks it and prints, one per line,
+//     track, double-clicks it half a second after the rows show and prints, one per line,
 //       search_stall_ms MS   the GUI thread's longest stall during the search
 //       click_ns NS          CLOCK_MONOTONIC right before the double-click
 //       save_stall_ms MS     with "save": once no worker is left, the save button's
@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -27,6 +28,9 @@
 #include "standin.h"
 
 namespace {
+
+// From the rows' showing to the double-click.
+constexpr std::chrono::milliseconds kReadingTime{500};
 
 long long monotonic_nanoseconds() {
   timespec now{};
@@ -62,11 +66,14 @@ void link_run(velmo::AppState& state, bool save) {
       [&state] { return state.widgets.text->count() > 0; },
       [&state, save](double ms) {
         print_line("search_stall_ms %.1f\n", ms);
-        state.widgets.text->setCurrentRow(0);
-        const long long clicked = monotonic_nanoseconds();
-        velmo::click_1(state);
-        print_line("click_ns %lld\n", clicked);
-        if (save) save_when_downloaded(state, watch, saved);
+        // A user reads the rows before choosing one.
+        QTimer::singleShot(kReadingTime, [&state, save] {
+          state.widgets.text->setCurrentRow(0);
+          const long long clicked = monotonic_nanoseconds();
+          velmo::click_1(state);
+          print_line("click_ns %lld\n", clicked);
+          if (save) save_when_downloaded(state, watch, saved);
+        });
       });
 }
 

@@ -20,8 +20,9 @@ stall_link="150 2"
 
 scripts/install-deps.sh --bench
 VELMO_BUILD_DIR=build-bench VELMO_BUILD_TYPE=Release VELMO_CMAKE_ARGS=-DVELMO_BENCH=ON \
-  scripts/build.sh velmo-bench-probe velmo-standin delay_line first_sound
+  scripts/build.sh velmo-bench-probe velmo-standin delay_line first_sound unbuffered_output
 bin=$PWD/build-bench/bin
+unbuffered_output=$(find "$PWD/build-bench" -name libunbuffered_output.so -print -quit)
 work=$(mktemp -d)
 ns_service=velmo-service-$$
 ns_player=velmo-player-$$
@@ -184,13 +185,15 @@ sound_run() {
   local who=$1 save=${2:-} fifo=$work/sound.fifo runner_pid start sound
   rm -f "$fifo" "$work/sound.out" "$work/run.out" "$work/run.err"
   mkfifo "$fifo"
+  # Each buffer of sound reaches the reader as it is written (see bench/unbuffered_output.cpp).
+  local unbuffered=(LD_PRELOAD="$unbuffered_output" VELMO_UNBUFFERED_FILE="$fifo")
   "$bin/first_sound" "$fifo" >"$work/sound.out" &
   reader_pid=$!
   if [ "$who" = player ]; then
-    VELMO_SERVICE_HOST=$service_host SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$fifo \
+    VELMO_SERVICE_HOST=$service_host SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$fifo env "${unbuffered[@]}" \
       "${in_player[@]}" "$bin/velmo-bench-probe" links ${save:+"$save"} >"$work/run.out" 2>"$work/run.err" &
   else
-    "${in_player[@]}" python3 -c "$stamp_then_exec" mpv --no-config --really-quiet --vo=null --ao=pcm \
+    env "${unbuffered[@]}" "${in_player[@]}" python3 -c "$stamp_then_exec" mpv --no-config --really-quiet --vo=null --ao=pcm \
       --ao-pcm-file="$fifo" --ao-pcm-waveheader=no --audio-format=s16 --audio-samplerate=44100 \
       --audio-channels=stereo "$mp3_url" >"$work/run.out" 2>"$work/run.err" &
   fi

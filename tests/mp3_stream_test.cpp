@@ -28,7 +28,7 @@ class Mp3StreamTest : public testing::Test {
 
   // Publishes the file `run` bytes at a time, pulling `pull` bytes of sound
   // (an audio callback's worth) after each run, and after the last until the
-  // track ends. Runs of a frame (417 bytes) are slower than the sound plays.
+  // track ends.
   std::vector<std::int16_t> play(const audio::OutputSpec& spec, std::size_t run, std::size_t pull = 8192) {
     audio::Mp3Stream stream(file_, spec);
     std::vector<std::int16_t> sound;
@@ -93,11 +93,32 @@ TEST_F(Mp3StreamTest, RunsOfAnySizeGiveTheSameSoundWithSilenceBetweenAndNothingS
   const std::vector<std::int16_t> whole = play(spec, file_size());
   const std::vector<std::int16_t> sounding = without_silent_frames(whole, 2);
   EXPECT_NEAR(static_cast<double>(sounding.size()) / 2 / 44100, kToneSeconds, 0.001);
-  for (const std::size_t run : {417u, 1000u, 4096u}) {
-    const std::vector<std::int16_t> slow = play(spec, run);
-    EXPECT_TRUE(without_silent_frames(slow, 2) == sounding) << "runs of " << run << " bytes";
-    EXPECT_GT(slow.size(), whole.size()) << "runs of " << run << " bytes: silent while short";
+  // A pull plays 2048 frames, some 743 bytes of the track: runs of a frame
+  // fall behind, larger runs keep ahead.
+  const struct {
+    std::size_t run;
+    bool falls_behind;
+  } lines[] = {{417, true}, {1000, false}, {4096, false}};
+  for (const auto& line : lines) {
+    const std::vector<std::int16_t> sound = play(spec, line.run);
+    EXPECT_TRUE(without_silent_frames(sound, 2) == sounding) << "runs of " << line.run << " bytes";
+    if (line.falls_behind) {
+      EXPECT_GT(sound.size(), whole.size()) << "runs of " << line.run << " bytes: silent while short";
+    } else {
+      EXPECT_EQ(sound.size(), whole.size()) << "runs of " << line.run << " bytes: no gap";
+    }
   }
+}
+
+TEST_F(Mp3StreamTest, SoundsAtTheFirstPullOnceRecognised) {
+  // A quarter of a second of the track: what the first round trip of a
+  // download brings. The first callback plays it rather than waiting for more.
+  audio::Mp3Stream stream(file_, {44100, kS16, 2});
+  stream.publish(4096);
+  ASSERT_TRUE(stream.probe());
+  std::vector<std::int16_t> sound(2048 * 2);
+  EXPECT_FALSE(stream.fill(reinterpret_cast<std::uint8_t*>(sound.data()), sound.size() * sizeof(std::int16_t)));
+  EXPECT_EQ(without_silent_frames(sound, 2).size(), sound.size()) << "sound from the first sample on";
 }
 
 TEST_F(Mp3StreamTest, SoundIsConvertedToTheOutputsRateAndChannels) {

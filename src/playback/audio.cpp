@@ -110,7 +110,9 @@ void open_if_needed() {
   if (e.mixer != nullptr) return;
   start_subsystem_locked(e);
   const MixerApi& api = mixer_api();
-  if (api.open_audio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, 2048) != 0) {
+  // 1024 frames a callback: whatever changes the sound (a new track, a
+  // pause) is heard within 23 ms, where 2048 would take up to 46.
+  if (api.open_audio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, 1024) != 0) {
     const std::runtime_error failure = sdl_failure(api, "cannot open the audio output");
     // The next attempt starts the subsystem afresh: a device may have come.
     api.quit_subsystem(SDL_INIT_AUDIO);

@@ -84,7 +84,7 @@ class Mp3Stream {
   int decoded_channels_ = 2;
   std::size_t fed_ = 0;                  // bytes of the file given to the decoder
   std::size_t resume_bytes_ = 8 * 1024;  // half a second of the track, once its bit rate is known
-  bool holding_ = true;                  // silent until enough is ahead
+  bool holding_ = false;                 // ran short: silent until enough is ahead
   bool flushed_ = false;                 // the converter has been told the track ended
   std::array<std::uint8_t, 16 * 1024> input_{};
   std::array<std::uint8_t, 16 * 1024> sound_{};  // decoded, before conversion
