@@ -142,7 +142,9 @@ link_up() {
     "${in_player[@]}" curl -sf -o /dev/null --max-time 5 "$look_up_url" && return 0
     sleep 0.05
   done
-  fail "the stand-in cannot be reached across the link"
+  echo "bench-links.sh: the stand-in cannot be reached across the link" >&2
+  tail -3 "$work/standin.out" "$work/socat.log" >&2
+  return 1
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -225,7 +227,12 @@ stall_rows=()
 for link in "${links[@]}"; do
   read -r rtt mbit <<<"$link"
   echo "link $rtt ms / $mbit Mbit/s"
-  link_up "$rtt" "$mbit"
+  # Once, a set-up left the far end out of reach (the cause is not found):
+  # the link is set up once more before the run gives up.
+  if ! link_up "$rtt" "$mbit"; then
+    link_down
+    link_up "$rtt" "$mbit" || fail "the link did not come up twice"
+  fi
   checks+=("$(check_link "$rtt" "$mbit")")
   echo "${checks[-1]}"
   results=$work/results-$rtt-$mbit
