@@ -18,21 +18,18 @@ scripts/build.sh
 ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 300
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
-# Not the MPRIS tests: they drive the player from outside with dbus-daemon,
-# playerctl and gdbus, and under AddressSanitizer the player now and then
-# does not show on its test bus within their waits (cause not yet found).
 VELMO_BUILD_DIR=build-asan VELMO_CMAKE_ARGS="-DVELMO_SANITIZE=address,undefined" scripts/build.sh
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions=$suppressions/lsan.supp:print_suppressions=0 \
-  ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 600 -E '^Mpris'
+  ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 600
 
-echo "== ThreadSanitizer: workers, the audio lock, the service transfers, handlers waiting"
+echo "== ThreadSanitizer: workers, the audio lock, the service transfers and their connections, handlers waiting"
 VELMO_BUILD_DIR=build-tsan VELMO_CMAKE_ARGS="-DVELMO_SANITIZE=thread" \
   scripts/build.sh service_tests playback_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp \
   ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --timeout 600 \
-  -R '^(ServiceClientTest|PlaybackTest|TransportTest|SaveTest|ResponsiveTest|Matrix/HostileServiceTest|StressTest|SoundStateTest|StreamingPlaybackTest|Mp3StreamTest)'
+  -R '^(ServiceClientTest|ConnectionsTest|PlaybackTest|TransportTest|SaveTest|ResponsiveTest|Matrix/HostileServiceTest|StressTest|SoundStateTest|StreamingPlaybackTest|Mp3StreamTest)'
 
 echo "== fuzzing"
 scripts/fuzz.sh "${VELMO_FUZZ_SECONDS:-30}"

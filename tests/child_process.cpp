@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -13,6 +14,34 @@
 namespace velmo::testing_support {
 
 namespace {
+
+// Where the shell would find `program`: itself when it names a folder, else
+// the first executable of that name on $PATH.
+std::string executable_path(const std::string& program) {
+  if (program.find('/') != std::string::npos) return program;
+  const char* search = std::getenv("PATH");
+  std::istringstream folders(search != nullptr ? search : "/usr/bin:/bin");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return program;  // execve fails, and the child exits 127
+}
+
+// This process's environment with `changes` made, as execve takes it.
+std::vector<std::string> environment_with(const std::map<std::string, std::string>& changes) {
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string variable = *entry;
+    const std::size_t equals = variable.find('=');
+    if (equals != std::string::npos) variables[variable.substr(0, equals)] = variable.substr(equals + 1);
+  }
+  for (const auto& [name, value] : changes) variables[name] = value;
+  std::vector<std::string> entries;
+  for (const auto& [name, value] : variables) entries.push_back(name + "=" + value);
+  return entries;
+}
+
 std::string read_all(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream content;
@@ -25,13 +54,22 @@ ChildProcess::ChildProcess(const std::string& program, const std::map<std::strin
                            const std::filesystem::path& output_folder,
                            const std::vector<std::string>& arguments, StandardOutput output)
     : out_path_(output_folder / "child.out"), err_path_(output_folder / "child.err") {
+  // Everything the child needs is made here: between fork and exec a child of
+  // a threaded process may only make async-signal-safe calls. A setenv there
+  // allocates, and waits for ever on an allocator lock that another thread of
+  // the test (the stand-in's, say) held at the fork.
+  const std::string path = executable_path(program);
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  const std::vector<std::string> variables = environment_with(environment);
+  std::vector<char*> envp;
+  for (const std::string& variable : variables) envp.push_back(const_cast<char*>(variable.c_str()));
+  envp.push_back(nullptr);
+
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
-    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(err, STDERR_FILENO);
     if (output == StandardOutput::file) {
@@ -46,7 +84,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::map<std::strin
       close(ends[1]);
     }
     signal(SIGPIPE, SIG_DFL);  // as a shell would start it
-    execvp(program.c_str(), argv.data());
+    execve(path.c_str(), argv.data(), envp.data());
     _exit(127);
   }
 }
