@@ -30,7 +30,15 @@ void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 
 constexpr auto kRequestLimit = 1500ms;
 constexpr auto kStallLimit = 1s;
+// What a case may take past its limit. It stays under what a slow server
+// holds an answer back (6 s) less the longer limit, so that a limit not kept
+// shows. Sanitizer builds need more: the 50 MiB of a huge answer take some
+// 4 s under ThreadSanitizer.
+#ifdef VELMO_SANITIZED
+constexpr auto kMargin = 4s;
+#else
 constexpr auto kMargin = 2500ms;
+#endif
 
 class HostileServiceTest : public PlaybackTest, public testing::WithParamInterface<HostileCase> {
  protected:
