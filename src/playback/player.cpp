@@ -45,6 +45,7 @@ class Preparation {
       audio::load_if_needed();
       audio::mpg123_api();
     } catch (...) {
+      // Left for the worker, as every failure here.
     }
     for (;;) {
       {
@@ -58,6 +59,7 @@ class Preparation {
       try {
         audio::open_if_needed();
       } catch (...) {
+        // Left for the worker.
       }
     }
   }
