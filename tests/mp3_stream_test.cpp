@@ -3,6 +3,8 @@
 // the audio callback pulls it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -119,6 +121,22 @@ TEST_F(Mp3StreamTest, SoundsAtTheFirstPullOnceRecognised) {
   std::vector<std::int16_t> sound(2048 * 2);
   EXPECT_FALSE(stream.fill(reinterpret_cast<std::uint8_t*>(sound.data()), sound.size() * sizeof(std::int16_t)));
   EXPECT_EQ(without_silent_frames(sound, 2).size(), sound.size()) << "sound from the first sample on";
+}
+
+TEST_F(Mp3StreamTest, PlayedCountsTheSoundAndNotTheSilenceBetween) {
+  for (const std::size_t run : {file_size(), std::size_t{417}}) {
+    audio::Mp3Stream stream(file_, {44100, kS16, 2});
+    std::vector<std::uint8_t> buffer(8192);
+    std::size_t published = 0;
+    while (!stream.probe()) stream.publish(published = std::min(file_size(), published + run));
+    EXPECT_EQ(stream.played().count(), 0);
+    for (int pulls = 0; !stream.fill(buffer.data(), buffer.size()) && pulls < 10'000; ++pulls) {
+      stream.publish(published = std::min(file_size(), published + run));
+      if (published == file_size()) stream.finish();
+    }
+    EXPECT_NEAR(std::chrono::duration<double>(stream.played()).count(), kToneSeconds, 0.001)
+        << "runs of " << run << " bytes";
+  }
 }
 
 TEST_F(Mp3StreamTest, SoundIsConvertedToTheOutputsRateAndChannels) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -95,6 +96,10 @@ class MprisTest : public testing::Test {
     bus.run(command_line);
     return wait_until([&] { return button_lines() == before + commands; });
   }
+  // Where the track stands, as a desktop's media controls ask for it.
+  double position_seconds() const {
+    return std::strtod(bus.run("playerctl --player=Velmo position 2>/dev/null").c_str(), nullptr);
+  }
   std::string title() const { return bus.run("playerctl --player=Velmo metadata xesam:title 2>/dev/null"); }
   bool hears(int row_number) {
     const int tone = tone_frequency(row(row_number));
@@ -178,11 +183,16 @@ TEST_F(MprisTest, PlayPausePausesTheSoundAndTheButtonShowsPlay) {
   EXPECT_EQ(status(), "Paused");
   EXPECT_EQ(button(), "▶");
   EXPECT_TRUE(wait_until([this] { return heard_tone(home / "sound.raw") == 0; }, 2s)) << "still sounding";
+  const double paused_at = position_seconds();
+  EXPECT_GT(paused_at, 0.0) << "it played before the pause";
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(position_seconds(), paused_at) << "a paused track keeps its place";
 
   ASSERT_TRUE(run_commands("playerctl --player=Velmo play-pause", 1));
   EXPECT_EQ(status(), "Playing");
   EXPECT_EQ(button(), "||");
   EXPECT_TRUE(hears(0));
+  EXPECT_GT(position_seconds(), paused_at);
 }
 
 TEST_F(MprisTest, PlayOnlyResumesAndPauseOnlyPauses) {

@@ -59,6 +59,10 @@ void MprisPlayer::Stop() {
 
 // The player cannot seek and opens no addresses.
 void MprisPlayer::Seek(qlonglong) {}
+// Microseconds into the track, as MPRIS counts. Not announced when it
+// changes: it changes all the time, and listeners ask for it.
+qlonglong MprisPlayer::position() const { return player::position().count(); }
+
 void MprisPlayer::SetPosition(const QDBusObjectPath&, qlonglong) {}
 void MprisPlayer::OpenUri(const QString&) {}
 

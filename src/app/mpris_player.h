@@ -38,7 +38,7 @@ class MprisPlayer : public QDBusAbstractAdaptor {
   QVariantMap metadata() const;
   double one() const { return 1.0; }
   void ignore(double) {}
-  qlonglong position() const { return 0; }  // the audio library does not tell
+  qlonglong position() const;
   bool can_go_next() const;
   bool can_go_previous() const;
   bool yes() const { return true; }

@@ -190,6 +190,13 @@ SoundState state() {
   return state_locked(e);
 }
 
+std::chrono::microseconds position() {
+  if (!is_open()) return {};
+  Engine& e = engine();
+  std::lock_guard lock(e.mutex);
+  return e.current != nullptr ? e.current->played() : std::chrono::microseconds{};
+}
+
 void set_listener(std::function<void()> listener) { engine().events.set_listener(std::move(listener)); }
 
 }  // namespace velmo::audio

@@ -4,6 +4,7 @@
 // playback workers never call into it at the same time.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -42,6 +43,9 @@ void resume();
 
 // Stopped with no track, or once the track has played to its end.
 SoundState state();
+
+// How much of the track the output plays has sounded; zero with none.
+std::chrono::microseconds position();
 
 // The one listener for changes of state(): see player::on_sound_change.
 void set_listener(std::function<void()> listener);

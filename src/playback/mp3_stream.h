@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -56,6 +57,10 @@ class Mp3Stream {
   // Whether the track has played to its end; from any thread.
   bool ended() const { return ended_.load(std::memory_order_acquire); }
 
+  // How much of the track has sounded: the silence played while bytes ran
+  // short does not count. From any thread.
+  std::chrono::microseconds played() const;
+
  private:
   bool feed_more();
   void use_format(long rate, int channels);
@@ -72,8 +77,9 @@ class Mp3Stream {
   std::atomic<std::size_t> published_{0};
   std::atomic<bool> complete_{false};
 
-  // Only the audio callback sets it; anyone may read it.
+  // Only the audio callback sets these; anyone may read them.
   std::atomic<bool> ended_{false};
+  std::atomic<std::uint64_t> played_bytes_{0};  // of sound in the output's format
 
   // The decoder's state. The downloading side alone uses it until the
   // stream is handed over (Mix_HookMusic, under SDL_mixer's audio lock),

@@ -106,6 +106,8 @@ int live_workers() { return velmo::live_workers(); }
 
 SoundState sound_state() { return audio::state(); }
 
+std::chrono::microseconds position() { return audio::position(); }
+
 void on_sound_change(std::function<void()> listener) { audio::set_listener(std::move(listener)); }
 
 }  // namespace velmo::player

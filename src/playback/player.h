@@ -3,6 +3,7 @@
 // which choice is heard live here, not in the handlers.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -62,6 +63,10 @@ int live_workers();
 // Stopped before any track, after a halt, and once a track has played to
 // its end. A track that waits for its bytes on a slow line is playing.
 SoundState sound_state();
+
+// How much of the track heard last has sounded, from its beginning; zero
+// before any track and after a halt.
+std::chrono::microseconds position();
 
 // Sets the one listener called, from any thread, whenever sound_state()
 // changes: a track started, paused, resumed, halted or ended (it may now and
