@@ -55,8 +55,8 @@ TEST(ConnectionsTest, TransfersAtTheSameTimeHaveConnectionsOfTheirOwn) {
   get(service.mp3_url(kRid));  // an idle connection, which either transfer could take
   // A download of some two seconds, as a track's takes a while, with requests beside it.
   service.set_mp3_pace(kRid, 32 * 1024);
-  auto download = std::async(std::launch::async,
-                             [&] { fetch_to_file(service.mp3_url(kRid), folder / "track.mp3"); });
+  auto download =
+      std::async(std::launch::async, [&] { fetch_to_file(service.mp3_url(kRid), folder / "track.mp3"); });
   const auto other_rid = standin::default_catalogue()[1].rid;
   for (int i = 0; i < 3; ++i) EXPECT_EQ(get(service.mp3_url(other_rid)), service.mp3_bytes(other_rid));
   download.get();

@@ -119,7 +119,8 @@ TEST_F(Mp3StreamTest, SoundsAtTheFirstPullOnceRecognised) {
   stream.publish(4096);
   ASSERT_TRUE(stream.probe());
   std::vector<std::int16_t> sound(2048 * 2);
-  EXPECT_FALSE(stream.fill(reinterpret_cast<std::uint8_t*>(sound.data()), sound.size() * sizeof(std::int16_t)));
+  EXPECT_FALSE(
+      stream.fill(reinterpret_cast<std::uint8_t*>(sound.data()), sound.size() * sizeof(std::int16_t)));
   EXPECT_EQ(without_silent_frames(sound, 2).size(), sound.size()) << "sound from the first sample on";
 }
 

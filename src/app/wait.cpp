@@ -86,7 +86,8 @@ class Helper {
   Helper() {
     std::thread thread([this] { serve(); });
     name_thread(thread, "handler-wait");  // not "bf": it is no playback worker
-    thread.detach();  // never ends: the process may end during a wait
+    // Never ends: the process may end during a wait.
+    thread.detach();
   }
 
   void run(std::function<void()> task) {

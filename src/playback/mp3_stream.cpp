@@ -192,7 +192,8 @@ std::chrono::microseconds Mp3Stream::played() const {
   const std::uint64_t bytes_per_second =
       static_cast<std::uint64_t>(output_.rate) * output_.channels * (SDL_AUDIO_BITSIZE(output_.format) / 8);
   if (bytes_per_second == 0) return {};
-  return std::chrono::microseconds(played_bytes_.load(std::memory_order_relaxed) * 1'000'000 / bytes_per_second);
+  return std::chrono::microseconds(played_bytes_.load(std::memory_order_relaxed) * 1'000'000 /
+                                   bytes_per_second);
 }
 
 }  // namespace velmo::audio
