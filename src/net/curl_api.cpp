@@ -19,20 +19,20 @@ CurlApi load_curl() {
       "libcurl.so.4",
 #endif
   });
-  const auto global_init = library_function<decltype(curl_global_init)>(library, "curl_global_init");
+  const auto global_init = VELMO_LIBRARY_FUNCTION(library, curl_global_init);
   if (global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("cannot initialise libcurl");
   return CurlApi{
-      library_function<decltype(curl_easy_init)>(library, "curl_easy_init"),
-      library_function<decltype(curl_easy_setopt)>(library, "curl_easy_setopt"),
-      library_function<decltype(curl_easy_perform)>(library, "curl_easy_perform"),
-      library_function<decltype(curl_easy_cleanup)>(library, "curl_easy_cleanup"),
-      library_function<decltype(curl_easy_strerror)>(library, "curl_easy_strerror"),
-      library_function<decltype(curl_slist_append)>(library, "curl_slist_append"),
-      library_function<decltype(curl_slist_free_all)>(library, "curl_slist_free_all"),
-      library_function<decltype(curl_easy_reset)>(library, "curl_easy_reset"),
-      library_function<decltype(curl_share_init)>(library, "curl_share_init"),
-      library_function<decltype(curl_share_setopt)>(library, "curl_share_setopt"),
-      library_function<decltype(curl_share_cleanup)>(library, "curl_share_cleanup"),
+      VELMO_LIBRARY_FUNCTION(library, curl_easy_init),
+      VELMO_LIBRARY_FUNCTION(library, curl_easy_setopt),
+      VELMO_LIBRARY_FUNCTION(library, curl_easy_perform),
+      VELMO_LIBRARY_FUNCTION(library, curl_easy_cleanup),
+      VELMO_LIBRARY_FUNCTION(library, curl_easy_strerror),
+      VELMO_LIBRARY_FUNCTION(library, curl_slist_append),
+      VELMO_LIBRARY_FUNCTION(library, curl_slist_free_all),
+      VELMO_LIBRARY_FUNCTION(library, curl_easy_reset),
+      VELMO_LIBRARY_FUNCTION(library, curl_share_init),
+      VELMO_LIBRARY_FUNCTION(library, curl_share_setopt),
+      VELMO_LIBRARY_FUNCTION(library, curl_share_cleanup),
   };
 }
 

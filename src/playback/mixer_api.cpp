@@ -18,17 +18,17 @@ MixerApi load_mixer() {
   });
   // SDL's own functions resolve through SDL_mixer, which depends on SDL.
   return MixerApi{
-      library_function<decltype(SDL_InitSubSystem)>(library, "SDL_InitSubSystem"),
-      library_function<decltype(SDL_QuitSubSystem)>(library, "SDL_QuitSubSystem"),
-      library_function<decltype(SDL_GetError)>(library, "SDL_GetError"),
-      library_function<decltype(Mix_OpenAudio)>(library, "Mix_OpenAudio"),
-      library_function<decltype(Mix_QuerySpec)>(library, "Mix_QuerySpec"),
-      library_function<decltype(Mix_HookMusic)>(library, "Mix_HookMusic"),
-      library_function<decltype(SDL_NewAudioStream)>(library, "SDL_NewAudioStream"),
-      library_function<decltype(SDL_AudioStreamPut)>(library, "SDL_AudioStreamPut"),
-      library_function<decltype(SDL_AudioStreamGet)>(library, "SDL_AudioStreamGet"),
-      library_function<decltype(SDL_AudioStreamFlush)>(library, "SDL_AudioStreamFlush"),
-      library_function<decltype(SDL_FreeAudioStream)>(library, "SDL_FreeAudioStream"),
+      VELMO_LIBRARY_FUNCTION(library, SDL_InitSubSystem),
+      VELMO_LIBRARY_FUNCTION(library, SDL_QuitSubSystem),
+      VELMO_LIBRARY_FUNCTION(library, SDL_GetError),
+      VELMO_LIBRARY_FUNCTION(library, Mix_OpenAudio),
+      VELMO_LIBRARY_FUNCTION(library, Mix_QuerySpec),
+      VELMO_LIBRARY_FUNCTION(library, Mix_HookMusic),
+      VELMO_LIBRARY_FUNCTION(library, SDL_NewAudioStream),
+      VELMO_LIBRARY_FUNCTION(library, SDL_AudioStreamPut),
+      VELMO_LIBRARY_FUNCTION(library, SDL_AudioStreamGet),
+      VELMO_LIBRARY_FUNCTION(library, SDL_AudioStreamFlush),
+      VELMO_LIBRARY_FUNCTION(library, SDL_FreeAudioStream),
   };
 }
 

@@ -2,12 +2,6 @@
 
 #include "support/dynamic_library.h"
 
-// mpg123.h maps some names onto versioned symbols (mpg123_param is
-// mpg123_param2): look up the name the header maps to.
-#define VELMO_SYMBOL_NAME(name) VELMO_QUOTED(name)
-#define VELMO_QUOTED(name) #name
-#define VELMO_MPG123_FUNCTION(name) library_function<decltype(name)>(library, VELMO_SYMBOL_NAME(name))
-
 namespace velmo::audio {
 
 namespace {
@@ -23,12 +17,12 @@ Mpg123Api load_mpg123() {
 #endif
   });
   return Mpg123Api{
-      VELMO_MPG123_FUNCTION(mpg123_new),       VELMO_MPG123_FUNCTION(mpg123_delete),
-      VELMO_MPG123_FUNCTION(mpg123_param),     VELMO_MPG123_FUNCTION(mpg123_format_none),
-      VELMO_MPG123_FUNCTION(mpg123_format2),   VELMO_MPG123_FUNCTION(mpg123_open_feed),
-      VELMO_MPG123_FUNCTION(mpg123_feed),      VELMO_MPG123_FUNCTION(mpg123_read),
-      VELMO_MPG123_FUNCTION(mpg123_getformat), VELMO_MPG123_FUNCTION(mpg123_info),
-      VELMO_MPG123_FUNCTION(mpg123_strerror),
+      VELMO_LIBRARY_FUNCTION(library, mpg123_new),       VELMO_LIBRARY_FUNCTION(library, mpg123_delete),
+      VELMO_LIBRARY_FUNCTION(library, mpg123_param),     VELMO_LIBRARY_FUNCTION(library, mpg123_format_none),
+      VELMO_LIBRARY_FUNCTION(library, mpg123_format2),   VELMO_LIBRARY_FUNCTION(library, mpg123_open_feed),
+      VELMO_LIBRARY_FUNCTION(library, mpg123_feed),      VELMO_LIBRARY_FUNCTION(library, mpg123_read),
+      VELMO_LIBRARY_FUNCTION(library, mpg123_getformat), VELMO_LIBRARY_FUNCTION(library, mpg123_info),
+      VELMO_LIBRARY_FUNCTION(library, mpg123_strerror),
   };
 }
 

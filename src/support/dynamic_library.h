@@ -21,3 +21,11 @@ Function* library_function(void* library, const char* name) {
 }
 
 }  // namespace velmo
+
+// The function `name` from `library`, typed as its header declares it. The
+// name is expanded before it is quoted: a header may map it onto a versioned
+// symbol (mpg123.h maps mpg123_param onto mpg123_param2).
+#define VELMO_LIBRARY_FUNCTION(library, name) \
+  ::velmo::library_function<decltype(name)>(library, VELMO_EXPANDED_NAME(name))
+#define VELMO_EXPANDED_NAME(name) VELMO_QUOTED_NAME(name)
+#define VELMO_QUOTED_NAME(name) #name
