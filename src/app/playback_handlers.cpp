@@ -24,9 +24,10 @@ std::string printList(AppState& state, int num) {
   if (num < 0 || static_cast<std::size_t>(num) >= state.results.size()) {
     throw std::runtime_error("row " + std::to_string(num) + " is not in the result list");
   }
-  return wait_for<std::string>(state, [client = state.client, rid = state.results.kuwo_rid[num]] {
-    return fetch_mp3_url(client, rid);
-  });
+  return wait_for<std::string>(state,
+                               [client = client_for_request(state), rid = state.results.kuwo_rid[num]] {
+                                 return fetch_mp3_url(client, rid);
+                               });
 }
 
 void play_num(AppState& state, int number) {
