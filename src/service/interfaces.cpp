@@ -33,6 +33,22 @@ std::string interface_origin(const ServiceSettings& settings, ServiceInterface w
   return place.public_origin;
 }
 
+const char* interface_name(ServiceInterface which) {
+  switch (which) {
+    case ServiceInterface::web_search:
+      return "the web search";
+    case ServiceInterface::client_search:
+      return "the client search";
+    case ServiceInterface::web_look_up:
+      return "the web look-up";
+    case ServiceInterface::address_json:
+      return "the address server (JSON)";
+    case ServiceInterface::address_text:
+      return "the address server (text)";
+  }
+  return "";
+}
+
 std::string interface_address(const ServiceSettings& settings, ServiceInterface which) {
   return interface_origin(settings, which) + place_of(which).path;
 }

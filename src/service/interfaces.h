@@ -22,6 +22,9 @@ enum class ServiceInterface {
 // one host of the settings for all of them.
 std::string interface_origin(const ServiceSettings& settings, ServiceInterface which);
 
+// What a diagnostic line calls the interface: "the client search".
+const char* interface_name(ServiceInterface which);
+
 // The interface's address without its query, for a diagnostic line.
 std::string interface_address(const ServiceSettings& settings, ServiceInterface which);
 

@@ -41,22 +41,6 @@ auto read_or_refuse(const net::HttpAnswer& answer, Read read) -> decltype(read(a
   return result;
 }
 
-const char* interface_name(ServiceInterface which) {
-  switch (which) {
-    case ServiceInterface::web_search:
-      return "the web search";
-    case ServiceInterface::client_search:
-      return "the client search";
-    case ServiceInterface::web_look_up:
-      return "the web look-up";
-    case ServiceInterface::address_json:
-      return "the address server (JSON)";
-    case ServiceInterface::address_text:
-      return "the address server (text)";
-  }
-  return "";
-}
-
 // Asks the interfaces in the run's order until one answers; tells of a
 // change of the interface that answers.
 template <class Result, class Ask>
