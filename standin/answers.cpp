@@ -178,10 +178,7 @@ std::string search_answer(const Listing& listing, const httplib::Request& req, M
   return dump(body);
 }
 
-std::string look_up_answer(const Listing& listing, const httplib::Request& req, Misbehaviour mode,
-                           const std::optional<std::string>& url_override) {
-  const std::string rid = req.get_param_value("rid");
-  const CatalogueTrack* track = all_digits(rid) ? listing.find(std::stoll(rid)) : nullptr;
+std::string address_json(const CatalogueTrack* track, Misbehaviour mode, const std::string& url) {
   Json body;
   if (!track) {
     body["code"] = -1;
@@ -194,10 +191,17 @@ std::string look_up_answer(const Listing& listing, const httplib::Request& req, 
     } else if (mode == Misbehaviour::url_is_empty) {
       body["url"] = "";
     } else if (mode != Misbehaviour::missing_url) {
-      body["url"] = mp3_address(listing, *track, url_override);
+      body["url"] = url;
     }
   }
   return dump(body);
+}
+
+std::string look_up_answer(const Listing& listing, const httplib::Request& req, Misbehaviour mode,
+                           const std::optional<std::string>& url_override) {
+  const std::string rid = req.get_param_value("rid");
+  const CatalogueTrack* track = all_digits(rid) ? listing.find(std::stoll(rid)) : nullptr;
+  return address_json(track, mode, track ? mp3_address(listing, *track, url_override) : std::string());
 }
 
 std::string site_page() {

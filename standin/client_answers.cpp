@@ -163,17 +163,7 @@ std::string address_server_answer(const Listing& listing, const httplib::Request
     if (mode == Misbehaviour::url_is_empty) return "";
     return url;
   }
-  Json body;
-  body["code"] = 200;
-  body["msg"] = "success";
-  if (mode == Misbehaviour::url_is_number) {
-    body["url"] = track->rid;
-  } else if (mode == Misbehaviour::url_is_empty) {
-    body["url"] = "";
-  } else if (mode != Misbehaviour::missing_url) {
-    body["url"] = url;
-  }
-  return dump(body);
+  return address_json(track, mode, url);
 }
 
 }  // namespace standin::internal

@@ -69,6 +69,10 @@ std::string search_answer(const Listing& listing, const httplib::Request& req, M
 std::string look_up_answer(const Listing& listing, const httplib::Request& req, Misbehaviour mode,
                            const std::optional<std::string>& url_override);
 
+// {"code":200,"msg":"success","url":`url`} for a track, spoilt as `mode`
+// says; without a track, a code of -1 and no "url".
+std::string address_json(const CatalogueTrack* track, Misbehaviour mode, const std::string& url);
+
 // The web look-up's answer once it closed: the site's HTML page.
 std::string site_page();
 

@@ -17,6 +17,21 @@ struct QuirkCase {
   Track expected;  // the one track the body lists
 };
 
+using FailureCases = std::vector<std::pair<std::string, std::string>>;
+
+// Each body fails with its reason.
+template <class Parse>
+void expect_failures(Parse parse, const FailureCases& cases) {
+  for (const auto& [body, why] : cases) {
+    try {
+      parse(body);
+      ADD_FAILURE() << body << ": no failure";
+    } catch (const std::runtime_error& failure) {
+      EXPECT_EQ(std::string(failure.what()), why) << body;
+    }
+  }
+}
+
 const std::string kCover = std::string(kAlbumCoverBase) + "120/s3s94/93/211513640.jpg";
 
 TEST(ClientSearchAnswer, QuirksOfTheFieldGiveTheSameTrack) {
@@ -81,25 +96,19 @@ TEST(ClientSearchAnswer, EmptyPagesTransientOrNot) {
 }
 
 TEST(ClientSearchAnswer, RefusalsAndOtherShapesFail) {
-  const std::pair<const char*, const char*> cases[] = {
-      {R"({"success":false,"message":"The request is illegal!"})",
-       "the service refused: The request is illegal!"},
-      {"<html>busy</html>", "the answer is not JSON"},
-      {"IPDeny", "the service refused: IPDeny"},
-      {R"({"TOTAL":"1"})", "the answer has no \"abslist\""},
-      {R"({"abslist":{"0":{}}})", "\"abslist\" in the answer is not an array"},
-      {R"({"abslist":[1]})", "a track in the answer is not an object"},
-      {"{'abslist':[{'NAME':'unclosed}]}", "the service refused: {'abslist':[{'NAME':'unclosed}]}"},
-      {"[]", "the answer is not a JSON object"},
-  };
-  for (const auto& [body, why] : cases) {
-    try {
-      parse_client_search_answer(body);
-      ADD_FAILURE() << body << ": no failure";
-    } catch (const std::runtime_error& failure) {
-      EXPECT_EQ(std::string(failure.what()), why) << body;
-    }
-  }
+  expect_failures(
+      parse_client_search_answer,
+      {
+          {R"({"success":false,"message":"The request is illegal!"})",
+           "the service refused: The request is illegal!"},
+          {"<html>busy</html>", "the answer is not JSON"},
+          {"IPDeny", "the service refused: IPDeny"},
+          {R"({"TOTAL":"1"})", "the answer has no \"abslist\""},
+          {R"({"abslist":{"0":{}}})", "\"abslist\" in the answer is not an array"},
+          {R"({"abslist":[1]})", "a track in the answer is not an object"},
+          {"{'abslist':[{'NAME':'unclosed}]}", "the service refused: {'abslist':[{'NAME':'unclosed}]}"},
+          {"[]", "the answer is not a JSON object"},
+      });
 }
 
 TEST(JsObjectQuotes, OnlyDelimitingQuotesChange) {
@@ -126,23 +135,16 @@ TEST(AddressServerAnswer, EitherFormGivesTheAddress) {
 }
 
 TEST(AddressServerAnswer, NoAddressFails) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"failed", "the address server has no MP3 of this track"},
-      {"failed\n", "the address server has no MP3 of this track"},
-      {"", "the answer is not JSON"},
-      {"http://x/1.mp3 http://y/2.mp3", "the address server's answer is not one address"},
-      {R"({"code":-1,"msg":"failed"})", "the answer has no \"url\""},
-      {"<html></html>", "the answer is not JSON"},
-      {"228908", "the service refused: 228908"},
-  };
-  for (const auto& [body, why] : cases) {
-    try {
-      parse_address_server_answer(body);
-      ADD_FAILURE() << body << ": no failure";
-    } catch (const std::runtime_error& failure) {
-      EXPECT_EQ(std::string(failure.what()), why) << body;
-    }
-  }
+  expect_failures(parse_address_server_answer,
+                  {
+                      {"failed", "the address server has no MP3 of this track"},
+                      {"failed\n", "the address server has no MP3 of this track"},
+                      {"", "the answer is not JSON"},
+                      {"http://x/1.mp3 http://y/2.mp3", "the address server's answer is not one address"},
+                      {R"({"code":-1,"msg":"failed"})", "the answer has no \"url\""},
+                      {"<html></html>", "the answer is not JSON"},
+                      {"228908", "the service refused: 228908"},
+                  });
 }
 
 TEST(ClientRequests, AddressesInTheClientsOrder) {

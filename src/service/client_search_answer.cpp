@@ -31,26 +31,23 @@ TrackId client_rid(const nlohmann::json& entry) {
   return all_digits(digits) ? TrackId::number(std::move(digits)) : TrackId{};
 }
 
-// Names often end in "&nbsp;": decoded, it is U+00A0, as invisible as a blank.
-std::string trimmed(std::string_view text) {
-  static constexpr std::string_view kNoBreakSpace = "\u00A0";
-  for (;;) {
-    if (text.starts_with(' ')) {
-      text.remove_prefix(1);
-    } else if (text.starts_with(kNoBreakSpace)) {
-      text.remove_prefix(kNoBreakSpace.size());
-    } else {
-      break;
+// Takes one blank off the start or the end of `text`: a space or U+00A0,
+// which "&nbsp;" decodes to. False when there is none.
+bool strip_blank(std::string_view& text, bool at_end) {
+  for (const std::string_view blank : {std::string_view(" "), std::string_view("\u00A0")}) {
+    if (at_end ? text.ends_with(blank) : text.starts_with(blank)) {
+      at_end ? text.remove_suffix(blank.size()) : text.remove_prefix(blank.size());
+      return true;
     }
   }
-  for (;;) {
-    if (text.ends_with(' ')) {
-      text.remove_suffix(1);
-    } else if (text.ends_with(kNoBreakSpace)) {
-      text.remove_suffix(kNoBreakSpace.size());
-    } else {
-      break;
-    }
+  return false;
+}
+
+// Names often end in "&nbsp;", as invisible as a blank.
+std::string trimmed(std::string_view text) {
+  while (strip_blank(text, /*at_end=*/false)) {
+  }
+  while (strip_blank(text, /*at_end=*/true)) {
   }
   return std::string(text);
 }
