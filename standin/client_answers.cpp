@@ -143,8 +143,9 @@ std::string client_search_answer(const Listing& listing, const httplib::Request&
   body["SHOW"] = transient || hits.empty() ? "0" : "1";
   body["TOTAL"] = total;
   body["UK"] = "0";
-  if (mode != Misbehaviour::missing_data && mode != Misbehaviour::missing_list)
+  if (mode != Misbehaviour::missing_data && mode != Misbehaviour::missing_list) {
     body["abslist"] = std::move(list);
+  }
   body["searchgroup"] = "";
   // Not asked for JSON, the interface answers a JavaScript object.
   const bool json_asked = req.get_param_value("rformat") == "json" && req.get_param_value("mobi") == "1";
