@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Runs the player against the bundled stand-in music service on 127.0.0.1.
-# Search for 周杰伦, 林俊杰 or 邓紫棋 to see its catalogue.
+# Runs the player against the bundled stand-in music service on 127.0.0.1,
+# which answers as the real service does today: its web interface refuses,
+# and the player searches and plays through the client interfaces (it says
+# so on its standard output). Search for 周杰伦, 林俊杰 or 邓紫棋 to see the
+# catalogue.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -8,7 +11,7 @@ scripts/build.sh velmo-player velmo-standin
 bin=${VELMO_BUILD_DIR:-build}/bin
 
 standin_output=$(mktemp)
-"$bin/velmo-standin" >"$standin_output" &
+"$bin/velmo-standin" --web-refuses >"$standin_output" &
 standin_pid=$!
 trap 'kill "$standin_pid" 2>/dev/null; wait "$standin_pid" 2>/dev/null; rm -f "$standin_output"' EXIT
 

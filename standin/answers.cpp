@@ -11,16 +11,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Stable numbers derived from names, for the ids the real answers carry.
-std::uint32_t fnv1a(const std::string& text) {
-  std::uint32_t hash = 2166136261u;
-  for (unsigned char c : text) {
-    hash ^= c;
-    hash *= 16777619u;
-  }
-  return hash;
-}
-
 std::string ascii_lower(std::string text) {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -30,12 +20,6 @@ std::string ascii_lower(std::string text) {
 
 std::string two_digits(int n) {
   return std::string(1, static_cast<char>('0' + n / 10 % 10)) + static_cast<char>('0' + n % 10);
-}
-
-int positive_or(const std::string& text, int fallback) {
-  if (!all_digits(text) || text.size() > 6) return fallback;
-  int value = std::stoi(text);
-  return value > 0 ? value : fallback;
 }
 
 std::string dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
@@ -100,6 +84,41 @@ Json track_json(const Listing& listing, const CatalogueTrack& track, Misbehaviou
 
 }  // namespace
 
+std::uint32_t fnv1a(const std::string& text) {
+  std::uint32_t hash = 2166136261u;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+int positive_or(const std::string& text, int fallback) {
+  if (!all_digits(text) || text.size() > 6) return fallback;
+  int value = std::stoi(text);
+  return value > 0 ? value : fallback;
+}
+
+std::vector<const CatalogueTrack*> matching_tracks(const std::vector<CatalogueTrack>& tracks,
+                                                   const std::string& key) {
+  const std::string wanted = ascii_lower(key);
+  std::vector<const CatalogueTrack*> hits;
+  if (wanted.empty()) return hits;
+  for (const auto& track : tracks) {
+    if (ascii_lower(track.name).find(wanted) != std::string::npos ||
+        ascii_lower(track.artist).find(wanted) != std::string::npos ||
+        ascii_lower(track.album).find(wanted) != std::string::npos) {
+      hits.push_back(&track);
+    }
+  }
+  return hits;
+}
+
+std::string mp3_address(const Listing& listing, const CatalogueTrack& track,
+                        const std::optional<std::string>& url_override) {
+  return url_override ? *url_override : listing.base_url + "/mp3/" + std::to_string(track.rid) + ".mp3";
+}
+
 bool all_digits(const std::string& text) {
   return !text.empty() && text.size() <= 18 &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -120,20 +139,10 @@ const CatalogueTrack* Listing::find(std::int64_t rid) const {
 }
 
 std::string search_answer(const Listing& listing, const httplib::Request& req, Misbehaviour mode) {
-  const std::string key = ascii_lower(req.get_param_value("key"));
   const int pn = positive_or(req.get_param_value("pn"), 1);
   const int rn = positive_or(req.get_param_value("rn"), 30);
 
-  std::vector<const CatalogueTrack*> hits;
-  if (!key.empty()) {
-    for (const auto& track : listing.tracks) {
-      if (ascii_lower(track.name).find(key) != std::string::npos ||
-          ascii_lower(track.artist).find(key) != std::string::npos ||
-          ascii_lower(track.album).find(key) != std::string::npos) {
-        hits.push_back(&track);
-      }
-    }
-  }
+  std::vector<const CatalogueTrack*> hits = matching_tracks(listing.tracks, req.get_param_value("key"));
   if (mode == Misbehaviour::empty_list) hits.clear();
 
   Json list = Json::array();
@@ -169,10 +178,7 @@ std::string search_answer(const Listing& listing, const httplib::Request& req, M
   return dump(body);
 }
 
-std::string look_up_answer(const Listing& listing, const httplib::Request& req, Misbehaviour mode,
-                           const std::optional<std::string>& url_override) {
-  const std::string rid = req.get_param_value("rid");
-  const CatalogueTrack* track = all_digits(rid) ? listing.find(std::stoll(rid)) : nullptr;
+std::string address_json(const CatalogueTrack* track, Misbehaviour mode, const std::string& url) {
   Json body;
   if (!track) {
     body["code"] = -1;
@@ -185,11 +191,22 @@ std::string look_up_answer(const Listing& listing, const httplib::Request& req, 
     } else if (mode == Misbehaviour::url_is_empty) {
       body["url"] = "";
     } else if (mode != Misbehaviour::missing_url) {
-      body["url"] =
-          url_override ? *url_override : listing.base_url + "/mp3/" + std::to_string(track->rid) + ".mp3";
+      body["url"] = url;
     }
   }
   return dump(body);
+}
+
+std::string look_up_answer(const Listing& listing, const httplib::Request& req, Misbehaviour mode,
+                           const std::optional<std::string>& url_override) {
+  const std::string rid = req.get_param_value("rid");
+  const CatalogueTrack* track = all_digits(rid) ? listing.find(std::stoll(rid)) : nullptr;
+  return address_json(track, mode, track ? mp3_address(listing, *track, url_override) : std::string());
+}
+
+std::string site_page() {
+  return "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>酷我音乐</title></head>"
+         "<body><div id=\"__nuxt\"></div><script src=\"/www/_nuxt/app.js\"></script></body></html>";
 }
 
 }  // namespace standin::internal

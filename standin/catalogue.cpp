@@ -62,6 +62,8 @@ std::vector<CatalogueTrack> make_catalogue() {
       {54892037, "可惜没如果", "林俊杰", "新地球", 298},
       {9487213, "光年之外", "邓紫棋", "光年之外", 235},
       {651240, "十年", "陈奕迅", "黑白灰", 205},
+      // An apostrophe, which the client search leaves bare in single quotes.
+      {62318791, "It's You", "陈奕迅", "Stranger Under My Skin", 214},
   };
   std::vector<CatalogueTrack> tracks;
   std::size_t i = 0;

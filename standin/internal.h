@@ -36,6 +36,17 @@ std::shared_ptr<const std::string> tone_bytes(const std::string& file);
 
 // answers.cpp ----------------------------------------------------------------
 
+// Stable numbers derived from names, for the ids the real answers carry.
+std::uint32_t fnv1a(const std::string& text);
+
+// The tracks whose title, artist or album holds `key` (ASCII letters in any
+// case), in catalogue order.
+std::vector<const CatalogueTrack*> matching_tracks(const std::vector<CatalogueTrack>& tracks,
+                                                   const std::string& key);
+
+// A positive number given as digits, else `fallback`.
+int positive_or(const std::string& text, int fallback);
+
 // The catalogue as the search and look-up answers show it.
 struct Listing {
   std::vector<CatalogueTrack> tracks;
@@ -46,6 +57,10 @@ struct Listing {
   const CatalogueTrack* find(std::int64_t rid) const;
 };
 
+// The address a track's MP3 is served at; `url_override` when given.
+std::string mp3_address(const Listing& listing, const CatalogueTrack& track,
+                        const std::optional<std::string>& url_override);
+
 // The search answer to the request's key, pn, rn and reqId, shaped by `mode`.
 std::string search_answer(const Listing& listing, const httplib::Request& req, Misbehaviour mode);
 
@@ -53,6 +68,35 @@ std::string search_answer(const Listing& listing, const httplib::Request& req, M
 // given, else the track's address on this stand-in.
 std::string look_up_answer(const Listing& listing, const httplib::Request& req, Misbehaviour mode,
                            const std::optional<std::string>& url_override);
+
+// {"code":200,"msg":"success","url":`url`} for a track, spoilt as `mode`
+// says; without a track, a code of -1 and no "url".
+std::string address_json(const CatalogueTrack* track, Misbehaviour mode, const std::string& url);
+
+// The web look-up's answer once it closed: the site's HTML page.
+std::string site_page();
+
+// client_answers.cpp ---------------------------------------------------------
+
+// The client search's answer (r.s) to the request's all, pn and rn, shaped by
+// `mode`; `transient` makes it the empty page a repeat fills.
+std::string client_search_answer(const Listing& listing, const httplib::Request& req, Misbehaviour mode,
+                                 bool transient);
+
+// The address server's answer (anti.s) for the request's rid, in the form its
+// type asks for (convert_url3: JSON; convert_url: text), shaped by `mode`.
+std::string address_server_answer(const Listing& listing, const httplib::Request& req, Misbehaviour mode,
+                                  const std::optional<std::string>& url_override);
+
+// lyrics_answers.cpp ---------------------------------------------------------
+
+// The lyrics interface's answer for the request's musicId; a null list for
+// a track not in the catalogue.
+std::string lyrics_answer(const Listing& listing, const httplib::Request& req);
+
+// The mobile song information for the request's musicId, or its "query
+// failed" (status 301) for a track not in the catalogue or when `query_fails`.
+std::string song_info_answer(const Listing& listing, const httplib::Request& req, bool query_fails);
 
 // faults.cpp -----------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // velmo-standin: serves the stand-in music service until SIGINT or SIGTERM,
 // for trying the player by hand without reaching the real service. --pace
-// holds every MP3 answer to a rate, as a slow link would.
+// holds every MP3 answer to a rate, as a slow link would; --web-refuses has
+// the web interface refuse, as the real one does today.
 #include <signal.h>
 
 #include <cstdio>
@@ -43,6 +44,7 @@ bool parse_pace(const std::string& text, std::size_t& pace) {
 int main(int argc, char** argv) {
   int port = 0;
   std::size_t pace = 0;
+  bool web_refuses = false;
   std::vector<standin::CatalogueTrack> catalogue = standin::default_catalogue();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -50,6 +52,10 @@ int main(int argc, char** argv) {
     if (arg == "--extra-track") {
       if (i + 1 >= argc) return usage_error(arg, "needs an MP3 file");
       catalogue.push_back(standin::benchmark_track(argv[++i]));
+      continue;
+    }
+    if (arg == "--web-refuses") {
+      web_refuses = true;
       continue;
     }
     if (arg == "--pace") {
@@ -66,7 +72,8 @@ int main(int argc, char** argv) {
     } else {
       return usage_error(
           arg,
-          "unknown argument (usage: velmo-standin [--port N] [--extra-track MP3] [--pace BYTES_PER_SECOND])");
+          "unknown argument (usage: velmo-standin [--port N] [--extra-track MP3] [--pace BYTES_PER_SECOND] "
+          "[--web-refuses])");
     }
     if (!parse_port(value, port)) {
       return usage_error("--port " + value, "not a port number from 0 to 65535");
@@ -83,6 +90,7 @@ int main(int argc, char** argv) {
   try {
     standin::StandIn service(port, std::move(catalogue));
     service.set_default_mp3_pace(pace);
+    if (web_refuses) service.set_web_refusal(standin::WebRefusal::request_illegal);
     std::cout << "velmo-standin listening on " << service.host() << std::endl;
 
     std::thread waiter([&] {

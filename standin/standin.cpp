@@ -6,6 +6,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "internal.h"
 
@@ -30,6 +31,10 @@ struct StandIn::Impl {
 
   mutable std::mutex mutex;  // guards everything below
   Misbehaviour misbehaviour = Misbehaviour::none;
+  bool transient_page_due = false;  // for Misbehaviour::transient_empty_once
+  WebRefusal web_refusal = WebRefusal::none;
+  bool lyrics_down = false;
+  int song_info_failures = 0;
   std::chrono::milliseconds delay{2000};
   std::map<std::int64_t, std::chrono::milliseconds> mp3_delays;
   std::map<std::int64_t, std::size_t> mp3_paces;
@@ -42,6 +47,16 @@ struct StandIn::Impl {
   Misbehaviour current() const {
     std::lock_guard lock(mutex);
     return misbehaviour;
+  }
+
+  WebRefusal current_web_refusal() const {
+    std::lock_guard lock(mutex);
+    return web_refusal;
+  }
+
+  std::optional<std::string> current_url_override() const {
+    std::lock_guard lock(mutex);
+    return url_override;
   }
 
   void pause_if_slow() {
@@ -81,6 +96,10 @@ struct StandIn::Impl {
 
   void search(const httplib::Request& req, httplib::Response& res) {
     pause_if_slow();
+    if (const WebRefusal refusal = current_web_refusal(); refusal != WebRefusal::none) {
+      res.set_content(web_refusal_body(refusal), internal::kJson);
+      return;
+    }
     const Misbehaviour mode = current();
     if (sender.answer_alike(mode, Endpoint::search, req, res)) return;
     // A 500 still carries a well-formed answer, so only the status tells.
@@ -90,15 +109,64 @@ struct StandIn::Impl {
 
   void look_up(const httplib::Request& req, httplib::Response& res) {
     pause_if_slow();
+    if (current_web_refusal() != WebRefusal::none) {
+      res.set_content(internal::site_page(), internal::kHtml);
+      return;
+    }
     const Misbehaviour mode = current();
     if (sender.answer_alike(mode, Endpoint::look_up, req, res)) return;
-    std::optional<std::string> url;
+    if (mode == Misbehaviour::http_500_json) res.status = 500;
+    send_json(req, res, mode, Endpoint::look_up,
+              internal::look_up_answer(listing, req, mode, current_url_override()));
+  }
+
+  void client_search(const httplib::Request& req, httplib::Response& res) {
+    pause_if_slow();
+    const Misbehaviour mode = current();
+    if (sender.answer_alike(mode, Endpoint::search, req, res)) return;
+    bool transient = false;
     {
       std::lock_guard lock(mutex);
-      url = url_override;
+      transient = mode == Misbehaviour::transient_empty_once && std::exchange(transient_page_due, false);
     }
     if (mode == Misbehaviour::http_500_json) res.status = 500;
-    send_json(req, res, mode, Endpoint::look_up, internal::look_up_answer(listing, req, mode, url));
+    send_json(req, res, mode, Endpoint::search,
+              internal::client_search_answer(listing, req, mode, transient));
+  }
+
+  void address_server(const httplib::Request& req, httplib::Response& res) {
+    pause_if_slow();
+    const Misbehaviour mode = current();
+    if (sender.answer_alike(mode, Endpoint::look_up, req, res)) return;
+    if (mode == Misbehaviour::http_500_json) res.status = 500;
+    std::string answer = internal::address_server_answer(listing, req, mode, current_url_override());
+    const char* type = answer.starts_with('{') ? internal::kJson : internal::kText;
+    internal::Body body = internal::whole_body(std::make_shared<const std::string>(std::move(answer)), type);
+    internal::spoil(body, mode, Endpoint::look_up);
+    sender.send(req, res, std::move(body));
+  }
+
+  void lyrics(const httplib::Request& req, httplib::Response& res) {
+    bool down = false;
+    {
+      std::lock_guard lock(mutex);
+      down = lyrics_down;
+    }
+    if (down) {
+      res.set_content(internal::site_page(), internal::kHtml);
+      return;
+    }
+    res.set_content(internal::lyrics_answer(listing, req), internal::kJson);
+  }
+
+  void song_info(const httplib::Request& req, httplib::Response& res) {
+    bool fails = false;
+    {
+      std::lock_guard lock(mutex);
+      fails = song_info_failures > 0;
+      if (fails) --song_info_failures;
+    }
+    res.set_content(internal::song_info_answer(listing, req, fails), internal::kJson);
   }
 
   void mp3(const httplib::Request& req, httplib::Response& res) {
@@ -174,6 +242,14 @@ StandIn::StandIn(int port, std::vector<CatalogueTrack> catalogue)
              [&impl](const httplib::Request& req, httplib::Response& res) { impl.search(req, res); });
   server.Get("/url",
              [&impl](const httplib::Request& req, httplib::Response& res) { impl.look_up(req, res); });
+  server.Get("/r.s",
+             [&impl](const httplib::Request& req, httplib::Response& res) { impl.client_search(req, res); });
+  server.Get("/anti.s",
+             [&impl](const httplib::Request& req, httplib::Response& res) { impl.address_server(req, res); });
+  server.Get("/openapi/v1/www/lyric/getlyric",
+             [&impl](const httplib::Request& req, httplib::Response& res) { impl.lyrics(req, res); });
+  server.Get("/newh5/singles/songinfoandlrc",
+             [&impl](const httplib::Request& req, httplib::Response& res) { impl.song_info(req, res); });
   server.Get(R"(/mp3/(\d+)\.mp3)",
              [&impl](const httplib::Request& req, httplib::Response& res) { impl.mp3(req, res); });
 
@@ -215,6 +291,32 @@ std::string StandIn::host() const { return "127.0.0.1:" + std::to_string(impl_->
 void StandIn::set_misbehaviour(Misbehaviour misbehaviour) {
   std::lock_guard lock(impl_->mutex);
   impl_->misbehaviour = misbehaviour;
+  impl_->transient_page_due = misbehaviour == Misbehaviour::transient_empty_once;
+}
+
+void StandIn::set_lyrics_failures(bool lyrics_down, int song_info_failures) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->lyrics_down = lyrics_down;
+  impl_->song_info_failures = song_info_failures;
+}
+
+void StandIn::set_web_refusal(WebRefusal refusal) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->web_refusal = refusal;
+}
+
+std::string web_refusal_body(WebRefusal refusal) {
+  switch (refusal) {
+    case WebRefusal::csrf_token_not_found:
+      return R"({"success":false,"message":"CSRF Token Not Found!","now":"2023-07-04T15:05:20.168Z"})";
+    case WebRefusal::csrf_token_invalid:
+      return R"({"success":false,"message":"CSRF token Invalid!","now":"2023-07-14T03:40:21.550Z"})";
+    case WebRefusal::request_illegal:
+      return R"({"success":false,"message":"The request is illegal!","now":"2026-11-05T08:12:40.512Z"})";
+    case WebRefusal::none:
+      break;
+  }
+  return {};
 }
 
 void StandIn::set_delay(std::chrono::milliseconds delay) {

@@ -1,7 +1,9 @@
-// A stand-in for the music service's web interface, on 127.0.0.1 only.
-// It answers the search, the MP3 address look-up and the MP3 downloads the
-// way the real service does, over a small bundled catalogue, and records
-// every request it gets so tests can read them back.
+// A stand-in for the music service, on 127.0.0.1 only. It answers the web
+// interface's search and MP3 address look-up, the client search (/r.s), the
+// address server (/anti.s) and the MP3 downloads the way the real service
+// does, over a small bundled catalogue, and records every request it gets so
+// tests can read them back. It can refuse on the web interface, as the real
+// one does today.
 #pragma once
 
 #include <chrono>
@@ -24,7 +26,7 @@ struct CatalogueTrack {
   std::string tone_file;  // file name inside the tones folder, or an absolute path
 };
 
-// The bundled catalogue: Chinese titles and artists, 36 tracks, each backed
+// The bundled catalogue: mostly Chinese titles and artists, 37 tracks, each backed
 // by one of the committed tones (neighbouring tracks never share a tone).
 const std::vector<CatalogueTrack>& default_catalogue();
 
@@ -45,7 +47,8 @@ struct RecordedRequest {
   int client_port = 0;                              // one per connection
 };
 
-// Ways the stand-in can be told to misbehave, one at a time.
+// Ways the stand-in can be told to misbehave, one at a time. Those named for
+// the search and the look-up spoil the web and the client interfaces alike.
 enum class Misbehaviour {
   none,
   not_json,          // search and look-up answer "<html>…" with status 200
@@ -75,7 +78,28 @@ enum class Misbehaviour {
   mp3_drip,          // MP3: 200, no length (chunked), kDripBytesPerSecond of the track's bytes, forever
   refused_json,      // search and look-up answer status 200 with kRefusedJson
   refused_text,      // search and look-up answer status 403, text/plain, refused_text()
+  // The client interfaces' quirks; the web interface answers as usual.
+  single_quoted,         // client search answers a JavaScript object in single quotes
+  transient_empty_once,  // the next client search answers an empty page ("SHOW" "0"), then normal ones
+  no_formats,            // client search tracks without "N_MINFO" and "MINFO"
+  musirc_ids,            // client search ids as "MUSIRC_<rid>", without "DC_TARGETID"
+  entities_in_names,     // client search titles and artists with HTML character references
+  address_as_text,       // both forms of the address server answer the address as plain text
+  address_failed,        // both forms of the address server answer "failed"
 };
+
+// How the web interface refuses, as the real one does today: its search
+// answers one of the refusals it has been seen to give (status 200), its
+// look-up the site's HTML page. The client interfaces answer as usual.
+enum class WebRefusal {
+  none,
+  csrf_token_not_found,  // {"success":false,"message":"CSRF Token Not Found!",…}
+  csrf_token_invalid,    // {"success":false,"message":"CSRF token Invalid!",…}
+  request_illegal,       // {"success":false,"message":"The request is illegal!",…}
+};
+
+// The web search's answer under `refusal`.
+std::string web_refusal_body(WebRefusal refusal);
 
 // How fast Misbehaviour::mp3_drip sends.
 inline constexpr std::size_t kDripBytesPerSecond = 1536;
@@ -102,6 +126,11 @@ class StandIn {
   std::string host() const;  // "127.0.0.1:<port>"
 
   void set_misbehaviour(Misbehaviour misbehaviour);
+  void set_web_refusal(WebRefusal refusal);
+  // The lyrics interface answers the site's HTML page while `lyrics_down`;
+  // the song information answers "query failed" (status 301) the next
+  // `song_info_failures` times it is asked.
+  void set_lyrics_failures(bool lyrics_down, int song_info_failures);
   void set_delay(std::chrono::milliseconds delay);  // for Misbehaviour::slow
   // A per-track MP3 delay, so that tests can order downloads (0: none).
   void set_mp3_delay(std::int64_t rid, std::chrono::milliseconds delay);

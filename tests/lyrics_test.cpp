@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "service/lrc.h"
+#include "service/lyrics.h"
 #include "service/lyrics_answer.h"
+#include "standin.h"
 
 namespace velmo {
 namespace {
@@ -105,6 +107,53 @@ TEST(LyricsAnswerTest, RefusalsAndMalformedAnswersFail) {
                            R"({"code":200,"data":{"lrclist":[{"lineLyric":"a","time":"-1"}]}})"}) {
     EXPECT_THROW(lrc_from_lyrics_answer(body), std::runtime_error) << body;
   }
+}
+
+TEST(LyricsFetchTest, TheSecondInterfaceAnswersWhenTheFirstFailsAndIsAskedOnceMoreOnItsQueryFailure) {
+  standin::StandIn service;
+  const ServiceClient client(ServiceSettings{service.host(), "ABCDEFGHIJ1", "周杰伦"});
+  const standin::CatalogueTrack& track = standin::default_catalogue()[0];
+  const TrackId rid = TrackId::number(std::to_string(track.rid));
+  const struct {
+    const char* what;
+    bool lyrics_down;
+    int song_info_failures;
+    std::vector<std::string> paths_asked;
+  } cases[] = {
+      {"the lyrics interface answers", false, 0, {"/openapi/v1/www/lyric/getlyric"}},
+      {"the song information instead",
+       true,
+       0,
+       {"/openapi/v1/www/lyric/getlyric", "/newh5/singles/songinfoandlrc"}},
+      {"the song information's second try",
+       true,
+       1,
+       {"/openapi/v1/www/lyric/getlyric", "/newh5/singles/songinfoandlrc", "/newh5/singles/songinfoandlrc"}},
+  };
+  for (const auto& c : cases) {
+    service.set_lyrics_failures(c.lyrics_down, c.song_info_failures);
+    service.clear_requests();
+    const std::vector<LyricLine> lines = parse_lrc(fetch_lyrics(client, rid));
+    std::vector<std::string> paths;
+    for (const auto& request : service.requests()) {
+      paths.push_back(request.path);
+      EXPECT_NE(request.query.find("musicId=" + rid.text), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(paths, c.paths_asked) << c.what;
+    ASSERT_GE(lines.size(), 3u) << c.what;
+    EXPECT_EQ(lines[0].text, track.name + " - " + track.artist) << c.what;
+    EXPECT_EQ(lines[2].translation, "The first line") << c.what;
+  }
+
+  service.set_lyrics_failures(true, 2);
+  try {
+    fetch_lyrics(client, rid);
+    ADD_FAILURE() << "two query failures read as lyrics";
+  } catch (const std::runtime_error& failure) {
+    EXPECT_NE(std::string(failure.what()).find("音乐查询失败"), std::string::npos);
+  }
+  service.set_lyrics_failures(false, 0);
+  EXPECT_EQ(fetch_lyrics(client, TrackId::number("424242")), "") << "a track without lyrics";
 }
 
 }  // namespace

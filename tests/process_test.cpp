@@ -122,6 +122,50 @@ TEST_F(ProcessTest, ReaderOfTheOutputGoingAwayDoesNotEndThePlayer) {
   EXPECT_EQ(probe.wait_for_exit(5s), -SIGTERM);
 }
 
+// The setting as the real program reads it, against a service whose web
+// interface refuses as the real one does today.
+TEST_F(ProcessTest, TheServiceApiSettingChoosesTheInterfacesAsked) {
+  const struct {
+    const char* api;  // nullptr: unset
+    std::size_t web_requests;
+    std::size_t client_requests;
+    bool plays;
+    const char* failure;
+  } cases[] = {
+      {nullptr, 2, 2, true, ""},
+      {"auto", 2, 2, true, ""},
+      {"client", 0, 2, true, ""},
+      {"web", 1, 0, false, "velmo-player: search failed: the service refused: The request is illegal!\n"},
+  };
+  service.set_web_refusal(standin::WebRefusal::request_illegal);
+  for (const auto& c : cases) {
+    const std::string name = c.api ? c.api : "unset";
+    service.clear_requests();
+    auto variables = environment();
+    if (c.api) variables["VELMO_SERVICE_API"] = c.api;
+    const TempFolder output;  // the child opens its output files: none left from the case before
+    ChildProcess probe(VELMO_STATE_PROBE_PATH, variables, output.path(), {"downloading"});
+    ASSERT_TRUE(ready(probe)) << name << ": " << probe.standard_error();
+    if (c.plays) {
+      EXPECT_TRUE(mp3_requests_reach(1)) << name;
+    }
+    std::size_t web = 0;
+    std::size_t client = 0;
+    for (const auto& request : service.requests()) {
+      web += request.path == "/api/www/search/searchMusicBykeyWord" || request.path == "/url";
+      client += request.path == "/r.s" || request.path == "/anti.s";
+    }
+    EXPECT_EQ(web, c.web_requests) << name;
+    EXPECT_EQ(client, c.client_requests) << name;
+    EXPECT_EQ(probe.standard_error(), c.failure) << name;
+    const std::string out = probe.standard_output();
+    const bool told = out.find("the client search answers now") != std::string::npos;
+    EXPECT_EQ(told, c.web_requests > 0 && c.client_requests > 0) << name << ": " << out;
+    probe.terminate();
+    probe.wait_for_exit(5s);
+  }
+}
+
 TEST_F(ProcessTest, NoDisplayIsOneLineAndStatusOne) {
   auto without_display = environment();
   without_display["QT_QPA_PLATFORM"] = "xcb";

@@ -125,6 +125,64 @@ TEST_F(ServiceClientTest, UnreachableOrSlowServiceFails) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
 }
 
+// How many of the stand-in's requests went to `path`.
+std::size_t requests_to(const std::vector<std::string>& heads, const std::string& path) {
+  std::size_t count = 0;
+  for (const std::string& head : heads) count += head.rfind("GET " + path + "?", 0) == 0 ? 1 : 0;
+  return count;
+}
+
+TEST_F(ServiceClientTest, ClientInterfacesAreSentTheUserAgentAlone) {
+  standin::RawCapture capture(200, R"({"success":false,"message":"The request is illegal!"})");
+  const ServiceClient raw_client = client_for(capture.host());
+  EXPECT_THROW(fetch_search_page(raw_client, "x", 1), std::runtime_error);
+  EXPECT_THROW(fetch_mp3_url(raw_client, TrackId::number("1")), std::runtime_error);
+  const auto heads = capture.request_heads();
+  ASSERT_EQ(heads.size(), 5u) << "web search, client search, web look-up, both address server forms";
+  const std::vector<std::string> user_agent_alone = {expected_header_lines(raw_client).front()};
+  for (const std::size_t client_interface : {1u, 3u, 4u}) {
+    EXPECT_EQ(service_header_lines(heads[client_interface]), user_agent_alone) << heads[client_interface];
+  }
+  EXPECT_EQ(service_header_lines(heads[2]), expected_header_lines(raw_client)) << heads[2];
+}
+
+TEST_F(ServiceClientTest, StatusesThatRefuseAreRefusalsWhateverTheBody) {
+  for (const int status : {401, 403}) {
+    standin::RawCapture capture(status, R"({"data":{"list":[]},"abslist":[],"url":"http://x/1.mp3"})");
+    try {
+      fetch_search_page(client_for(capture.host()), "x", 1);
+      ADD_FAILURE() << status << ": no failure";
+    } catch (const std::runtime_error& failure) {
+      EXPECT_EQ(std::string(failure.what()), "the service refused: HTTP " + std::to_string(status));
+    }
+    EXPECT_EQ(capture.request_heads().size(), 2u) << "both search interfaces asked";
+  }
+}
+
+TEST_F(ServiceClientTest, AnUnreachableServiceIsNoRefusal) {
+  service.set_misbehaviour(standin::Misbehaviour::slow);
+  service.set_delay(std::chrono::seconds(5));
+  EXPECT_THROW(fetch_search_page(client, "x", 1), std::runtime_error);
+  EXPECT_THROW(fetch_mp3_url(client, TrackId::number("1")), std::runtime_error);
+  const auto requests = service.requests();
+  ASSERT_EQ(requests.size(), 2u) << "no other interface asked";
+  EXPECT_EQ(requests[0].path, "/api/www/search/searchMusicBykeyWord");
+  EXPECT_EQ(requests[1].path, "/url");
+}
+
+TEST_F(ServiceClientTest, TransientEmptyPageIsAskedForAgainAtMostThreeTimes) {
+  client = ServiceClient(ServiceSettings{service.host(), "ABCDEFGHIJ1", "周杰伦", ServiceApi::client});
+  service.set_misbehaviour(standin::Misbehaviour::transient_empty_once);
+  EXPECT_EQ(fetch_search_page(client, "周杰伦", 1).size(), 30u);
+  EXPECT_EQ(service.requests().size(), 2u);
+
+  standin::RawCapture always_empty(200, R"({"TOTAL":"3600","SHOW":"0","abslist":[]})");
+  ServiceClient empty_client(
+      ServiceSettings{always_empty.host(), "ABCDEFGHIJ1", "周杰伦", ServiceApi::client});
+  EXPECT_TRUE(fetch_search_page(empty_client, "周杰伦", 1).empty());
+  EXPECT_EQ(requests_to(always_empty.request_heads(), "/r.s"), 4u) << "the page and three repeats";
+}
+
 TEST_F(ServiceClientTest, DownloadWritesTheServedBytesWithoutTheHeaderSet) {
   const auto rid = standin::default_catalogue()[2].rid;
   for (const net::Durability durability : {net::Durability::keep, net::Durability::cache}) {

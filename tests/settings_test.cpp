@@ -20,6 +20,8 @@ TEST(Settings, DefaultsWhenNothingIsSet) {
   EXPECT_EQ(settings.host, "www.kuwo.cn");
   EXPECT_EQ(settings.request_token, "K8TWQ2MXVHA");
   EXPECT_TRUE(is_valid_referer_keyword(settings.referer_keyword));
+  EXPECT_EQ(settings.api, ServiceApi::automatic);
+  EXPECT_TRUE(settings.public_hosts) << "each interface at its own host";
 }
 
 TEST(Settings, TakesWellFormedValues) {
@@ -31,6 +33,17 @@ TEST(Settings, TakesWellFormedValues) {
   EXPECT_EQ(settings.host, "127.0.0.1:8080");
   EXPECT_EQ(settings.request_token, "ABCDEFGHIJ1");
   EXPECT_EQ(settings.referer_keyword, "林俊杰");
+  EXPECT_FALSE(settings.public_hosts) << "every interface at the one host";
+}
+
+TEST(Settings, ServiceApiNamesTheInterfaces) {
+  const std::pair<const char*, ServiceApi> cases[] = {
+      {"auto", ServiceApi::automatic}, {"web", ServiceApi::web}, {"client", ServiceApi::client}};
+  for (const auto& [name, api] : cases) {
+    const ServiceSettings settings = settings_from_environment(environment({{"VELMO_SERVICE_API", name}}));
+    EXPECT_EQ(settings.api, api) << name;
+    EXPECT_TRUE(settings.public_hosts) << name;
+  }
 }
 
 struct MalformedCase {
@@ -52,23 +65,30 @@ TEST_P(MalformedSetting, IsRejectedNamingTheVariable) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, MalformedSetting,
-                         testing::Values(MalformedCase{"VELMO_SERVICE_HOST", ""},
-                                         MalformedCase{"VELMO_SERVICE_HOST", "http://www.kuwo.cn"},
-                                         MalformedCase{"VELMO_SERVICE_HOST", "evil.example/path"},
-                                         MalformedCase{"VELMO_SERVICE_HOST", "user@host"},
-                                         MalformedCase{"VELMO_SERVICE_HOST", "host:0"},
-                                         MalformedCase{"VELMO_SERVICE_HOST", "host:65536"},
-                                         MalformedCase{"VELMO_SERVICE_HOST", "host:"},
-                                         MalformedCase{"VELMO_SERVICE_HOST", "a host"},
-                                         MalformedCase{"VELMO_REQUEST_TOKEN", "K8TWQ2MXVH"},
-                                         MalformedCase{"VELMO_REQUEST_TOKEN", "K8TWQ2MXVHAB"},
-                                         MalformedCase{"VELMO_REQUEST_TOKEN", "k8twq2mxvha"},
-                                         MalformedCase{"VELMO_REQUEST_TOKEN", "K8TWQ2MXVH;"},
-                                         MalformedCase{"VELMO_REFERER_KEYWORD", ""},
-                                         MalformedCase{"VELMO_REFERER_KEYWORD", "line\nbreak"},
-                                         MalformedCase{"VELMO_REFERER_KEYWORD", "\xff\xfe"},
-                                         MalformedCase{"VELMO_REFERER_KEYWORD", "\xe5\x91"}),
+const MalformedCase kMalformedCases[] = {
+    {"VELMO_SERVICE_HOST", ""},
+    {"VELMO_SERVICE_HOST", "http://www.kuwo.cn"},
+    {"VELMO_SERVICE_HOST", "evil.example/path"},
+    {"VELMO_SERVICE_HOST", "user@host"},
+    {"VELMO_SERVICE_HOST", "host:0"},
+    {"VELMO_SERVICE_HOST", "host:65536"},
+    {"VELMO_SERVICE_HOST", "host:"},
+    {"VELMO_SERVICE_HOST", "a host"},
+    {"VELMO_REQUEST_TOKEN", "K8TWQ2MXVH"},
+    {"VELMO_REQUEST_TOKEN", "K8TWQ2MXVHAB"},
+    {"VELMO_REQUEST_TOKEN", "k8twq2mxvha"},
+    {"VELMO_REQUEST_TOKEN", "K8TWQ2MXVH;"},
+    {"VELMO_REFERER_KEYWORD", ""},
+    {"VELMO_REFERER_KEYWORD", "line\nbreak"},
+    {"VELMO_REFERER_KEYWORD", "\xff\xfe"},
+    {"VELMO_REFERER_KEYWORD", "\xe5\x91"},
+    {"VELMO_SERVICE_API", ""},
+    {"VELMO_SERVICE_API", "AUTO"},
+    {"VELMO_SERVICE_API", "web,client"},
+    {"VELMO_SERVICE_API", "client "},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, MalformedSetting, testing::ValuesIn(kMalformedCases),
                          [](const testing::TestParamInfo<MalformedCase>& info) {
                            return std::string(info.param.variable) + "_" + std::to_string(info.index);
                          });

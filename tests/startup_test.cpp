@@ -79,6 +79,7 @@ TEST(Startup, MalformedSettingStopsWithStatusTwoNamingIt) {
       {"VELMO_SERVICE_HOST", "http://x/"},
       {"VELMO_REQUEST_TOKEN", "short"},
       {"VELMO_REFERER_KEYWORD", ""},
+      {"VELMO_SERVICE_API", "Client"},
   };
   for (const auto& [variable, value] : cases) {
     TempFolder home;

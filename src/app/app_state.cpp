@@ -15,6 +15,12 @@ Widgets& Widgets::operator=(Widgets&&) noexcept = default;
 AppState::AppState(ServiceClient service_client, Folders player_folders)
     : client(std::move(service_client)), folders(std::move(player_folders)) {}
 
+ServiceClient client_for_request(const AppState& state) {
+  ServiceClient client = state.client;
+  client.notices = [sink = state.diagnostics](const std::string& line) { diagnostic_line(sink, {line}); };
+  return client;
+}
+
 void get_input(AppState& state) { state.user_input = state.widgets.entry->text().toStdString(); }
 
 QString pause_resume(const AppState& state) { return state.widgets.bottonPlay->text(); }

@@ -83,6 +83,10 @@ struct AppState {
   std::function<void()> on_change;
 };
 
+// A copy of the service client for a helper thread: what the service layer
+// has to tell becomes a diagnostic line on the state's sink.
+ServiceClient client_for_request(const AppState& state);
+
 // Copies the entry's text, unchanged and untrimmed, into user_input.
 void get_input(AppState& state);
 

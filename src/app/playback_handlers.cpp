@@ -24,7 +24,7 @@ std::string printList(AppState& state, int num) {
   if (num < 0 || static_cast<std::size_t>(num) >= state.results.size()) {
     throw std::runtime_error("row " + std::to_string(num) + " is not in the result list");
   }
-  return wait_for(state, [client = state.client, rid = state.results.kuwo_rid[num]] {
+  return wait_for(state, [client = client_for_request(state), rid = state.results.kuwo_rid[num]] {
     return fetch_mp3_url(client, rid);
   });
 }

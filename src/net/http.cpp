@@ -56,6 +56,12 @@ class Transfer {
     throw std::runtime_error(what + ": " + detail);
   }
 
+  long status() const {
+    long code = 0;
+    api_.easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &code);
+    return code;
+  }
+
  private:
   const CurlApi& api_;
   PooledHandle handle_;
@@ -144,8 +150,8 @@ size_t append_to_file(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-std::string http_get(const std::string& url, const std::vector<Header>& headers,
-                     const TransferLimits& limits) {
+HttpAnswer http_get_answer(const std::string& url, const std::vector<Header>& headers,
+                           const TransferLimits& limits) {
   Transfer transfer(url);
   set_common_options(transfer, url, limits);
   const HeaderList header_list(headers);
@@ -155,7 +161,12 @@ std::string http_get(const std::string& url, const std::vector<Header>& headers,
   transfer.set(CURLOPT_WRITEFUNCTION, append_to_buffer);
   transfer.set(CURLOPT_WRITEDATA, &buffer);
   transfer.perform("GET " + url);
-  return std::move(buffer.body);
+  return HttpAnswer{transfer.status(), std::move(buffer.body)};
+}
+
+std::string http_get(const std::string& url, const std::vector<Header>& headers,
+                     const TransferLimits& limits) {
+  return http_get_answer(url, headers, limits).body;
 }
 
 void fetch_to_file(const std::string& url, const std::filesystem::path& path, const TransferLimits& limits,

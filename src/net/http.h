@@ -35,8 +35,18 @@ TransferLimits download_limits();
 // Saving a track: as a download, and done within 10 minutes.
 TransferLimits save_limits();
 
-// Returns the body whatever the HTTP status. Throws std::runtime_error when
-// the transfer fails.
+// An answer's HTTP status and its body.
+struct HttpAnswer {
+  long status = 0;
+  std::string body;
+};
+
+// The answer whatever its HTTP status. Throws std::runtime_error when the
+// transfer fails.
+HttpAnswer http_get_answer(const std::string& url, const std::vector<Header>& headers,
+                           const TransferLimits& limits);
+
+// The body of http_get_answer.
 std::string http_get(const std::string& url, const std::vector<Header>& headers,
                      const TransferLimits& limits);
 

@@ -1,6 +1,7 @@
 // Reading the service's answers. Pure functions over the body text.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct Track {
   std::string name;
   std::string artist;
   std::string pic120;
+  std::optional<int> duration_seconds;  // given by the client search only
 };
 
 // The tracks under "data" → "list", in order. Throws std::runtime_error when

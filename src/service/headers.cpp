@@ -15,6 +15,8 @@ constexpr const char* kCookiePrefix =
     "Wb_eqcl_lle468s63q9ts55n891i0560018n1385=0214919612; kw_token=";
 }  // namespace
 
+std::vector<net::Header> build_client_headers() { return {{"User-Agent", kUserAgent}}; }
+
 std::vector<net::Header> build_headers(const ServiceSettings& settings) {
   return {
       {"User-Agent", kUserAgent},

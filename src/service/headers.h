@@ -12,4 +12,8 @@ namespace velmo {
 // User-Agent, Referer, csrf, Cookie.
 std::vector<net::Header> build_headers(const ServiceSettings& settings);
 
+// The client search and the address server want no token: the User-Agent
+// alone, as the service's own clients send.
+std::vector<net::Header> build_client_headers();
+
 }  // namespace velmo

@@ -7,7 +7,10 @@
 
 namespace velmo {
 
-ServiceSettings default_settings() { return ServiceSettings{"www.kuwo.cn", "K8TWQ2MXVHA", "周杰伦"}; }
+ServiceSettings default_settings() {
+  return ServiceSettings{"www.kuwo.cn", "K8TWQ2MXVHA", "周杰伦", ServiceApi::automatic,
+                         /*public_hosts=*/true};
+}
 
 SettingsError::SettingsError(std::string variable, const std::string& why)
     : std::runtime_error(variable + ": " + why), variable_(std::move(variable)), why_(why) {}
@@ -51,6 +54,13 @@ bool is_valid_referer_keyword(const std::string& keyword) {
   return !keyword.empty() && keyword.size() <= 256 && is_printable_utf8(keyword);
 }
 
+std::optional<ServiceApi> service_api_named(const std::string& name) {
+  if (name == "auto") return ServiceApi::automatic;
+  if (name == "web") return ServiceApi::web;
+  if (name == "client") return ServiceApi::client;
+  return std::nullopt;
+}
+
 ServiceSettings settings_from_environment(const EnvironmentLookup& lookup) {
   ServiceSettings settings = default_settings();
   struct Setting {
@@ -73,6 +83,13 @@ ServiceSettings settings_from_environment(const EnvironmentLookup& lookup) {
     // The value itself is not repeated: the token is a credential.
     if (!setting.valid(*value)) throw SettingsError(setting.variable, setting.expected);
     *setting.value = std::move(*value);
+  }
+  // The stand-in and the tests answer every interface at one address.
+  if (lookup("VELMO_SERVICE_HOST")) settings.public_hosts = false;
+  if (const std::optional<std::string> name = lookup("VELMO_SERVICE_API")) {
+    const std::optional<ServiceApi> api = service_api_named(*name);
+    if (!api) throw SettingsError("VELMO_SERVICE_API", "expected auto, web or client");
+    settings.api = *api;
   }
   return settings;
 }

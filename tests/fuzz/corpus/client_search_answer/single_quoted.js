@@ -1,0 +1,1 @@
+{'TOTAL':'2','SHOW':'1','abslist':[{'MUSIRC_':'x','MUSICRID':'MUSIRC_62318791','SONGNAME':'It's You&nbsp;','ARTIST':'陈奕迅 &amp; "Friends"','DURATION':'214','web_albumpic_short':'120/s3s1/2/3.jpg'},{'DC_TARGETID':'7','NAME':'Rock \'n\' Roll'}]}
