@@ -89,7 +89,7 @@ void BM_FloorSearch(benchmark::State& bench) {
 constexpr std::chrono::microseconds kPollInterval{50};
 constexpr std::chrono::milliseconds kNoEnd = std::chrono::hours(1);
 
-bool playing() { return velmo::player::sound_state() == velmo::SoundState::playing; }
+bool playing() { return velmo::player::sound_state() == velmo::player::SoundState::playing; }
 
 void BM_PlayerTimeToSound(benchmark::State& bench) {
   velmo::AppState& state = player();
@@ -102,7 +102,7 @@ void BM_PlayerTimeToSound(benchmark::State& bench) {
     bench.PauseTiming();
     if (!playing()) bench.SkipWithError("no sound");
     poll_until([] { return velmo::player::live_workers() == 0; }, kNoEnd, kPollInterval);
-    velmo::audio::halt();
+    velmo::player::stop();
     bench.ResumeTiming();
   }
 }
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   QApplication application(argc, argv);
   // Both sides play into one output opened the player's way.
-  velmo::audio::open_if_needed();
+  velmo::player::open_output();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   std::filesystem::remove_all(scratch());
