@@ -1,5 +1,6 @@
 #include "app/mpris_player.h"
 
+#include "app/handler_guard.h"
 #include "app/mpris_properties.h"
 #include "app/transport.h"
 #include "playback/player.h"
@@ -21,12 +22,7 @@ void MprisPlayer::later(std::function<void()> action) {
   // the desktop's shell, must not wait with it. Queued calls also keep the
   // order in which the commands came.
   QMetaObject::invokeMethod(
-      this,
-      [this, action = std::move(action)] {
-        action();
-        if (state_.on_change) state_.on_change();
-      },
-      Qt::QueuedConnection);
+      this, [this, action = std::move(action)] { enter(state_, action); }, Qt::QueuedConnection);
 }
 
 void MprisPlayer::PlayPause() {

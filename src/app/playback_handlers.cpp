@@ -24,7 +24,7 @@ std::string printList(AppState& state, int num) {
   if (num < 0 || static_cast<std::size_t>(num) >= state.results.size()) {
     throw std::runtime_error("row " + std::to_string(num) + " is not in the result list");
   }
-  return wait_for<std::string>(state, [client = state.client, rid = state.results.kuwo_rid[num]] {
+  return wait_for(state, [client = state.client, rid = state.results.kuwo_rid[num]] {
     return fetch_mp3_url(client, rid);
   });
 }
@@ -38,7 +38,7 @@ void play_num(AppState& state, int number) {
   const CurrentTrack& track = *state.current;
   set_now_song(state, display_text(track.name + "-" + track.artist));
 
-  set_pause_resume(state, "||");
+  set_pause_resume(state, kPlaying);
   player::play(
       track, state.folders.playback_cache,
       [sink = state.diagnostics](std::string_view why) {

@@ -5,10 +5,6 @@
 
 namespace velmo {
 
-// The texts of bottonPlay.
-inline const QString kPlaying = "||";  // pressing pauses
-inline const QString kPaused = "▶";    // pressing resumes
-
 void play(AppState& state);       // command of bottonPlay
 void up_song(AppState& state);    // command of bottonUp
 void down_song(AppState& state);  // command of bottonDown
