@@ -10,7 +10,6 @@
 //                            handler saves the track; its longest stall
 //     then idles until killed.
 #include <QApplication>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
 #include <chrono>
@@ -19,11 +18,10 @@
 #include <ctime>
 #include <string>
 
-#include "app/playback_handlers.h"
 #include "app/save.h"
-#include "app/search.h"
 #include "app/startup.h"
 #include "playback/player.h"
+#include "probe_steps.h"
 #include "stall_watch.h"
 #include "standin.h"
 
@@ -45,12 +43,13 @@ void print_line(const char* format, auto value) {
 
 void save_when_downloaded(velmo::AppState& state, StallWatch& watch, const bool& saved) {
   // The save then has the link to itself, as after a track was heard whole.
-  if (velmo::player::live_workers() > 0) {
-    QTimer::singleShot(50, [&state, &watch, &saved] { save_when_downloaded(state, watch, saved); });
-    return;
-  }
-  watch.measure([&state] { velmo::download(state); }, [&saved] { return saved; },
-                [](double ms) { print_line("save_stall_ms %.1f\n", ms); });
+  velmo::testing_support::once([] { return velmo::player::live_workers() == 0; },
+                               [&state, &watch, &saved] {
+                                 watch.measure([&state] { velmo::download(state); },
+                                               [&saved] { return saved; },
+                                               [](double ms) { print_line("save_stall_ms %.1f\n", ms); });
+                               },
+                               std::chrono::milliseconds(50));
 }
 
 void link_run(velmo::AppState& state, bool save) {
@@ -58,23 +57,18 @@ void link_run(velmo::AppState& state, bool save) {
   static bool saved = false;
   // In place of the modal box that says where the track went.
   state.show_info = [](const QString&, const QString&) { saved = true; };
-  watch.measure(
-      [&state] {
-        state.widgets.entry->setText(standin::kBenchmarkKeyword);
-        velmo::run(state);
-      },
-      [&state] { return state.widgets.text->count() > 0; },
-      [&state, save](double ms) {
-        print_line("search_stall_ms %.1f\n", ms);
-        // A user reads the rows before choosing one.
-        QTimer::singleShot(kReadingTime, [&state, save] {
-          state.widgets.text->setCurrentRow(0);
-          const long long clicked = monotonic_nanoseconds();
-          velmo::click_1(state);
-          print_line("click_ns %lld\n", clicked);
-          if (save) save_when_downloaded(state, watch, saved);
-        });
-      });
+  watch.measure([&state] { velmo::testing_support::search_for(state, standin::kBenchmarkKeyword); },
+                [&state] { return state.widgets.text->count() > 0; },
+                [&state, save](double ms) {
+                  print_line("search_stall_ms %.1f\n", ms);
+                  // A user reads the rows before choosing one.
+                  QTimer::singleShot(kReadingTime, [&state, save] {
+                    const long long clicked = monotonic_nanoseconds();
+                    velmo::testing_support::double_click_row_0(state);
+                    print_line("click_ns %lld\n", clicked);
+                    if (save) save_when_downloaded(state, watch, saved);
+                  });
+                });
 }
 
 }  // namespace
@@ -91,10 +85,8 @@ int main(int argc, char** argv) {
         return;
       }
       if (mode == "play") {
-        state.widgets.entry->setText(standin::kBenchmarkKeyword);
-        velmo::run(state);
-        state.widgets.text->setCurrentRow(0);
-        velmo::click_1(state);
+        velmo::testing_support::search_for(state, standin::kBenchmarkKeyword);
+        velmo::testing_support::double_click_row_0(state);
       }
       QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
     });

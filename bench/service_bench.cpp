@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include <unistd.h>
 
@@ -18,10 +17,13 @@
 #include "app/window.h"
 #include "playback/audio.h"
 #include "playback/player.h"
+#include "polling.h"
 #include "service/requests.h"
 #include "standin.h"
 
 namespace {
+
+using velmo::testing_support::poll_until;
 
 standin::StandIn& service() {
   static standin::StandIn instance([] {
@@ -83,6 +85,10 @@ void BM_FloorSearch(benchmark::State& bench) {
   }
 }
 
+// Fine beside a figure in milliseconds. No limit: every worker ends.
+constexpr std::chrono::microseconds kPollInterval{50};
+constexpr std::chrono::milliseconds kNoEnd = std::chrono::hours(1);
+
 bool playing() { return velmo::player::sound_state() == velmo::player::SoundState::playing; }
 
 void BM_PlayerTimeToSound(benchmark::State& bench) {
@@ -92,11 +98,10 @@ void BM_PlayerTimeToSound(benchmark::State& bench) {
     velmo::play_num(state, 0);
     // Sound starts while the download goes on. A spinning wait would take a
     // core from the worker and the server.
-    while (!playing() && velmo::player::live_workers() > 0)
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    poll_until([] { return playing() || velmo::player::live_workers() == 0; }, kNoEnd, kPollInterval);
     bench.PauseTiming();
     if (!playing()) bench.SkipWithError("no sound");
-    while (velmo::player::live_workers() > 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    poll_until([] { return velmo::player::live_workers() == 0; }, kNoEnd, kPollInterval);
     velmo::player::stop();
     bench.ResumeTiming();
   }

@@ -6,10 +6,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
+
+#include "file_helpers.h"
+#include "polling.h"
 
 namespace velmo::testing_support {
 
@@ -40,13 +41,6 @@ std::vector<std::string> environment_with(const std::map<std::string, std::strin
   std::vector<std::string> entries;
   for (const auto& [name, value] : variables) entries.push_back(name + "=" + value);
   return entries;
-}
-
-std::string read_all(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
 }
 }  // namespace
 
@@ -97,16 +91,14 @@ ChildProcess::~ChildProcess() {
 }
 
 std::optional<int> ChildProcess::wait_for_exit(std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!status_) {
-    int raw = 0;
-    if (waitpid(pid_, &raw, WNOHANG) == pid_) {
-      status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
-      break;
-    }
-    if (std::chrono::steady_clock::now() > deadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  poll_until(
+      [this] {
+        int raw = 0;
+        if (status_ || waitpid(pid_, &raw, WNOHANG) != pid_) return status_.has_value();
+        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
+        return true;
+      },
+      timeout, std::chrono::milliseconds(10));
   return status_;
 }
 
@@ -116,7 +108,7 @@ void ChildProcess::send(int signal) {
   if (!status_) kill(pid_, signal);
 }
 
-std::string ChildProcess::standard_output() const { return read_all(out_path_); }
-std::string ChildProcess::standard_error() const { return read_all(err_path_); }
+std::string ChildProcess::standard_output() const { return read_file(out_path_); }
+std::string ChildProcess::standard_error() const { return read_file(err_path_); }
 
 }  // namespace velmo::testing_support

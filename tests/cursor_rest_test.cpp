@@ -41,12 +41,10 @@ TEST(CursorRestTest, BlinkStopsWhenIdleAndTypingStartsItAgain) {
 
   // Generous spans: the cursor changes every 500 ms, even on a loaded machine.
   EXPECT_GE(paints_over(counter, 1600), 2) << "blinks while the user may be typing";
-  // The rest begins, with the cursor lit.
-  const auto rest_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (QGuiApplication::styleHints()->cursorFlashTime() != 0 &&
-         std::chrono::steady_clock::now() < rest_deadline) {
-    QTest::qWait(20);
-  }
+  // The rest begins, with the cursor lit: that last repaint is delivered
+  // before the count starts.
+  (void)QTest::qWaitFor([] { return QGuiApplication::styleHints()->cursorFlashTime() == 0; }, 3000);
+  QCoreApplication::processEvents();
   ASSERT_EQ(QGuiApplication::styleHints()->cursorFlashTime(), 0);
   EXPECT_EQ(paints_over(counter, 1200), 0) << "no repaint once the cursor rests";
 

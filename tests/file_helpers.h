@@ -1,4 +1,4 @@
-// Reading back what the player wrote.
+// Reading back what the player, or a child process, wrote.
 #pragma once
 
 #include <filesystem>

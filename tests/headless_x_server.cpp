@@ -5,7 +5,8 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
+
+#include "polling.h"
 
 namespace velmo::testing_support {
 
@@ -13,13 +14,10 @@ HeadlessXServer::HeadlessXServer(const std::filesystem::path& folder)
     : server_("/usr/bin/Xvfb", {}, folder,
               {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"}) {
   // Xvfb writes the display's number and a newline once it is ready.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (std::string out = server_.standard_output(); out.find('\n') == std::string::npos;
-       out = server_.standard_output()) {
-    if (std::chrono::steady_clock::now() > deadline || server_.wait_for_exit(std::chrono::milliseconds(20))) {
-      throw std::runtime_error("Xvfb did not start: " + server_.standard_error());
-    }
-  }
+  const auto printed = [this] { return server_.standard_output().find('\n') != std::string::npos; };
+  poll_until([this, printed] { return printed() || server_.wait_for_exit({}).has_value(); },
+             std::chrono::seconds(10));
+  if (!printed()) throw std::runtime_error("Xvfb did not start: " + server_.standard_error());
   const std::string out = server_.standard_output();
   display_ = ":" + out.substr(0, out.find('\n'));
 }

@@ -1,7 +1,7 @@
 // The player on a session bus of the test's own, driven as the desktop
-// drives it: with playerctl and gdbus, as a separate process. The play probe
-// searches and plays row 0 at start (MPRIS cannot search) and writes the
-// text of bottonPlay after every command.
+// drives it: with playerctl and gdbus, as a separate process. The player
+// probe's "play" searches and plays row 0 at start (MPRIS cannot search) and
+// writes the text of bottonPlay after every command.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "child_process.h"
+#include "player_environment.h"
+#include "polling.h"
 #include "session_bus.h"
 #include "standin.h"
 #include "temp_folder.h"
@@ -28,46 +30,21 @@ const std::string kDestination = "--dest org.mpris.MediaPlayer2.Velmo --object-p
 
 const standin::CatalogueTrack& row(int number) { return standin::default_catalogue()[number]; }
 
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
-// The player's environment: everything under `home`, the offscreen platform,
-// SDL's disk driver writing what would be heard into home/sound.raw.
-std::map<std::string, std::string> player_environment(const TempFolder& home,
-                                                      const std::string& service_host) {
-  std::filesystem::create_directories(home / "runtime");
-  std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
-  return {{"HOME", home.path()},
-          {"XDG_CACHE_HOME", home / "cache"},
-          {"XDG_CONFIG_HOME", home / "config"},
-          {"XDG_RUNTIME_DIR", home / "runtime"},
-          {"QT_QPA_PLATFORM", "offscreen"},
-          {"SDL_AUDIODRIVER", "disk"},
-          {"SDL_DISKAUDIOFILE", home / "sound.raw"},
-          {"VELMO_SERVICE_HOST", service_host}};
-}
-
 class MprisTest : public testing::Test {
  protected:
   // Starts the program with this test's bus and waits until its name is on
   // the bus.
-  void start(const char* program) {
+  void start(const char* program, const std::vector<std::string>& arguments = {}) {
     std::filesystem::create_directories(home / "player");
-    auto environment = player_environment(home, service.host());
+    auto environment = player_environment(home, service.host(), ChildSound::to_file);
     environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
-    player = std::make_unique<ChildProcess>(program, environment, home / "player");
-    ASSERT_TRUE(wait_until([this] { return !status().empty(); })) << player->standard_error();
+    player = std::make_unique<ChildProcess>(program, environment, home / "player", arguments);
+    ASSERT_TRUE(poll_until([this] { return !status().empty(); })) << player->standard_error();
   }
 
   std::string status() const { return bus.run("playerctl --player=Velmo status 2>/dev/null"); }
   bool status_becomes(const std::string& expected) {
-    return wait_until([&] { return status() == expected; });
+    return poll_until([&] { return status() == expected; });
   }
   std::string player_property(const std::string& name) const {
     return bus.run("gdbus call --session " + kDestination +
@@ -94,7 +71,7 @@ class MprisTest : public testing::Test {
   bool run_commands(const std::string& command_line, int commands) {
     const int before = button_lines();
     bus.run(command_line);
-    return wait_until([&] { return button_lines() == before + commands; });
+    return poll_until([&] { return button_lines() == before + commands; });
   }
   // Where the track stands, as a desktop's media controls ask for it.
   double position_seconds() const {
@@ -103,11 +80,11 @@ class MprisTest : public testing::Test {
   std::string title() const { return bus.run("playerctl --player=Velmo metadata xesam:title 2>/dev/null"); }
   bool hears(int row_number) {
     const int tone = tone_frequency(row(row_number));
-    return wait_until([this, tone] { return heard_tone(home / "sound.raw") == tone; }, 5s);
+    return poll_until([this, tone] { return heard_tone(home / "sound.raw") == tone; }, 5s);
   }
   // Starts the play probe and waits until row 0 sounds.
   void start_playing_row_0() {
-    start(VELMO_PLAY_PROBE_PATH);
+    start(VELMO_PLAYER_PROBE_PATH, {"play"});
     ASSERT_TRUE(status_becomes("Playing")) << status();
     ASSERT_TRUE(hears(0));
   }
@@ -182,7 +159,7 @@ TEST_F(MprisTest, PlayPausePausesTheSoundAndTheButtonShowsPlay) {
   ASSERT_TRUE(run_commands("playerctl --player=Velmo play-pause", 1));
   EXPECT_EQ(status(), "Paused");
   EXPECT_EQ(button(), "▶");
-  EXPECT_TRUE(wait_until([this] { return heard_tone(home / "sound.raw") == 0; }, 2s)) << "still sounding";
+  EXPECT_TRUE(poll_until([this] { return heard_tone(home / "sound.raw") == 0; }, 2s)) << "still sounding";
   const double paused_at = position_seconds();
   EXPECT_GT(paused_at, 0.0) << "it played before the pause";
   std::this_thread::sleep_for(300ms);
@@ -247,12 +224,12 @@ TEST_F(MprisTest, EveryChangeIsAnnouncedOnce) {
   std::filesystem::create_directories(home / "monitor");
   ChildProcess monitor("gdbus", {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}}, home / "monitor",
                        {"monitor", "--session", "--dest", "org.mpris.MediaPlayer2.Velmo"});
-  ASSERT_TRUE(wait_until(
+  ASSERT_TRUE(poll_until(
       [&] { return monitor.standard_output().find("does not have an owner") != std::string::npos; }));
   start_playing_row_0();
   const auto changes = [&] { return announced_changes(monitor.standard_output()); };
   const auto announced = [&](const std::string& expected) {
-    return wait_until(
+    return poll_until(
         [&] {
           const auto seen = changes();
           return std::find(seen.begin(), seen.end(), expected) != seen.end();
@@ -261,7 +238,7 @@ TEST_F(MprisTest, EveryChangeIsAnnouncedOnce) {
   };
 
   // The double-click: the track with the steps it allows, then its sound.
-  ASSERT_TRUE(wait_until([&] { return changes().size() >= 2; }));
+  ASSERT_TRUE(poll_until([&] { return changes().size() >= 2; }));
   const std::string rid = std::to_string(row(0).rid);
   const std::string track = "'Metadata': <{'mpris:artUrl': <'http://" + service.host() + "/pic/" + rid +
                             ".jpg'>, 'mpris:trackid': <objectpath '/org/velmo/track/" + rid +
@@ -273,7 +250,7 @@ TEST_F(MprisTest, EveryChangeIsAnnouncedOnce) {
   ASSERT_TRUE(run_commands("playerctl --player=Velmo play-pause", 1));
   EXPECT_TRUE(announced("{'PlaybackStatus': <'Paused'>}"));
   ASSERT_TRUE(run_commands("playerctl --player=Velmo play-pause", 1));
-  EXPECT_TRUE(wait_until([&] { return changes().size() == 4; }));
+  EXPECT_TRUE(poll_until([&] { return changes().size() == 4; }));
 
   // The tone ends within its four seconds; the button stays as it was.
   EXPECT_TRUE(announced("{'PlaybackStatus': <'Stopped'>}"));
@@ -330,11 +307,12 @@ TEST(MprisWithoutBusTest, ThePlayerPlaysAndSaysNothingOfTheBus) {
     // Without an X display, libdbus cannot start a bus of its own either.
     std::vector<std::string> arguments = {"-u", "DISPLAY"};
     arguments.insert(arguments.end(), c.bus_setting.begin(), c.bus_setting.end());
-    arguments.push_back(VELMO_PLAY_PROBE_PATH);
-    ChildProcess player("env", player_environment(home, service.host()), home.path(), arguments);
+    arguments.insert(arguments.end(), {VELMO_PLAYER_PROBE_PATH, "play"});
+    ChildProcess player("env", player_environment(home, service.host(), ChildSound::to_file), home.path(),
+                        arguments);
 
     const int tone = tone_frequency(row(0));
-    EXPECT_TRUE(wait_until([&] { return heard_tone(home / "sound.raw") == tone; }))
+    EXPECT_TRUE(poll_until([&] { return heard_tone(home / "sound.raw") == tone; }))
         << player.standard_error();
     EXPECT_FALSE(player.wait_for_exit(0ms).has_value());
     const std::string output = player.standard_output() + player.standard_error();

@@ -107,12 +107,7 @@ void PlayerTest::double_click_row(int row, Qt::MouseButton button) {
 }
 
 bool PlayerTest::wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QTest::qWait(20);
-  }
-  return true;
+  return QTest::qWaitFor(done, static_cast<int>(timeout.count()));
 }
 
 ShownBox PlayerTest::click_and_accept_real_box(QPushButton* button) {

@@ -55,7 +55,8 @@ class PlayerTest : public testing::Test {
   void search(const QString& keyword);  // types the keyword and clicks search
   QStringList rows() const;
   void double_click_row(int row, Qt::MouseButton button = Qt::LeftButton);
-  // Polls `done` while the event loop runs; false when `timeout` passed first.
+  // QTest::qWaitFor with the tests' usual limit: polls `done` while the
+  // event loop runs; false when `timeout` passed first.
   static bool wait_until(const std::function<bool()>& done,
                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Clicks `button` with the real information box in place and returns the

@@ -4,13 +4,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QTest>
 #include <functional>
-#include <thread>
 
 #include "app/startup.h"
 #include "child_process.h"
 #include "file_helpers.h"
 #include "net/partial_file.h"
+#include "player_environment.h"
 #include "standin.h"
 #include "temp_folder.h"
 
@@ -21,36 +22,18 @@ using namespace std::chrono_literals;
 
 class ProcessTest : public testing::Test {
  protected:
-  std::map<std::string, std::string> environment() const {
-    return {{"HOME", home.path()},
-            {"XDG_CACHE_HOME", home / "cache"},
-            {"XDG_CONFIG_HOME", home / "config"},
-            {"QT_QPA_PLATFORM", "offscreen"},
-            {"SDL_AUDIODRIVER", "dummy"},
-            {"VELMO_SERVICE_HOST", service.host()}};
-  }
+  std::map<std::string, std::string> environment() const { return player_environment(home, service.host()); }
   std::filesystem::path cache() const { return home / "cache" / "music_back_file"; }
   std::filesystem::path downloads() const { return home / "Music" / "Download music"; }
 
   // Waits until the probe says it has reached its state.
   static bool ready(const ChildProcess& probe) {
-    const auto deadline = std::chrono::steady_clock::now() + 15s;
-    while (probe.standard_output().find("ready") == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(20ms);
-    }
-    return true;
+    return QTest::qWaitFor([&probe] { return probe.standard_output().find("ready") != std::string::npos; },
+                           15'000);
   }
 
   // Polls until `done`, for up to 10 s.
-  static bool service_sees(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(20ms);
-    }
-    return true;
-  }
+  static bool service_sees(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10'000); }
 
   bool mp3_requests_reach(std::size_t count) const {
     return service_sees([this, count] {
@@ -85,12 +68,13 @@ TEST_F(ProcessTest, TerminationSignalsEndThePlayerInEveryStateWithoutPartialFile
     // A download under way meets the signal: four seconds a track.
     service.set_default_mp3_pace(state == "downloading" ? 16000 : 0);
     service.clear_requests();
-    ChildProcess probe(VELMO_STATE_PROBE_PATH, environment(), home.path(), {state});
+    ChildProcess probe(VELMO_PLAYER_PROBE_PATH, environment(), home.path(), {"state", state});
     ASSERT_TRUE(ready(probe)) << state << ": " << probe.standard_error();
     if (state == "saving") {
       service.set_default_mp3_pace(16000);  // the save starts half a second after "ready"
       ASSERT_TRUE(mp3_requests_reach(2)) << "the save is under way";
-      std::this_thread::sleep_for(200ms);
+      ASSERT_TRUE(service_sees([this] { return !partial_files_in(downloads()).empty(); }))
+          << "the save has begun its file";
     }
     const auto sent = std::chrono::steady_clock::now();
     probe.send(c.signal);
@@ -104,7 +88,7 @@ TEST_F(ProcessTest, TerminationSignalsEndThePlayerInEveryStateWithoutPartialFile
 }
 
 TEST_F(ProcessTest, ClosedStandardOutputIsReopenedOnNothing) {
-  ChildProcess probe(VELMO_STATE_PROBE_PATH, environment(), home.path(), {"searched"},
+  ChildProcess probe(VELMO_PLAYER_PROBE_PATH, environment(), home.path(), {"state", "searched"},
                      StandardOutput::closed);
   ASSERT_TRUE(service_sees([this] { return !service.requests().empty(); })) << "the search";
   const std::filesystem::path out = "/proc/" + std::to_string(probe.pid()) + "/fd/1";
@@ -113,7 +97,7 @@ TEST_F(ProcessTest, ClosedStandardOutputIsReopenedOnNothing) {
 }
 
 TEST_F(ProcessTest, ReaderOfTheOutputGoingAwayDoesNotEndThePlayer) {
-  ChildProcess probe(VELMO_STATE_PROBE_PATH, environment(), home.path(), {"searched"},
+  ChildProcess probe(VELMO_PLAYER_PROBE_PATH, environment(), home.path(), {"state", "searched"},
                      StandardOutput::broken_pipe);
   ASSERT_TRUE(service_sees([this] { return !service.requests().empty(); })) << "the search";
   // Thirty diagnostic lines and "ready" went into the broken pipe.

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
+
+#include "polling.h"
 
 namespace velmo::testing_support {
 
@@ -17,17 +18,15 @@ std::filesystem::path made(const std::filesystem::path& folder) {
 
 SessionBus::SessionBus(const std::filesystem::path& folder)
     : daemon_("dbus-daemon", {}, made(folder), {"--session", "--nofork", "--print-address=1"}) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (address_.empty()) {
-    const std::string out = daemon_.standard_output();
-    if (out.find('\n') != std::string::npos) {
-      address_ = out.substr(0, out.find('\n'));
-    } else if (std::chrono::steady_clock::now() > deadline || daemon_.wait_for_exit({})) {
-      throw std::runtime_error("dbus-daemon did not start: " + daemon_.standard_error());
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
+  // The daemon prints its address, then a line's end, once it listens.
+  poll_until(
+      [this] {
+        const std::string out = daemon_.standard_output();
+        if (out.find('\n') != std::string::npos) address_ = out.substr(0, out.find('\n'));
+        return !address_.empty() || daemon_.wait_for_exit({}).has_value();
+      },
+      std::chrono::seconds(10), std::chrono::milliseconds(10));
+  if (address_.empty()) throw std::runtime_error("dbus-daemon did not start: " + daemon_.standard_error());
 }
 
 std::string SessionBus::run(const std::string& command_line) const {

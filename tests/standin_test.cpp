@@ -16,6 +16,8 @@
 #include <memory>
 #include <thread>
 
+#include "polling.h"
+
 namespace velmo {
 namespace {
 
@@ -64,15 +66,6 @@ Download download(int port, const std::string& path,
   got.took = Clock::now() - started;
   got.complete = static_cast<bool>(result);
   return got;
-}
-
-bool wait_until(const std::function<bool()>& done, Clock::duration limit = 5s) {
-  const auto give_up = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > give_up) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
 }
 
 // `size` bytes of `track` over and over.
@@ -254,9 +247,9 @@ TEST_P(InFlightTest, StandInEndsPromptlyWithAnAnswerGoingOut) {
   } else {
     stalled = std::make_unique<StalledClient>(port, kPath);
   }
-  ASSERT_TRUE(wait_until([&] { return !service->requests().empty(); }));
+  ASSERT_TRUE(testing_support::poll_until([&] { return !service->requests().empty(); }, 5s, 5ms));
   if (c.client_reads) {
-    wait_until([&] { return received > 0; }, 1s);
+    testing_support::poll_until([&] { return received > 0; }, 1s, 5ms);
   } else {
     std::this_thread::sleep_for(200ms);  // time for the answer to fill the socket's buffers
   }

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <thread>
 
 #include "child_process.h"
 #include "headless_x_server.h"
+#include "player_environment.h"
 #include "standin.h"
 #include "temp_folder.h"
 
@@ -16,15 +17,6 @@ namespace velmo::testing_support {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The player's environment: everything under `home`, the offscreen platform.
-std::map<std::string, std::string> player_environment(const TempFolder& home) {
-  return {{"HOME", home.path()},
-          {"XDG_CACHE_HOME", home / "cache"},
-          {"XDG_CONFIG_HOME", home / "config"},
-          {"QT_QPA_PLATFORM", "offscreen"},
-          {"VELMO_SERVICE_HOST", "127.0.0.1:1"}};
-}
 
 TEST(Startup, PlaybackCacheFolderIsGoneWhateverItHeld) {
   TempFolder home;
@@ -50,11 +42,8 @@ TEST(Startup, PlayerClearsTheCacheFolderAndKeepsRunning) {
   std::filesystem::create_directories(cache);
   std::ofstream(cache / "old.mp3") << "ID3";
 
-  ChildProcess player(VELMO_PLAYER_PATH, player_environment(home), home.path());
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (std::filesystem::exists(cache) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(20ms);
-  }
+  ChildProcess player(VELMO_PLAYER_PATH, player_environment(home, kNoService), home.path());
+  (void)QTest::qWaitFor([&cache] { return !std::filesystem::exists(cache); }, 10'000);
   EXPECT_FALSE(std::filesystem::exists(cache));
   EXPECT_FALSE(player.wait_for_exit(300ms).has_value()) << player.standard_error();
   player.terminate();
@@ -66,7 +55,7 @@ TEST(Startup, CacheFolderThatCannotBeMadeStopsStartUp) {
   std::filesystem::create_directories(home / "cache");
   std::ofstream(home / "cache" / "music_back_file") << "a file where the folder belongs";
 
-  ChildProcess player(VELMO_PLAYER_PATH, player_environment(home), home.path());
+  ChildProcess player(VELMO_PLAYER_PATH, player_environment(home, kNoService), home.path());
   const std::optional<int> status = player.wait_for_exit(10s);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, kExitStartupFailed);
@@ -83,7 +72,7 @@ TEST(Startup, MalformedSettingStopsWithStatusTwoNamingIt) {
   };
   for (const auto& [variable, value] : cases) {
     TempFolder home;
-    auto environment = player_environment(home);
+    auto environment = player_environment(home, kNoService);
     environment[variable] = value;
     ChildProcess player(VELMO_PLAYER_PATH, environment, home.path());
     const std::optional<int> status = player.wait_for_exit(10s);
@@ -109,12 +98,10 @@ TEST(Startup, ClosingTheWindowDuringADownloadEndsAtOnce) {
     TempFolder home;
     standin::StandIn service;
     c.slow_down(service);
-    auto environment = player_environment(home);
-    environment["VELMO_SERVICE_HOST"] = service.host();
-    environment["SDL_AUDIODRIVER"] = "dummy";
+    const auto environment = player_environment(home, service.host());
 
     const auto started = std::chrono::steady_clock::now();
-    ChildProcess player(VELMO_CLOSE_PROBE_PATH, environment, home.path());
+    ChildProcess player(VELMO_PLAYER_PROBE_PATH, environment, home.path(), {"close"});
     const std::optional<int> status = player.wait_for_exit(10s);
     ASSERT_TRUE(status.has_value()) << c.what << ": still running";
     EXPECT_EQ(*status, 0) << c.what << ": " << player.standard_error();
@@ -131,10 +118,7 @@ std::map<std::string, std::string> slow_search_environment(const TempFolder& hom
                                                            standin::StandIn& service) {
   service.set_delay(20s);
   service.set_misbehaviour(standin::Misbehaviour::slow);
-  auto environment = player_environment(home);
-  environment["VELMO_SERVICE_HOST"] = service.host();
-  environment["SDL_AUDIODRIVER"] = "dummy";
-  return environment;
+  return player_environment(home, service.host());
 }
 
 bool searching(const standin::StandIn& service) {
@@ -148,7 +132,7 @@ TEST(Startup, ClosingTheWindowDuringASlowSearchEndsAtOnce) {
   const auto environment = slow_search_environment(home, service);
 
   const auto started = std::chrono::steady_clock::now();
-  ChildProcess player(VELMO_SEARCH_CLOSE_PROBE_PATH, environment, home.path(), {"close"});
+  ChildProcess player(VELMO_PLAYER_PROBE_PATH, environment, home.path(), {"search", "close"});
   const std::optional<int> status = player.wait_for_exit(10s);
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_EQ(*status, 0) << player.standard_error();
@@ -176,10 +160,8 @@ TEST(Startup, CloseRequestFromTheWindowManagerDuringASlowSearchEndsAtOnce) {
   environment["ASAN_OPTIONS"] = std::string(asan_options ? asan_options : "") + ":strict_string_checks=0";
 #endif
 
-  ChildProcess player(VELMO_SEARCH_CLOSE_PROBE_PATH, environment, home.path());
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!searching(service) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(20ms);
+  ChildProcess player(VELMO_PLAYER_PROBE_PATH, environment, home.path(), {"search"});
+  (void)QTest::qWaitFor([&service] { return searching(service); }, 10'000);
   ASSERT_TRUE(searching(service)) << player.standard_error();
   const std::string out = player.standard_output();
   ASSERT_EQ(out.rfind("window ", 0), 0u) << out;

@@ -13,12 +13,12 @@ using TransportTest = PlaybackTest;
 
 TEST_F(TransportTest, ToggleTwicePausesThenResumesWhereItPaused) {
   play_and_hear(0);
-  const auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
-  QTest::qWait(1000 - static_cast<int>((std::chrono::steady_clock::now() - started) / 1ms));
+  ASSERT_TRUE(wait_until([] { return player::position() >= 1s; })) << "a second of the tone has sounded";
 
   click(state.widgets.bottonPlay);
   EXPECT_EQ(pause_resume(state), "▶");
+  const auto paused_at = player::position();
   QTest::qWait(1000);
   EXPECT_EQ(heard_now(), 0) << "paused";
 
@@ -30,10 +30,12 @@ TEST_F(TransportTest, ToggleTwicePausesThenResumesWhereItPaused) {
   const std::string thread_lines = "-------------------------\n1\n[MainThread]\n";
   EXPECT_EQ(out, thread_lines + thread_lines);
 
-  // About 3 of the tone's 4 s are left: still sounding after 2.3 s, over
-  // after 3.7 s (a restart from the beginning would sound until 4 s).
+  // About 3 of the tone's 4 s are left: it goes on from where it paused,
+  // still sounding 2.3 s on and over after 3.7 s (a restart from the
+  // beginning would sound until 4 s).
   EXPECT_TRUE(hears(0, 1s));
-  QTest::qWait(2300 - static_cast<int>((std::chrono::steady_clock::now() - resumed) / 1ms));
+  EXPECT_GE(player::position(), paused_at) << "not from the beginning";
+  ASSERT_TRUE(wait_until([paused_at] { return player::position() >= paused_at + 2300ms; }, 3s));
   EXPECT_EQ(heard_now(), tone_of(0));
   QTest::qWait(3700 - static_cast<int>((std::chrono::steady_clock::now() - resumed) / 1ms));
   EXPECT_EQ(heard_now(), 0);

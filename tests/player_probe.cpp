@@ -1,0 +1,106 @@
+// The real player, driven from inside, for the tests that start it as a
+// separate process:
+//   player_probe play           searches for 周杰伦 and plays row 0, as a
+//                               double-click does; after every command, its
+//                               own or one from outside, writes
+//                               "bottonPlay <text>" on stdout
+//   player_probe close          searches, plays row 0 and closes its window
+//                               300 ms later, whatever the download is doing
+//   player_probe search [close] writes "window <id>" on stdout, then searches
+//                               (while the test keeps the answer slow); with
+//                               "close" it closes its own window 300 ms after
+//                               the search began, else the test closes it
+//   player_probe state NAME     drives itself into one state, then runs on:
+//                               idle|searched|downloading|playing|paused|saving;
+//                               writes "ready" on stdout once there (for
+//                               "saving": half a second before the save starts)
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <string>
+
+#include "app/diagnostics.h"
+#include "app/save.h"
+#include "app/startup.h"
+#include "app/transport.h"
+#include "playback/player.h"
+#include "probe_steps.h"
+
+namespace {
+
+using namespace velmo;
+using namespace velmo::testing_support;
+using namespace std::chrono_literals;
+
+constexpr char kKeyword[] = "周杰伦";
+
+void play_and_report_the_button(AppState& state) {
+  state.on_change = [&state, follower = state.on_change] {
+    if (follower) follower();
+    diagnostic_line(state.diagnostics, {"bottonPlay", pause_resume(state).toStdString()});
+  };
+  QTimer::singleShot(0, [&state] {
+    search_for(state, kKeyword);
+    double_click_row_0(state);
+    state.on_change();
+  });
+}
+
+void close_while_playing(AppState& state) {
+  QTimer::singleShot(0, [&state] {
+    search_for(state, kKeyword);
+    double_click_row_0(state);
+    QTimer::singleShot(300, [&state] { state.widgets.root->close(); });
+  });
+}
+
+void search_showing_the_window(AppState& state, bool closes_itself) {
+  std::printf("window %llu\n", static_cast<unsigned long long>(state.widgets.root->winId()));
+  std::fflush(stdout);
+  QTimer::singleShot(0, [&state, closes_itself] {
+    if (closes_itself) QTimer::singleShot(300, [&state] { state.widgets.root->close(); });
+    search_for(state, kKeyword);
+  });
+}
+
+void say_ready() {
+  std::fputs("ready\n", stdout);
+  std::fflush(stdout);
+}
+
+void reach_state(AppState& state, const std::string& name) {
+  QTimer::singleShot(0, [&state, name] {
+    if (name == "idle") return say_ready();
+    search_for(state, kKeyword);
+    if (name == "searched") return say_ready();
+    double_click_row_0(state);
+    if (name == "downloading") return say_ready();
+    // Once every worker has ended, the track is playing.
+    once([] { return player::live_workers() == 0; },
+         [&state, name] {
+           if (name == "paused") velmo::play(state);  // bottonPlay pauses
+           say_ready();
+           if (name == "saving") QTimer::singleShot(500, [&state] { download(state); });
+         },
+         20ms);
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const std::string option = argc > 2 ? argv[2] : "";
+  if (mode != "play" && mode != "close" && mode != "search" && mode != "state") {
+    std::fprintf(stderr, "usage: player_probe play | close | search [close] | state NAME\n");
+    return 2;
+  }
+  int app_argc = 1;
+  return run_player(app_argc, argv, [mode, option](AppState& state) {
+    if (mode == "play") return play_and_report_the_button(state);
+    if (mode == "close") return close_while_playing(state);
+    if (mode == "search") return search_showing_the_window(state, option == "close");
+    reach_state(state, option.empty() ? "idle" : option);
+  });
+}
