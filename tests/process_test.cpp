@@ -128,7 +128,7 @@ TEST_F(ProcessTest, TheServiceApiSettingChoosesTheInterfacesAsked) {
     auto variables = environment();
     if (c.api) variables["VELMO_SERVICE_API"] = c.api;
     const TempFolder output;  // the child opens its output files: none left from the case before
-    ChildProcess probe(VELMO_STATE_PROBE_PATH, variables, output.path(), {"downloading"});
+    ChildProcess probe(VELMO_PLAYER_PROBE_PATH, variables, output.path(), {"state", "downloading"});
     ASSERT_TRUE(ready(probe)) << name << ": " << probe.standard_error();
     if (c.plays) {
       EXPECT_TRUE(mp3_requests_reach(1)) << name;
