@@ -1,6 +1,6 @@
-// Opening files by their path as the system names them. Narrow names go
-// through the ANSI code page on Windows, where a Chinese title would not
-// survive; the path's own (wide) form always does.
+// Opening and reading files by their path as the system names them. Narrow
+// names go through the ANSI code page on Windows, where a Chinese title would
+// not survive; the path's own (wide) form always does.
 #pragma once
 
 #include <cstddef>
