@@ -14,6 +14,8 @@ packages=(
   desktop-file-utils appstream dpkg-dev file x11-utils dbus-daemon libglib2.0-bin python3-gi
   # The MPRIS tests drive the player as the desktop does.
   playerctl
+  # The layers below the window built for Windows and tested under Wine.
+  g++-mingw-w64-x86-64-posix wine64
 )
 
 # With --bench: what scripts/bench.sh needs besides.

@@ -1,14 +1,28 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the plain build,
 # then the suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the threaded tests under ThreadSanitizer, and a short round of fuzzing.
+# the threaded tests under ThreadSanitizer, a short round of fuzzing, and the
+# layers below the window built for Windows and tested under Wine.
 # Any failure or sanitizer report makes it exit non-zero.
+# With --windows: only the Windows stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 suppressions=$PWD/tests/sanitizers
 
 scripts/install-deps.sh
+
+windows_stage() {
+  echo "== Windows (cross-built, under Wine)"
+  VELMO_BUILD_DIR=build-windows VELMO_CMAKE_ARGS="-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DVELMO_LOWER_LAYERS_ONLY=ON" \
+    scripts/build.sh
+  ctest --test-dir build-windows --output-on-failure --parallel "$jobs" --timeout 300
+}
+
+if [ "${1:-}" = "--windows" ]; then
+  windows_stage
+  exit 0
+fi
 
 echo "== layers"
 scripts/check-layers.sh
@@ -33,3 +47,5 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/
 
 echo "== fuzzing"
 scripts/fuzz.sh "${VELMO_FUZZ_SECONDS:-30}"
+
+windows_stage

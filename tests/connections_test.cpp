@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "net/http.h"
+#include "polling.h"
 #include "standin.h"
 #include "temp_folder.h"
 
@@ -58,6 +59,9 @@ TEST(ConnectionsTest, TransfersAtTheSameTimeHaveConnectionsOfTheirOwn) {
   auto download =
       std::async(std::launch::async, [&] { fetch_to_file(service.mp3_url(kRid), folder / "track.mp3"); });
   const auto other_rid = standin::default_catalogue()[1].rid;
+  // The download holds its connection before the requests beside it start,
+  // however late its thread runs.
+  ASSERT_TRUE(testing_support::poll_until([&] { return service.requests().size() == 2; }));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(get(service.mp3_url(other_rid)), service.mp3_bytes(other_rid));
   download.get();
   EXPECT_EQ(client_ports(service).size(), 2u);

@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <cstdlib>
 
+#include "app/windows_folders.h"
+
 #ifndef _WIN32
 #include <pwd.h>
 #include <unistd.h>
@@ -44,7 +46,7 @@ std::filesystem::path cache_home() {
 
 Folders player_folders() {
 #ifdef _WIN32
-  return Folders{LR"(C:\music_back_file)", LR"(D:\Download music)"};
+  return Folders{kWindowsPlaybackCache, kWindowsDownloads};
 #else
   const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
   return Folders{cache_home() / "music_back_file", system_path(music) / "Download music"};

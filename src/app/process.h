@@ -6,14 +6,16 @@ namespace velmo {
 
 // Opens /dev/null on any of descriptors 0, 1 and 2 that is closed. A window
 // system connection (or any file) would otherwise take descriptor 1, and the
-// diagnostic lines would go into it.
+// diagnostic lines would go into it. On Windows: NUL for a missing standard
+// handle.
 void open_standard_descriptors();
 
 // A write to a reader that went away fails with EPIPE instead of killing
 // the player. SDL installs no signal handlers of its own.
 void settle_signal_dispositions();
 
-// From here on SIGTERM, SIGINT and SIGHUP end the player within moments in
+// From here on SIGTERM, SIGINT and SIGHUP (on Windows: the console's
+// control events, Ctrl+C to shutdown) end the player within moments in
 // any state, even while the GUI thread waits for a transfer: a thread of its
 // own waits for them, removes the partial files of unfinished transfers and
 // ends the process the way the signal would have. Call before any other

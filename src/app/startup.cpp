@@ -7,10 +7,13 @@
 #include "app/desktop_id.h"
 #include "app/diagnostics.h"
 #include "app/display.h"
-#include "app/mpris.h"
 #include "app/process.h"
 #include "app/window.h"
 #include "net/partial_file.h"
+
+#ifdef VELMO_WITH_MPRIS
+#include "app/mpris.h"
+#endif
 
 namespace velmo {
 
@@ -49,7 +52,9 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
 
   build_window(state);
   state.widgets.root->show();
+#ifdef VELMO_WITH_MPRIS
   offer_mpris(state);
+#endif
   if (on_shown) on_shown(state);
   end_process(application->exec());
 }

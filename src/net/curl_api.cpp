@@ -11,7 +11,8 @@ namespace {
 CurlApi load_curl() {
   void* library = load_library({
 #ifdef _WIN32
-      "libcurl-x64.dll",
+      "libcurl-4.dll",    // MSYS2's
+      "libcurl-x64.dll",  // curl's own Windows build
       "libcurl.dll",
 #elif defined(__APPLE__)
       "libcurl.4.dylib",

@@ -10,10 +10,9 @@
 
 #include "support/files.h"
 
-#ifndef _WIN32
+#ifdef __linux__
 #include <fcntl.h>
 #include <stdio.h>
-#include <unistd.h>
 #endif
 
 namespace velmo::net {
@@ -45,7 +44,7 @@ std::filesystem::path random_path_beside(const std::filesystem::path& destinatio
 // milliseconds; a cache file need not reach the disk. Either way the
 // destination always names a whole file.
 void move_into_place(const std::filesystem::path& partial, const std::filesystem::path& destination,
-                     Durability durability) {
+                     [[maybe_unused]] Durability durability) {
 #ifdef __linux__
   if (durability == Durability::cache &&
       ::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, destination.c_str(), RENAME_EXCHANGE) == 0) {
@@ -67,11 +66,11 @@ void move_into_place(const std::filesystem::path& partial, const std::filesystem
 }  // namespace
 
 PartialFile::PartialFile(const std::filesystem::path& destination) : destination_(destination) {
-  // A clash with another transfer's name is all but impossible; "x" makes
-  // sure it is harmless.
+  // A clash with another transfer's name is all but impossible; creating
+  // only a new file makes sure it is harmless.
   for (int attempt = 0; attempt < 3 && file_ == nullptr; ++attempt) {
     path_ = random_path_beside(destination);
-    file_ = open_file(path_, "wbx");
+    file_ = create_new_file(path_);
     if (file_ == nullptr && errno != EEXIST) break;
   }
   if (file_ == nullptr)
@@ -92,9 +91,7 @@ PartialFile::~PartialFile() {
 
 void PartialFile::commit(Durability durability) {
   bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
-#ifndef _WIN32
-  if (durability == Durability::keep) ok = ok && ::fsync(fileno(file_)) == 0;
-#endif
+  if (durability == Durability::keep) ok = ok && flush_to_disk(file_);
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
   if (!ok) throw std::runtime_error("cannot write " + path_.string());

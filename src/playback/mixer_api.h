@@ -1,8 +1,12 @@
-// The SDL and SDL_mixer functions the player calls. SDL_mixer and the
-// sound-server libraries it brings are loaded with the first track, not at
-// start-up; SDL's own functions resolve through it.
+// The SDL and SDL_mixer functions the player calls. SDL, SDL_mixer and the
+// sound-server libraries they bring are loaded with the first track, not at
+// start-up.
 #pragma once
 
+// The player's main is its own: SDL.h would rename it SDL_main on Windows.
+#ifndef SDL_MAIN_HANDLED
+#define SDL_MAIN_HANDLED
+#endif
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -22,7 +26,7 @@ struct MixerApi {
   decltype(&SDL_FreeAudioStream) free_audio_stream;
 };
 
-// Loads SDL_mixer the first time; a failed load is tried again next time.
+// Loads SDL and SDL_mixer the first time; a failed load is tried again next time.
 // Throws std::runtime_error.
 const MixerApi& mixer_api();
 

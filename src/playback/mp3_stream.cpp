@@ -1,6 +1,5 @@
 #include "playback/mp3_stream.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 
 #include "playback/mixer_api.h"
 #include "playback/mpg123_api.h"
+#include "support/files.h"
 
 namespace velmo::player {
 
@@ -34,7 +34,7 @@ Mp3Stream::Mp3Stream(const std::filesystem::path& file, const OutputSpec& output
       silence_(output.format == AUDIO_U8 ? 0x80 : 0),
       mpg123_(mpg123_api()),
       mixer_(mixer_api()),
-      fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
+      fd_(open_for_reading(file)) {
   if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "cannot read " + file.string());
   const Mpg123Api& mpg123 = mpg123_;
   int error = MPG123_OK;
@@ -106,9 +106,9 @@ bool Mp3Stream::feed_more() {
   const std::size_t published = published_.load(std::memory_order_acquire);
   if (fed_ >= published) return false;
   const std::size_t wanted = std::min(published - fed_, input_.size());
-  ssize_t got;
+  std::ptrdiff_t got;
   do {
-    got = ::pread(fd_, input_.data(), wanted, static_cast<off_t>(fed_));
+    got = read_at(fd_, input_.data(), wanted, fed_);
   } while (got < 0 && errno == EINTR);
   if (got <= 0) return false;
   mpg123_.feed(decoder_, input_.data(), static_cast<std::size_t>(got));

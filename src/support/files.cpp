@@ -1,8 +1,57 @@
 #include "support/files.h"
 
+#include <cerrno>
 #include <string>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace velmo {
+
+#ifdef _WIN32
+namespace {
+
+int errno_of(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return EACCES;
+    default:
+      return EIO;
+  }
+}
+
+// Every file the player opens at the system level may be renamed or removed
+// by another of its threads while open: a download renames its partial file
+// into place while the sound reads it, and the process's end removes the
+// partial files of transfers still writing.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A descriptor over a handle from CreateFileW; -1 with errno set.
+int descriptor_of(HANDLE handle, int flags) {
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = errno_of(GetLastError());
+    return -1;
+  }
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
+  if (descriptor < 0) CloseHandle(handle);
+  return descriptor;
+}
+
+}  // namespace
+#endif
 
 std::FILE* open_file(const std::filesystem::path& path, const char* mode) {
 #ifdef _WIN32
@@ -11,6 +60,63 @@ std::FILE* open_file(const std::filesystem::path& path, const char* mode) {
   return ::_wfopen(path.c_str(), wide_mode.c_str());
 #else
   return std::fopen(path.c_str(), mode);
+#endif
+}
+
+std::FILE* create_new_file(const std::filesystem::path& path) {
+#ifdef _WIN32
+  // fopen's "x" is not to be trusted here: msvcrt.dll, which mingw-w64
+  // links, ignores it and truncates the file. CREATE_NEW holds everywhere.
+  const int descriptor = descriptor_of(CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr),
+                                       _O_WRONLY | _O_BINARY);
+  if (descriptor < 0) return nullptr;
+  std::FILE* file = ::_fdopen(descriptor, "wb");
+  if (file == nullptr) ::_close(descriptor);
+  return file;
+#else
+  return open_file(path, "wbx");
+#endif
+}
+
+bool flush_to_disk(std::FILE* file) {
+#ifdef _WIN32
+  return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != 0;
+#else
+  return ::fsync(fileno(file)) == 0;
+#endif
+}
+
+int open_for_reading(const std::filesystem::path& path) {
+#ifdef _WIN32
+  // A handle of CreateFileW's is not inherited by child processes.
+  return descriptor_of(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr),
+                       _O_RDONLY | _O_BINARY);
+#else
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+}
+
+std::ptrdiff_t read_at(int descriptor, void* buffer, std::size_t size, std::uint64_t offset) {
+#ifdef _WIN32
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return -1;
+  }
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  const DWORD wanted = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+  DWORD got = 0;
+  if (ReadFile(handle, buffer, wanted, &got, &at)) return static_cast<std::ptrdiff_t>(got);
+  const DWORD error = GetLastError();
+  if (error == ERROR_HANDLE_EOF) return 0;
+  errno = errno_of(error);
+  return -1;
+#else
+  return ::pread(descriptor, buffer, size, static_cast<off_t>(offset));
 #endif
 }
 

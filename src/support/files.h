@@ -1,8 +1,10 @@
-// Opening files by their path as the system names them. Narrow names go
-// through the ANSI code page on Windows, where a Chinese title would not
-// survive; the path's own (wide) form always does.
+// Opening and reading files by their path as the system names them. Narrow
+// names go through the ANSI code page on Windows, where a Chinese title would
+// not survive; the path's own (wide) form always does.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -10,5 +12,23 @@ namespace velmo {
 
 // std::fopen on the path itself. Returns nullptr and sets errno on failure.
 std::FILE* open_file(const std::filesystem::path& path, const char* mode);
+
+// A new file for writing ("wb"), created only if nothing stands at `path`:
+// otherwise nullptr with errno EEXIST. Returns nullptr and sets errno on
+// other failures too.
+std::FILE* create_new_file(const std::filesystem::path& path);
+
+// Writes what the system holds of the file out to the disk. False on failure.
+bool flush_to_disk(std::FILE* file);
+
+// A read-only descriptor of its own for `path`, not handed to child
+// processes; -1 with errno set on failure. While it is open, others may go
+// on writing the file and may rename or remove it, on Windows as elsewhere.
+int open_for_reading(const std::filesystem::path& path);
+
+// Reads up to `size` bytes at `offset` of a descriptor from
+// open_for_reading, whatever its position. The count read (0 at the end),
+// or -1 with errno set.
+std::ptrdiff_t read_at(int descriptor, void* buffer, std::size_t size, std::uint64_t offset);
 
 }  // namespace velmo

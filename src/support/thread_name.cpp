@@ -1,6 +1,7 @@
 #include "support/thread_name.h"
 
 #ifdef _WIN32
+#include <pthread.h>
 #include <windows.h>
 
 #include <string>
@@ -10,11 +11,32 @@
 
 namespace velmo {
 
+#ifdef _WIN32
+namespace {
+
+// SetThreadDescription came with Windows 10 (1607) and is missing from
+// mingw-w64's headers: looked up, so that an older system runs the threads
+// unnamed.
+using SetThreadDescriptionFunction = HRESULT WINAPI(HANDLE thread, PCWSTR description);
+
+SetThreadDescriptionFunction* set_thread_description() {
+  static const auto function = reinterpret_cast<SetThreadDescriptionFunction*>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+  return function;
+}
+
+}  // namespace
+#endif
+
 void name_thread(std::thread& thread, const char* name) {
 #ifdef _WIN32
+  SetThreadDescriptionFunction* set_description = set_thread_description();
+  if (set_description == nullptr) return;
   const std::string narrow(name);
-  SetThreadDescription(static_cast<HANDLE>(thread.native_handle()),
-                       std::wstring(narrow.begin(), narrow.end()).c_str());
+  // mingw-w64's std::thread runs on winpthreads: its native handle is a
+  // winpthreads id, whose Windows handle pthread_gethandle gives.
+  set_description(pthread_gethandle(thread.native_handle()),
+                  std::wstring(narrow.begin(), narrow.end()).c_str());
 #else
   pthread_setname_np(thread.native_handle(), name);
 #endif

@@ -1,0 +1,87 @@
+// A download's partial file: made beside its destination under a name of
+// its own, put in the destination's place whole, or gone.
+#include "net/partial_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "temp_folder.h"
+
+namespace velmo::testing_support {
+namespace {
+
+std::string read_back(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const std::filesystem::path kTrack = std::u8string(u8"晴天-周杰伦.mp3");
+
+TEST(PartialFile, ReplacesTheDestinationWholeWithEitherDurability) {
+  for (const net::Durability durability : {net::Durability::cache, net::Durability::keep}) {
+    for (const bool earlier_copy : {false, true}) {
+      TempFolder folder;
+      const std::filesystem::path destination = folder.path() / kTrack;
+      if (earlier_copy) std::ofstream(destination, std::ios::binary) << "an earlier, longer copy";
+      net::PartialFile partial(destination);
+      EXPECT_EQ(partial.path().parent_path(), folder.path());
+      EXPECT_TRUE(net::is_partial_file_name(partial.path().filename().string()));
+      std::fputs("ID3 track", partial.file());
+      partial.commit(durability);
+
+      EXPECT_EQ(read_back(destination), "ID3 track") << earlier_copy;
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1)
+          << "no partial file";
+    }
+  }
+}
+
+TEST(PartialFile, TwoAtOnceNeverShareAFile) {
+  TempFolder folder;
+  net::PartialFile first(folder.path() / kTrack);
+  net::PartialFile second(folder.path() / kTrack);
+  EXPECT_NE(first.path(), second.path());
+}
+
+TEST(PartialFile, AFolderAtTheDestinationIsRefusedAndKept) {
+  for (const net::Durability durability : {net::Durability::cache, net::Durability::keep}) {
+    TempFolder folder;
+    const std::filesystem::path destination = folder.path() / kTrack;
+    std::filesystem::create_directory(destination);
+    std::ofstream(destination / "inside") << "kept";
+    net::PartialFile partial(destination);
+    EXPECT_ANY_THROW(partial.commit(durability));
+    EXPECT_EQ(read_back(destination / "inside"), "kept");
+  }
+}
+
+TEST(PartialFile, AnUncommittedFileIsRemoved) {
+  TempFolder folder;
+  std::filesystem::path path;
+  {
+    net::PartialFile partial(folder.path() / kTrack);
+    path = partial.path();
+    std::fputs("half a track", partial.file());
+    EXPECT_TRUE(std::filesystem::exists(path));
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / kTrack));
+}
+
+TEST(PartialFile, TheEndOfTheProcessRemovesUnfinishedFilesStillOpen) {
+  TempFolder folder;
+  net::PartialFile partial(folder.path() / kTrack);
+  std::fputs("half a track", partial.file());
+  std::fflush(partial.file());
+  net::remove_unfinished_partial_files();
+#ifdef _WIN32
+  GTEST_SKIP() << "a file removed while open keeps its name until it is closed";
+#endif
+  EXPECT_FALSE(std::filesystem::exists(partial.path()));
+}
+
+}  // namespace
+}  // namespace velmo::testing_support

@@ -1,0 +1,24 @@
+# The Windows branches' own tests, in lower_layer_tests.
+target_sources(lower_layer_tests PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/windows_folders_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/windows_libraries_test.cpp)
+# They call the loaders directly, which need the libraries' headers.
+target_include_directories(lower_layer_tests PRIVATE
+  ${CURL_INCLUDE_DIRS} ${MPG123_INCLUDE_DIRS}
+  $<TARGET_PROPERTY:SDL2::SDL2,INTERFACE_INCLUDE_DIRECTORIES>
+  $<TARGET_PROPERTY:SDL2_mixer::SDL2_mixer,INTERFACE_INCLUDE_DIRECTORIES>)
+# The app's folders, from its one header free of Qt, linked in alone.
+set(app_folders ${CMAKE_BINARY_DIR}/include/app-folders)
+file(MAKE_DIRECTORY ${app_folders}/app)
+file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/app/windows_folders.h ${app_folders}/app/windows_folders.h SYMBOLIC)
+target_include_directories(lower_layer_tests PRIVATE ${app_folders})
+
+# Stand-ins for SDL2.dll and SDL2_mixer.dll in a folder of their own, which
+# the loader's test puts on the search path.
+foreach(stub IN ITEMS SDL2 SDL2_mixer)
+  string(TOLOWER stub_${stub} target)
+  add_library(${target} SHARED ${CMAKE_CURRENT_LIST_DIR}/${target}.cpp)
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${stub}
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/stub-libraries)
+  add_dependencies(lower_layer_tests ${target})
+endforeach()
