@@ -15,6 +15,17 @@ Widgets& Widgets::operator=(Widgets&&) noexcept = default;
 AppState::AppState(ServiceClient service_client, Folders player_folders)
     : client(std::move(service_client)), folders(std::move(player_folders)) {}
 
+void inform(AppState& state, const QString& title, const QString& message) {
+  state.busy = true;
+  try {
+    state.show_info(title, message);
+  } catch (...) {
+    state.busy = false;
+    throw;
+  }
+  state.busy = false;
+}
+
 void get_input(AppState& state) { state.user_input = state.widgets.entry->text().toStdString(); }
 
 QString pause_resume(const AppState& state) { return state.widgets.bottonPlay->text(); }

@@ -63,18 +63,27 @@ struct AppState {
   std::optional<int> number;              // the row last chosen
   std::optional<CurrentTrack> current;    // unset until a look-up succeeds
   std::optional<std::string> user_input;  // the entry as last copied, UTF-8
+  // The listener stopped the sound: ▶ plays the current track again from its
+  // beginning instead of resuming.
+  bool stopped = false;
   Widgets widgets;
   // Shows a modal information box; tests put an observer in its place.
+  // Handlers call it through inform().
   InformationBox show_info;
   // Where diagnostic lines and failure reports go; tests record them.
   DiagnosticsSink diagnostics = standard_streams();
-  // A handler is waiting for an answer (app/wait.h); any other handler called
-  // meanwhile does nothing.
+  // A handler is waiting for an answer (app/wait.h) or for the user to close
+  // a box (inform); any other handler called meanwhile does nothing.
   bool busy = false;
   // Called after each handler, so that what shows the player outside its
   // window (the desktop's media controls) follows; empty when nothing does.
   std::function<void()> on_change;
 };
+
+// Shows an information box and waits until it is closed, busy meanwhile: a
+// command that comes over the bus then does nothing, so boxes never pile up
+// one inside another's event loop.
+void inform(AppState& state, const QString& title, const QString& message);
 
 // Copies the entry's text, unchanged and untrimmed, into user_input.
 void get_input(AppState& state);

@@ -29,6 +29,17 @@ std::string printList(AppState& state, int num) {
   });
 }
 
+void start_current_track(AppState& state) {
+  state.stopped = false;
+  set_pause_resume(state, "||");
+  player::play(
+      *state.current, state.folders.playback_cache,
+      [sink = state.diagnostics](std::string_view why) {
+        report_failure(sink, "playback worker failed", why);
+      },
+      state.client.download_limits);
+}
+
 void play_num(AppState& state, int number) {
   player::prepare();  // the output opens while the look-up is in flight
   const std::string url = printList(state, number);
@@ -38,13 +49,7 @@ void play_num(AppState& state, int number) {
   const CurrentTrack& track = *state.current;
   set_now_song(state, display_text(track.name + "-" + track.artist));
 
-  set_pause_resume(state, "||");
-  player::play(
-      track, state.folders.playback_cache,
-      [sink = state.diagnostics](std::string_view why) {
-        report_failure(sink, "playback worker failed", why);
-      },
-      state.client.download_limits);
+  start_current_track(state);
   diagnostic_line(state.diagnostics, {track.url, track.name, track.artist});
 }
 

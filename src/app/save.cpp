@@ -23,7 +23,7 @@ void download(AppState& state) {
     wait_for<void>(
         state, [url = track.url, path = state.folders.downloads / track_file_name(track.name, track.artist),
                 limits = state.client.save_limits] { net::fetch_to_file(url, path, limits); });
-    state.show_info("温馨提示：", "下载成功！保存在" + display_name(state.folders.downloads) + "目录下");
+    inform(state, "温馨提示：", "下载成功！保存在" + display_name(state.folders.downloads) + "目录下");
   });
 }
 

@@ -27,6 +27,7 @@ CurlApi load_curl() {
       VELMO_LIBRARY_FUNCTION(library, curl_easy_perform),
       VELMO_LIBRARY_FUNCTION(library, curl_easy_cleanup),
       VELMO_LIBRARY_FUNCTION(library, curl_easy_strerror),
+      VELMO_LIBRARY_FUNCTION(library, curl_easy_getinfo),
       VELMO_LIBRARY_FUNCTION(library, curl_slist_append),
       VELMO_LIBRARY_FUNCTION(library, curl_slist_free_all),
       VELMO_LIBRARY_FUNCTION(library, curl_easy_reset),
