@@ -23,7 +23,7 @@
 #include "app/save.h"
 #include "app/search.h"
 #include "app/startup.h"
-#include "playback/worker.h"
+#include "playback/player.h"
 #include "stall_watch.h"
 #include "standin.h"
 
@@ -45,7 +45,7 @@ void print_line(const char* format, auto value) {
 
 void save_when_downloaded(velmo::AppState& state, StallWatch& watch, const bool& saved) {
   // The save then has the link to itself, as after a track was heard whole.
-  if (velmo::live_workers() > 0) {
+  if (velmo::player::live_workers() > 0) {
     QTimer::singleShot(50, [&state, &watch, &saved] { save_when_downloaded(state, watch, saved); });
     return;
   }

@@ -18,7 +18,6 @@
 #include "app/window.h"
 #include "playback/audio.h"
 #include "playback/player.h"
-#include "playback/worker.h"
 #include "service/requests.h"
 #include "standin.h"
 
@@ -84,7 +83,7 @@ void BM_FloorSearch(benchmark::State& bench) {
   }
 }
 
-bool playing() { return velmo::player::sound_state() == velmo::SoundState::playing; }
+bool playing() { return velmo::player::sound_state() == velmo::player::SoundState::playing; }
 
 void BM_PlayerTimeToSound(benchmark::State& bench) {
   velmo::AppState& state = player();
@@ -93,12 +92,12 @@ void BM_PlayerTimeToSound(benchmark::State& bench) {
     velmo::play_num(state, 0);
     // Sound starts while the download goes on. A spinning wait would take a
     // core from the worker and the server.
-    while (!playing() && velmo::live_workers() > 0)
+    while (!playing() && velmo::player::live_workers() > 0)
       std::this_thread::sleep_for(std::chrono::microseconds(50));
     bench.PauseTiming();
     if (!playing()) bench.SkipWithError("no sound");
-    while (velmo::live_workers() > 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
-    velmo::audio::halt();
+    while (velmo::player::live_workers() > 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    velmo::player::stop();
     bench.ResumeTiming();
   }
 }
@@ -137,7 +136,7 @@ int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   QApplication application(argc, argv);
   // Both sides play into one output opened the player's way.
-  velmo::audio::open_if_needed();
+  velmo::player::open_output();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   std::filesystem::remove_all(scratch());

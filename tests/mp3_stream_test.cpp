@@ -31,8 +31,8 @@ class Mp3StreamTest : public testing::Test {
   // Publishes the file `run` bytes at a time, pulling `pull` bytes of sound
   // (an audio callback's worth) after each run, and after the last until the
   // track ends.
-  std::vector<std::int16_t> play(const audio::OutputSpec& spec, std::size_t run, std::size_t pull = 8192) {
-    audio::Mp3Stream stream(file_, spec);
+  std::vector<std::int16_t> play(const player::OutputSpec& spec, std::size_t run, std::size_t pull = 8192) {
+    player::Mp3Stream stream(file_, spec);
     std::vector<std::int16_t> sound;
     std::vector<std::uint8_t> buffer(pull);
     const auto pull_once = [&] {
@@ -84,14 +84,14 @@ std::vector<std::int16_t> without_silent_frames(const std::vector<std::int16_t>&
 TEST_F(Mp3StreamTest, BytesThatAreNoMp3AreNeverRecognised) {
   const std::string text(64 * 1024, 'x');
   std::ofstream(folder_ / "text.mp3", std::ios::binary) << text;
-  audio::Mp3Stream stream(folder_ / "text.mp3", {44100, kS16, 2});
+  player::Mp3Stream stream(folder_ / "text.mp3", {44100, kS16, 2});
   stream.publish(text.size());
   stream.finish();
   EXPECT_FALSE(stream.probe());
 }
 
 TEST_F(Mp3StreamTest, RunsOfAnySizeGiveTheSameSoundWithSilenceBetweenAndNothingSkipped) {
-  const audio::OutputSpec spec{44100, kS16, 2};
+  const player::OutputSpec spec{44100, kS16, 2};
   const std::vector<std::int16_t> whole = play(spec, file_size());
   const std::vector<std::int16_t> sounding = without_silent_frames(whole, 2);
   EXPECT_NEAR(static_cast<double>(sounding.size()) / 2 / 44100, kToneSeconds, 0.001);
@@ -115,7 +115,7 @@ TEST_F(Mp3StreamTest, RunsOfAnySizeGiveTheSameSoundWithSilenceBetweenAndNothingS
 TEST_F(Mp3StreamTest, SoundsAtTheFirstPullOnceRecognised) {
   // A quarter of a second of the track: what the first round trip of a
   // download brings. The first callback plays it rather than waiting for more.
-  audio::Mp3Stream stream(file_, {44100, kS16, 2});
+  player::Mp3Stream stream(file_, {44100, kS16, 2});
   stream.publish(4096);
   ASSERT_TRUE(stream.probe());
   std::vector<std::int16_t> sound(2048 * 2);
@@ -126,7 +126,7 @@ TEST_F(Mp3StreamTest, SoundsAtTheFirstPullOnceRecognised) {
 
 TEST_F(Mp3StreamTest, PlayedCountsTheSoundAndNotTheSilenceBetween) {
   for (const std::size_t run : {file_size(), std::size_t{417}}) {
-    audio::Mp3Stream stream(file_, {44100, kS16, 2});
+    player::Mp3Stream stream(file_, {44100, kS16, 2});
     std::vector<std::uint8_t> buffer(8192);
     std::size_t published = 0;
     while (!stream.probe()) stream.publish(published = std::min(file_size(), published + run));
@@ -141,9 +141,9 @@ TEST_F(Mp3StreamTest, PlayedCountsTheSoundAndNotTheSilenceBetween) {
 }
 
 TEST_F(Mp3StreamTest, SoundIsConvertedToTheOutputsRateAndChannels) {
-  const audio::OutputSpec outputs[] = {
+  const player::OutputSpec outputs[] = {
       {48000, kS16, 2}, {22050, kS16, 1}, {44100, kS16, 1}, {44100, kS16, 2}};
-  for (const audio::OutputSpec& output : outputs) {
+  for (const player::OutputSpec& output : outputs) {
     const std::vector<std::int16_t> sound = without_silent_frames(play(output, file_size()), output.channels);
     const double frames = static_cast<double>(sound.size()) / output.channels;
     EXPECT_NEAR(frames / output.rate, kToneSeconds, 0.01) << output.rate << " Hz, " << output.channels;

@@ -31,7 +31,7 @@ class OddNamesTest : public PlaybackTest {
     search("怪名");
   }
   std::string file_name_of(int row) const {
-    return track_file_name(state.results.kuwo_name.at(row), state.results.kuwo_artist.at(row));
+    return player::track_file_name(state.results.kuwo_name.at(row), state.results.kuwo_artist.at(row));
   }
   void play_and_save(int row) {
     double_click_row(row);

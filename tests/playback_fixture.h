@@ -33,7 +33,8 @@ class PlaybackTest : public PlayerTest {
   PlaybackTest() { search("周杰伦"); }
 
   std::filesystem::path cache_file(int row) const {
-    return state.folders.playback_cache / track_file_name(catalogue()[row].name, catalogue()[row].artist);
+    return state.folders.playback_cache /
+           player::track_file_name(catalogue()[row].name, catalogue()[row].artist);
   }
   // The tone of a row of the result list as it stands.
   int tone_of(int row) const {

@@ -10,7 +10,7 @@ namespace {
 class SaveTest : public PlaybackTest {
  protected:
   std::filesystem::path saved_file(int row) const {
-    return state.folders.downloads / track_file_name(catalogue()[row].name, catalogue()[row].artist);
+    return state.folders.downloads / player::track_file_name(catalogue()[row].name, catalogue()[row].artist);
   }
   ShownBox confirmation() const {
     return {"温馨提示：",

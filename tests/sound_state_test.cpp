@@ -26,16 +26,16 @@ class SoundStateTest : public PlaybackTest {
 
 TEST_F(SoundStateTest, FollowsPauseResumeAndStop) {
   play_and_hear(0);
-  EXPECT_EQ(player::sound_state(), SoundState::playing);
+  EXPECT_EQ(player::sound_state(), player::SoundState::playing);
 
   const struct {
     const char* what;
     void (*command)();
-    SoundState after;
+    player::SoundState after;
   } steps[] = {
-      {"pause", player::pause, SoundState::paused},
-      {"resume", player::resume, SoundState::playing},
-      {"stop", player::stop, SoundState::stopped},
+      {"pause", player::pause, player::SoundState::paused},
+      {"resume", player::resume, player::SoundState::playing},
+      {"stop", player::stop, player::SoundState::stopped},
   };
   for (const auto& step : steps) {
     const int seen = *changes;
@@ -50,7 +50,7 @@ TEST_F(SoundStateTest, ATrackPlayedToItsEndIsStoppedAndSaysSo) {
   const int seen = *changes;
   // The tone lasts four seconds; the announcement comes from the audio thread.
   ASSERT_TRUE(wait_until([this, seen] { return *changes > seen; }, 6s));
-  EXPECT_EQ(player::sound_state(), SoundState::stopped);
+  EXPECT_EQ(player::sound_state(), player::SoundState::stopped);
   EXPECT_TRUE(wait_until([] { return heard_now() == 0; }, 1s)) << "silence follows";
   EXPECT_EQ(pause_resume(state), "||") << "the button keeps its text";
 }

@@ -56,7 +56,7 @@ TEST_F(StreamingPlaybackTest, ASlowLineFallsSilentThenGoesOnAndNothingIsSkipped)
   ASSERT_TRUE(hears(3, 3s)) << "heard " << heard_now();
   EXPECT_FALSE(download_completed(3)) << "heard before the last byte went out";
   ASSERT_TRUE(workers_end());
-  ASSERT_TRUE(wait_until([] { return player::sound_state() == SoundState::stopped; }, 6s));
+  ASSERT_TRUE(wait_until([] { return player::sound_state() == player::SoundState::stopped; }, 6s));
   QTest::qWait(300);  // the output's last buffers reach the file
 
   const std::vector<bool> windows = sounding_windows(sound_file(), from);
@@ -82,7 +82,7 @@ TEST_F(StreamingPlaybackTest, ACutTransferStopsTheSoundAndLeavesNoFileAndOneFail
   EXPECT_TRUE(wait_until([] { return heard_now() == 0; }, 1s)) << "silent within a second of the failure";
   QTest::qWait(300);
   EXPECT_EQ(heard_now(), 0) << "and stays silent";
-  EXPECT_EQ(player::sound_state(), SoundState::stopped);
+  EXPECT_EQ(player::sound_state(), player::SoundState::stopped);
   EXPECT_TRUE(files_in(state.folders.playback_cache).empty()) << "no partial file";
   const std::vector<std::string> failures = output.failure_lines();
   ASSERT_EQ(failures.size(), 1u);
@@ -110,11 +110,11 @@ TEST_F(StreamingPlaybackTest, TheRowChosenLastIsHeardAfterBothDownloadsEnd) {
 TEST_F(StreamingPlaybackTest, SoundStateFollowsTheTrackAndTheListenerHearsEachChange) {
   struct Seen {
     std::mutex mutex;
-    std::vector<SoundState> states;
+    std::vector<player::SoundState> states;
   };
   auto seen = std::make_shared<Seen>();
   player::on_sound_change([seen] {
-    const SoundState now = player::sound_state();
+    const player::SoundState now = player::sound_state();
     std::lock_guard lock(seen->mutex);
     if (seen->states.empty() || seen->states.back() != now) seen->states.push_back(now);
   });
@@ -122,7 +122,7 @@ TEST_F(StreamingPlaybackTest, SoundStateFollowsTheTrackAndTheListenerHearsEachCh
     std::lock_guard lock(seen->mutex);
     return seen->states;
   };
-  using enum SoundState;
+  using enum player::SoundState;
 
   // Run in one process with the others, a test may leave its track playing.
   ASSERT_TRUE(wait_until([] { return player::sound_state() == stopped; }, 5s));
@@ -136,7 +136,7 @@ TEST_F(StreamingPlaybackTest, SoundStateFollowsTheTrackAndTheListenerHearsEachCh
       << "the track plays to its end";
   EXPECT_TRUE(wait_until([&] { return states_seen().size() == 4; }, 1s));
   player::on_sound_change({});
-  EXPECT_EQ(states_seen(), (std::vector<SoundState>{playing, paused, playing, stopped}));
+  EXPECT_EQ(states_seen(), (std::vector<player::SoundState>{playing, paused, playing, stopped}));
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ TEST_F(StressTest, FiftyQuickChoicesWhilePausingAndSearching) {
   ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }, 30s));
 
   std::map<std::string, std::int64_t> rid_of_file;
-  for (const auto& track : catalogue()) rid_of_file[track_file_name(track.name, track.artist)] = track.rid;
+  for (const auto& track : catalogue())
+    rid_of_file[player::track_file_name(track.name, track.artist)] = track.rid;
   const std::set<std::string> cached = files_in(state.folders.playback_cache);
   EXPECT_FALSE(cached.empty());
   for (const std::string& name : cached) {

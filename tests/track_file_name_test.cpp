@@ -35,19 +35,19 @@ TEST(TrackFileName, NameDashArtistDotMp3WithUnsafeCharactersReplaced) {
       {"珊瑚海 & 屋顶 (Live)", "周杰伦", "珊瑚海 & 屋顶 (Live)-周杰伦.mp3"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(track_file_name(c.name, c.artist), c.file) << c.name;
+    EXPECT_EQ(player::track_file_name(c.name, c.artist), c.file) << c.name;
   }
 }
 
 TEST(TrackFileName, LongNamesFitOnCharacterBoundariesKeepingTheArtist) {
   std::string long_title;
   for (int i = 0; i < 200; ++i) long_title += "晴";  // 600 bytes
-  const std::string file = track_file_name(long_title, "周杰伦");
+  const std::string file = player::track_file_name(long_title, "周杰伦");
   EXPECT_LE(file.size(), 255u);
   EXPECT_TRUE(is_valid_utf8(file));
   EXPECT_EQ(file.substr(file.size() - 14), "-周杰伦.mp3");
 
-  const std::string both_long = track_file_name(long_title, long_title);
+  const std::string both_long = player::track_file_name(long_title, long_title);
   EXPECT_LE(both_long.size(), 255u);
   EXPECT_GE(both_long.size(), 250u);
   EXPECT_TRUE(is_valid_utf8(both_long));

@@ -47,7 +47,7 @@ struct Widgets {
 
 // The track last looked up: url, name and artist, with the id and picture
 // the desktop's media controls show, set together by a successful look-up.
-struct CurrentTrack : PlaybackTrack {
+struct CurrentTrack : player::PlaybackTrack {
   TrackId rid;
   std::string pic120;
 };

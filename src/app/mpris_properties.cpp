@@ -22,11 +22,11 @@ bool path_character(char c) {
 
 QString playback_status() {
   switch (player::sound_state()) {
-    case SoundState::playing:
+    case player::SoundState::playing:
       return "Playing";
-    case SoundState::paused:
+    case player::SoundState::paused:
       return "Paused";
-    case SoundState::stopped:
+    case player::SoundState::stopped:
       break;
   }
   return "Stopped";

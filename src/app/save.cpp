@@ -20,9 +20,9 @@ void download(AppState& state) {
     // Fetched again rather than copied from the playback cache, which a
     // worker may still be writing. An earlier file of the same name is
     // replaced only once the new one has arrived whole.
-    wait_for<void>(
-        state, [url = track.url, path = state.folders.downloads / track_file_name(track.name, track.artist),
-                limits = state.client.save_limits] { net::fetch_to_file(url, path, limits); });
+    wait_for<void>(state, [url = track.url,
+                           path = state.folders.downloads / player::track_file_name(track.name, track.artist),
+                           limits = state.client.save_limits] { net::fetch_to_file(url, path, limits); });
     inform(state, "温馨提示：", "下载成功！保存在" + display_name(state.folders.downloads) + "目录下");
   });
 }

@@ -10,7 +10,7 @@
 #include "playback/mixer_api.h"
 #include "playback/sound_events.h"
 
-namespace velmo::audio {
+namespace velmo::player {
 
 namespace {
 
@@ -23,7 +23,7 @@ struct Engine {
   // The audio subsystem runs. Under `mutex`.
   bool subsystem_started = false;
 
-  // Only open_if_needed sets these, once, under `mutex`, before it installs
+  // Only open_output sets these, once, under `mutex`, before it installs
   // the hook; anyone else locks `mutex` before reading them, except the
   // hook, which reads `silence` only after its installation.
   const MixerApi* mixer = nullptr;
@@ -33,14 +33,15 @@ struct Engine {
   // Set (release) once `mixer` is; read without the lock.
   std::atomic<bool> open{false};
 
-  // The track the hook plays, null when halted. Only start, stop and halt
+  // The track the hook plays, null when halted. Only start_stream,
+  // silence_if_current and halt_sound
   // change it, under `mutex` and together with the hook's argument
   // (Mix_HookMusic takes SDL_mixer's audio lock, so the audio callback is
   // then done with the stream it played); anyone else locks `mutex` before
   // reading it. The audio callback sees only the hook's argument.
   std::shared_ptr<Mp3Stream> current;
 
-  // Only start, pause and resume change it, under `mutex`; the audio
+  // Only start_stream, pause_sound and resume_sound change it, under `mutex`; the audio
   // callback reads it without a lock (a pause may start a callback late).
   std::atomic<bool> paused{false};
 
@@ -98,13 +99,13 @@ void start_subsystem_locked(Engine& e) {
 
 }  // namespace
 
-void load_if_needed() {
+void load_audio() {
   Engine& e = engine();
   std::lock_guard lock(e.mutex);
   start_subsystem_locked(e);
 }
 
-void open_if_needed() {
+void open_output() {
   Engine& e = engine();
   std::lock_guard lock(e.mutex);
   if (e.mixer != nullptr) return;
@@ -128,7 +129,7 @@ void open_if_needed() {
   e.open.store(true, std::memory_order_release);
 }
 
-bool is_open() { return engine().open.load(std::memory_order_acquire); }
+bool output_is_open() { return engine().open.load(std::memory_order_acquire); }
 
 OutputSpec output_spec() {
   Engine& e = engine();
@@ -137,7 +138,7 @@ OutputSpec output_spec() {
   return e.spec;
 }
 
-bool start(std::shared_ptr<Mp3Stream> stream, const std::function<bool()>& still_wanted) {
+bool start_stream(std::shared_ptr<Mp3Stream> stream, const std::function<bool()>& still_wanted) {
   bool started = false;
   change_sound([&](Engine& e, std::shared_ptr<Mp3Stream>& retired) {
     if (e.mixer == nullptr) throw std::runtime_error("the audio output is not open");
@@ -150,7 +151,7 @@ bool start(std::shared_ptr<Mp3Stream> stream, const std::function<bool()>& still
   return started;
 }
 
-void stop(const Mp3Stream& stream) {
+void silence_if_current(const Mp3Stream& stream) {
   change_sound([&](Engine& e, std::shared_ptr<Mp3Stream>& retired) {
     if (e.current.get() != &stream) return;
     e.mixer->hook_music(play_current, nullptr);
@@ -158,10 +159,11 @@ void stop(const Mp3Stream& stream) {
   });
 }
 
-// These four never wait for an output that is still opening: before it is
-// open there is nothing to change or to tell.
-void halt() {
-  if (!is_open()) return;
+// halt_sound, pause_sound, resume_sound, current_sound_state and
+// current_position never wait for an output that is still opening: before it
+// is open there is nothing to change or to tell.
+void halt_sound() {
+  if (!output_is_open()) return;
   change_sound([](Engine& e, std::shared_ptr<Mp3Stream>& retired) {
     if (e.current == nullptr) return;
     e.mixer->hook_music(play_current, nullptr);
@@ -169,34 +171,34 @@ void halt() {
   });
 }
 
-void pause() {
-  if (!is_open()) return;
+void pause_sound() {
+  if (!output_is_open()) return;
   change_sound([](Engine& e, std::shared_ptr<Mp3Stream>&) {
     if (e.mixer != nullptr) e.paused = true;
   });
 }
 
-void resume() {
-  if (!is_open()) return;
+void resume_sound() {
+  if (!output_is_open()) return;
   change_sound([](Engine& e, std::shared_ptr<Mp3Stream>&) {
     if (e.mixer != nullptr) e.paused = false;
   });
 }
 
-SoundState state() {
-  if (!is_open()) return SoundState::stopped;
+SoundState current_sound_state() {
+  if (!output_is_open()) return SoundState::stopped;
   Engine& e = engine();
   std::lock_guard lock(e.mutex);
   return state_locked(e);
 }
 
-std::chrono::microseconds position() {
-  if (!is_open()) return {};
+std::chrono::microseconds current_position() {
+  if (!output_is_open()) return {};
   Engine& e = engine();
   std::lock_guard lock(e.mutex);
   return e.current != nullptr ? e.current->played() : std::chrono::microseconds{};
 }
 
-void set_listener(std::function<void()> listener) { engine().events.set_listener(std::move(listener)); }
+void set_sound_listener(std::function<void()> listener) { engine().events.set_listener(std::move(listener)); }
 
-}  // namespace velmo::audio
+}  // namespace velmo::player

@@ -9,20 +9,20 @@
 #include <memory>
 
 #include "playback/mp3_stream.h"
-#include "playback/player.h"
+#include "playback/sound_state.h"
 
-namespace velmo::audio {
+namespace velmo::player {
 
 // Loads the audio library and starts its audio subsystem unless that is
 // done. Throws std::runtime_error.
-void load_if_needed();
+void load_audio();
 
 // Opens the audio output with the library's defaults unless it is open, and
 // installs the music hook. Throws std::runtime_error.
-void open_if_needed();
+void open_output();
 
 // Whether the output is open; never waits for an opening under way.
-bool is_open();
+bool output_is_open();
 
 // The open output's format. Throws std::runtime_error before it is open.
 OutputSpec output_spec();
@@ -31,23 +31,25 @@ OutputSpec output_spec();
 // and unpaused, replacing the one it played, unless `still_wanted` (asked
 // under the audio lock) says otherwise. True when it did. Throws
 // std::runtime_error before the output is open.
-bool start(std::shared_ptr<Mp3Stream> stream, const std::function<bool()>& still_wanted);
+bool start_stream(std::shared_ptr<Mp3Stream> stream, const std::function<bool()>& still_wanted);
 
-// Silences `stream` if it is the track the output plays.
-void stop(const Mp3Stream& stream);
+// Silences `stream` if it is the track the output plays; any other track
+// plays on.
+void silence_if_current(const Mp3Stream& stream);
 
-// Before the output has been opened these three do nothing.
-void halt();
-void pause();
-void resume();
+// Before the output has been opened these three do nothing. halt_sound()
+// silences whatever track plays.
+void halt_sound();
+void pause_sound();
+void resume_sound();
 
 // Stopped with no track, or once the track has played to its end.
-SoundState state();
+SoundState current_sound_state();
 
 // How much of the track the output plays has sounded; zero with none.
-std::chrono::microseconds position();
+std::chrono::microseconds current_position();
 
-// The one listener for changes of state(): see player::on_sound_change.
-void set_listener(std::function<void()> listener);
+// The one listener for changes of current_sound_state(): see on_sound_change.
+void set_sound_listener(std::function<void()> listener);
 
-}  // namespace velmo::audio
+}  // namespace velmo::player

@@ -2,7 +2,7 @@
 
 #include "support/dynamic_library.h"
 
-namespace velmo::audio {
+namespace velmo::player {
 
 namespace {
 
@@ -39,4 +39,4 @@ const MixerApi& mixer_api() {
   return api;
 }
 
-}  // namespace velmo::audio
+}  // namespace velmo::player

@@ -6,7 +6,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-namespace velmo::audio {
+namespace velmo::player {
 
 struct MixerApi {
   decltype(&SDL_InitSubSystem) init_subsystem;
@@ -26,4 +26,4 @@ struct MixerApi {
 // Throws std::runtime_error.
 const MixerApi& mixer_api();
 
-}  // namespace velmo::audio
+}  // namespace velmo::player

@@ -13,7 +13,7 @@
 #include "playback/mixer_api.h"
 #include "playback/mpg123_api.h"
 
-namespace velmo::audio {
+namespace velmo::player {
 
 namespace {
 
@@ -32,9 +32,11 @@ bool needs_conversion(long rate, int channels, const OutputSpec& output) {
 Mp3Stream::Mp3Stream(const std::filesystem::path& file, const OutputSpec& output)
     : output_(output),
       silence_(output.format == AUDIO_U8 ? 0x80 : 0),
+      mpg123_(mpg123_api()),
+      mixer_(mixer_api()),
       fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
   if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "cannot read " + file.string());
-  const Mpg123Api& mpg123 = mpg123_api();
+  const Mpg123Api& mpg123 = mpg123_;
   int error = MPG123_OK;
   decoder_ = mpg123.new_handle(nullptr, &error);
   if (decoder_ == nullptr) {
@@ -55,8 +57,8 @@ Mp3Stream::Mp3Stream(const std::filesystem::path& file, const OutputSpec& output
 }
 
 Mp3Stream::~Mp3Stream() {
-  if (converter_ != nullptr) mixer_api().free_audio_stream(converter_);
-  mpg123_api().delete_handle(decoder_);
+  if (converter_ != nullptr) mixer_.free_audio_stream(converter_);
+  mpg123_.delete_handle(decoder_);
   ::close(fd_);
 }
 
@@ -67,7 +69,7 @@ void Mp3Stream::publish(std::size_t bytes_in_file) {
 void Mp3Stream::finish() { complete_.store(true, std::memory_order_release); }
 
 bool Mp3Stream::probe() {
-  const Mpg123Api& mpg123 = mpg123_api();
+  const Mpg123Api& mpg123 = mpg123_;
   for (;;) {
     long rate = 0;
     int channels = 0;
@@ -76,7 +78,7 @@ bool Mp3Stream::probe() {
     if (result == MPG123_OK) {
       use_format(rate, channels);
       if (converter_ == nullptr && needs_conversion(rate, channels, output_)) {
-        throw std::runtime_error(std::string("cannot convert its sound: ") + mixer_api().get_error());
+        throw std::runtime_error(std::string("cannot convert its sound: ") + mixer_.get_error());
       }
       mpg123_frameinfo info{};
       if (mpg123.info(decoder_, &info) == MPG123_OK && info.bitrate > 0) {
@@ -91,14 +93,13 @@ bool Mp3Stream::probe() {
 }
 
 void Mp3Stream::use_format(long rate, int channels) {
-  const MixerApi& mixer = mixer_api();
-  if (converter_ != nullptr) mixer.free_audio_stream(converter_);
+  if (converter_ != nullptr) mixer_.free_audio_stream(converter_);
   converter_ = nullptr;
   decoded_rate_ = rate;
   decoded_channels_ = channels;
   if (!needs_conversion(rate, channels, output_)) return;
-  converter_ = mixer.new_audio_stream(kDecodedFormat, static_cast<Uint8>(channels), static_cast<int>(rate),
-                                      output_.format, static_cast<Uint8>(output_.channels), output_.rate);
+  converter_ = mixer_.new_audio_stream(kDecodedFormat, static_cast<Uint8>(channels), static_cast<int>(rate),
+                                       output_.format, static_cast<Uint8>(output_.channels), output_.rate);
 }
 
 bool Mp3Stream::feed_more() {
@@ -110,7 +111,7 @@ bool Mp3Stream::feed_more() {
     got = ::pread(fd_, input_.data(), wanted, static_cast<off_t>(fed_));
   } while (got < 0 && errno == EINTR);
   if (got <= 0) return false;
-  mpg123_api().feed(decoder_, input_.data(), static_cast<std::size_t>(got));
+  mpg123_.feed(decoder_, input_.data(), static_cast<std::size_t>(got));
   fed_ += static_cast<std::size_t>(got);
   return true;
 }
@@ -122,70 +123,89 @@ bool Mp3Stream::enough_ahead() const {
 
 void Mp3Stream::end() { ended_.store(true, std::memory_order_release); }
 
-bool Mp3Stream::fill(std::uint8_t* out, std::size_t length) {
+bool Mp3Stream::fill(std::uint8_t* out, std::size_t length) noexcept {
   const bool ended_before = ended();
-  const Mpg123Api& mpg123 = mpg123_api();
   std::size_t produced = 0;
   while (produced < length && !ended()) {
-    if (converter_ != nullptr) {
-      const int got =
-          mixer_api().audio_stream_get(converter_, out + produced, static_cast<int>(length - produced));
-      if (got > 0) {
-        produced += static_cast<std::size_t>(got);
-        continue;
-      }
-      if (flushed_) {
-        end();
-        break;
-      }
+    const std::size_t converted = take_converted(out + produced, length - produced);
+    if (converted > 0) {
+      produced += converted;
+      continue;
+    }
+    if (flushed_) {
+      end();  // the converter has given out the last of the track
+      break;
     }
     if (holding_ && !enough_ahead()) break;
     holding_ = false;
-
-    // Straight into the output when no conversion is needed.
-    std::uint8_t* target = converter_ != nullptr ? sound_.data() : out + produced;
-    const std::size_t room = converter_ != nullptr ? sound_.size() : length - produced;
-    std::size_t done = 0;
-    const bool complete = complete_.load(std::memory_order_acquire);  // before the decoder asks for more
-    const int result = mpg123.read(decoder_, target, room, &done);
-    if (converter_ != nullptr) {
-      if (done > 0) mixer_api().audio_stream_put(converter_, sound_.data(), static_cast<int>(done));
-    } else {
-      produced += done;
-    }
-    if (result == MPG123_OK) continue;
-    if (result == MPG123_NEW_FORMAT) {
-      long rate = 0;
-      int channels = 0;
-      int encoding = 0;
-      mpg123.getformat(decoder_, &rate, &channels, &encoding);
-      if (rate == decoded_rate_ && channels == decoded_channels_) continue;
-      use_format(rate, channels);  // a track whose rate changes part-way: rare, and costs a moment of sound
-      if (converter_ == nullptr && needs_conversion(rate, channels, output_)) end();
-      continue;
-    }
-    if (result == MPG123_NEED_MORE && feed_more()) continue;
-    if (result == MPG123_NEED_MORE && !complete) {
+    const Decoded decoded = decode_into(out, length, produced);
+    if (decoded == Decoded::short_of_bytes) {
       holding_ = true;  // the download is behind: silence until enough is ahead
       break;
     }
-    // The track is decoded to its end (or past an error the decoder cannot
-    // get over): what the converter still holds plays, then it has ended.
-    if (converter_ == nullptr) {
-      end();
-    } else if (!flushed_) {
-      // SDL 2 pushes out the resampler's held-back tail only when its
-      // staging buffer holds something: one frame of silence sees to that.
-      const std::array<std::int16_t, 2> silent_frame{};
-      mixer_api().audio_stream_put(converter_, silent_frame.data(),
-                                   static_cast<int>(sizeof(std::int16_t)) * decoded_channels_);
-      mixer_api().audio_stream_flush(converter_);
-      flushed_ = true;
-    }
+    if (decoded == Decoded::at_end) drain_at_end();
   }
   std::memset(out + produced, silence_, length - produced);
   played_bytes_.fetch_add(produced, std::memory_order_relaxed);
   return !ended_before && ended();
+}
+
+std::size_t Mp3Stream::take_converted(std::uint8_t* out, std::size_t room) {
+  if (converter_ == nullptr) return 0;
+  const int got = mixer_.audio_stream_get(converter_, out, static_cast<int>(room));
+  return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+// Decodes what the decoder holds, straight into `out` past `produced` when no
+// conversion is needed, else into the converter; feeds it more when it asks.
+Mp3Stream::Decoded Mp3Stream::decode_into(std::uint8_t* out, std::size_t length, std::size_t& produced) {
+  std::uint8_t* target = converter_ != nullptr ? sound_.data() : out + produced;
+  const std::size_t room = converter_ != nullptr ? sound_.size() : length - produced;
+  std::size_t done = 0;
+  const bool complete = complete_.load(std::memory_order_acquire);  // before the decoder asks for more
+  const int result = mpg123_.read(decoder_, target, room, &done);
+  if (converter_ != nullptr) {
+    if (done > 0) mixer_.audio_stream_put(converter_, sound_.data(), static_cast<int>(done));
+  } else {
+    produced += done;
+  }
+  if (result == MPG123_OK) return Decoded::more;
+  if (result == MPG123_NEW_FORMAT) {
+    change_format();
+    return Decoded::more;
+  }
+  if (result == MPG123_NEED_MORE && feed_more()) return Decoded::more;
+  if (result == MPG123_NEED_MORE && !complete) return Decoded::short_of_bytes;
+  // Decoded to its end, or past an error the decoder cannot get over.
+  return Decoded::at_end;
+}
+
+// A track whose rate changes part-way: rare, and costs a moment of sound.
+void Mp3Stream::change_format() {
+  long rate = 0;
+  int channels = 0;
+  int encoding = 0;
+  mpg123_.getformat(decoder_, &rate, &channels, &encoding);
+  if (rate == decoded_rate_ && channels == decoded_channels_) return;
+  use_format(rate, channels);
+  if (converter_ == nullptr && needs_conversion(rate, channels, output_)) end();
+}
+
+// The decoder is done: what the converter still holds plays, then the track
+// has ended.
+void Mp3Stream::drain_at_end() {
+  if (converter_ == nullptr) {
+    end();
+    return;
+  }
+  if (flushed_) return;
+  // SDL 2 pushes out the resampler's held-back tail only when its staging
+  // buffer holds something: one frame of silence sees to that.
+  const std::array<std::int16_t, 2> silent_frame{};
+  mixer_.audio_stream_put(converter_, silent_frame.data(),
+                          static_cast<int>(sizeof(std::int16_t)) * decoded_channels_);
+  mixer_.audio_stream_flush(converter_);
+  flushed_ = true;
 }
 
 std::chrono::microseconds Mp3Stream::played() const {
@@ -196,4 +216,4 @@ std::chrono::microseconds Mp3Stream::played() const {
                                    bytes_per_second);
 }
 
-}  // namespace velmo::audio
+}  // namespace velmo::player

@@ -4,6 +4,20 @@
 // feed interface: no seeking, no look at the end of the file), converts the
 // sound to the output's format and plays silence where the bytes run short.
 // Neither the MP3 nor its sound is ever held whole in memory.
+//
+// The life of a stream, in four steps:
+// - Made by the worker on the download's first write, over the temporary
+//   file, with a descriptor of its own that outlives the file's rename.
+// - Probed by the worker, which publishes each write and feeds the decoder
+//   until it knows the track's format; a body that is no MP3 ends here.
+// - Handed over (start_stream, audio.h) once it is recognised and its choice
+//   is still the last one: Mix_HookMusic installs it under SDL_mixer's audio
+//   lock, and from then on only the audio callback touches the decoder. The
+//   worker goes on publishing until the download ends, then finishes it.
+// - Retired when another track replaces it, a failed download silences it,
+//   or the sound is halted: the hook's argument is swapped under the audio
+//   lock first, so no callback still uses it, and the last of its two owners
+//   (the worker and the audio piece) frees it outside every lock.
 #pragma once
 
 #include <array>
@@ -16,7 +30,10 @@
 struct mpg123_handle_struct;
 struct _SDL_AudioStream;
 
-namespace velmo::audio {
+namespace velmo::player {
+
+struct Mpg123Api;
+struct MixerApi;
 
 // The output's sound: SDL's sample format (AUDIO_S16SYS, ...), as Mix_QuerySpec tells it.
 struct OutputSpec {
@@ -28,7 +45,8 @@ struct OutputSpec {
 class Mp3Stream {
  public:
   // Opens a descriptor of its own on `file`, the download's temporary file:
-  // it stays valid when the file is renamed into place. Loads libmpg123.
+  // it stays valid when the file is renamed into place. Loads libmpg123 and
+  // SDL_mixer unless they are loaded.
   // Throws std::runtime_error.
   Mp3Stream(const std::filesystem::path& file, const OutputSpec& output);
   ~Mp3Stream();
@@ -51,8 +69,9 @@ class Mp3Stream {
   // run short. After running short it waits for half a second's worth of
   // bytes (or the end of the download) before it sounds again, so that a
   // slow line gives pauses rather than stutter. True only for the call in
-  // which the track played to its end.
-  bool fill(std::uint8_t* out, std::size_t length);
+  // which the track played to its end. Never throws: it runs on SDL's audio
+  // thread.
+  bool fill(std::uint8_t* out, std::size_t length) noexcept;
 
   // Whether the track has played to its end; from any thread.
   bool ended() const { return ended_.load(std::memory_order_acquire); }
@@ -62,28 +81,36 @@ class Mp3Stream {
   std::chrono::microseconds played() const;
 
  private:
+  enum class Decoded { more, short_of_bytes, at_end };
+
   bool feed_more();
   void use_format(long rate, int channels);
+  void change_format();
   bool enough_ahead() const;
+  std::size_t take_converted(std::uint8_t* out, std::size_t room);
+  Decoded decode_into(std::uint8_t* out, std::size_t length, std::size_t& produced);
+  void drain_at_end();
   void end();
 
-  // Fixed at construction.
+  // --- Fixed at construction; read by both sides.
   const OutputSpec output_;
   const std::uint8_t silence_;
+  const Mpg123Api& mpg123_;  // loaded before fd_ opens: a failed load leaks no descriptor
+  const MixerApi& mixer_;
   const int fd_;
 
-  // Only the downloading side stores these (release); the audio callback
+  // --- Stored only by the downloading side (release); the audio callback
   // loads them (acquire) and then reads the file up to `published_`.
   std::atomic<std::size_t> published_{0};
   std::atomic<bool> complete_{false};
 
-  // Only the audio callback sets these; anyone may read them.
+  // --- Stored only by the audio callback; read from any thread.
   std::atomic<bool> ended_{false};
   std::atomic<std::uint64_t> played_bytes_{0};  // of sound in the output's format
 
-  // The decoder's state. The downloading side alone uses it until the
-  // stream is handed over (Mix_HookMusic, under SDL_mixer's audio lock),
-  // the audio callback alone after that.
+  // --- The decoder's side: the downloading side alone until the hand-over,
+  // the audio callback alone after it. No lock: the hand-over (under
+  // SDL_mixer's audio lock) orders the two.
   mpg123_handle_struct* decoder_ = nullptr;
   _SDL_AudioStream* converter_ = nullptr;  // null while mpg123's sound is the output's
   long decoded_rate_ = 0;                  // the decoder's sound, as its last format said
@@ -96,4 +123,4 @@ class Mp3Stream {
   std::array<std::uint8_t, 16 * 1024> sound_{};  // decoded, before conversion
 };
 
-}  // namespace velmo::audio
+}  // namespace velmo::player

@@ -2,7 +2,7 @@
 
 #include "support/dynamic_library.h"
 
-namespace velmo::audio {
+namespace velmo::player {
 
 namespace {
 
@@ -33,4 +33,4 @@ const Mpg123Api& mpg123_api() {
   return api;
 }
 
-}  // namespace velmo::audio
+}  // namespace velmo::player

@@ -4,7 +4,7 @@
 
 #include <mpg123.h>
 
-namespace velmo::audio {
+namespace velmo::player {
 
 struct Mpg123Api {
   decltype(&mpg123_new) new_handle;
@@ -24,4 +24,4 @@ struct Mpg123Api {
 // Throws std::runtime_error.
 const Mpg123Api& mpg123_api();
 
-}  // namespace velmo::audio
+}  // namespace velmo::player

@@ -25,9 +25,22 @@ std::atomic<std::uint64_t> latest_choice{0};
 // worker, which meets them again and reports them.
 class Preparation {
  public:
-  void ask(bool open) {
+  // Loads the audio libraries, unless a thread already does.
+  void load() {
     std::lock_guard lock(mutex_);
-    if (open) open_wanted_ = true;
+    start_locked();
+  }
+
+  // Loads them and opens the output; a thread that is loading opens the
+  // output too before it ends.
+  void load_and_open() {
+    std::lock_guard lock(mutex_);
+    open_wanted_ = true;
+    start_locked();
+  }
+
+ private:
+  void start_locked() {
     if (running_) return;  // the running thread sees open_wanted_ before it ends
     try {
       std::thread preparer([this] { work(); });
@@ -39,11 +52,10 @@ class Preparation {
     }
   }
 
- private:
   void work() {
     try {
-      audio::load_if_needed();
-      audio::mpg123_api();
+      load_audio();
+      mpg123_api();
     } catch (...) {
       // Left for the worker, as every failure here.
     }
@@ -57,13 +69,14 @@ class Preparation {
         open_wanted_ = false;
       }
       try {
-        audio::open_if_needed();
+        open_output();
       } catch (...) {
         // Left for the worker.
       }
     }
   }
 
+  // Guards both flags.
   std::mutex mutex_;
   bool running_ = false;
   bool open_wanted_ = false;
@@ -78,36 +91,44 @@ Preparation& preparation() {
 
 void preload() {
   static std::atomic<bool> asked{false};
-  if (audio::is_open() || asked.exchange(true)) return;
-  preparation().ask(false);
+  if (output_is_open() || asked.exchange(true)) return;
+  preparation().load();
 }
 
 void prepare() {
-  if (audio::is_open()) return;
-  preparation().ask(true);
+  if (output_is_open()) return;
+  preparation().load_and_open();
 }
 
 void play(const PlaybackTrack& track, const std::filesystem::path& cache_folder, FailureReport report,
           const net::TransferLimits& limits) {
   const std::uint64_t choice = ++latest_choice;
-  if (velmo::live_workers() == 1) audio::halt();
+  // Exactly one, not "one or more", and not with none: the player's designed
+  // behaviour, counted as the design counts it, in live threads (the GUI
+  // thread and one worker). With one worker still downloading, the user has
+  // moved on from a track that is only now arriving, so it falls silent at
+  // once. With none, the old track is whole and plays on until the new one
+  // replaces it; with two or more, nothing is halted either, though the
+  // choice made last is still the one heard. Pinned by PlaybackTest's
+  // NoWorkerAliveNothingIsHaltedAtTheChoice,
+  // OneWorkerAliveTheOldTrackFallsSilentAndTheLastChoiceIsHeard and
+  // TwoWorkersAliveNothingIsHalted.
+  if (live_workers() == 1) halt_sound();
   start_worker(PlaybackJob{track.url, track.name, track.artist, cache_folder, limits,
                            [choice] { return latest_choice.load() == choice; }},
                std::move(report));
 }
 
-void pause() { audio::pause(); }
+void pause() { pause_sound(); }
 
-void resume() { audio::resume(); }
+void resume() { resume_sound(); }
 
-void stop() { audio::halt(); }
+void stop() { halt_sound(); }
 
-int live_workers() { return velmo::live_workers(); }
+SoundState sound_state() { return current_sound_state(); }
 
-SoundState sound_state() { return audio::state(); }
+std::chrono::microseconds position() { return current_position(); }
 
-std::chrono::microseconds position() { return audio::position(); }
-
-void on_sound_change(std::function<void()> listener) { audio::set_listener(std::move(listener)); }
+void on_sound_change(std::function<void()> listener) { set_sound_listener(std::move(listener)); }
 
 }  // namespace velmo::player

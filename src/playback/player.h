@@ -10,8 +10,11 @@
 #include <string_view>
 
 #include "net/http.h"
+#include "playback/sound_state.h"
 
-namespace velmo {
+// The whole playback layer lives in this one namespace. The window uses the
+// verbs below, and track_file_name for its saves; the rest is the layer's own.
+namespace velmo::player {
 
 // A track whose MP3 address has been looked up.
 struct PlaybackTrack {
@@ -21,12 +24,6 @@ struct PlaybackTrack {
 };
 
 using FailureReport = std::function<void(std::string_view why)>;
-
-// What the music stream does: paused music is neither playing nor stopped,
-// and a track that has played to its end is stopped.
-enum class SoundState { stopped, playing, paused };
-
-namespace player {
 
 // Loads the audio libraries on a short-lived thread, so that a choice finds
 // them loaded: called once there is something to choose. Harmless if that
@@ -74,5 +71,4 @@ std::chrono::microseconds position();
 // listener may call back into the player.
 void on_sound_change(std::function<void()> listener);
 
-}  // namespace player
-}  // namespace velmo
+}  // namespace velmo::player

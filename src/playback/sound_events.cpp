@@ -4,7 +4,7 @@
 
 #include "support/thread_name.h"
 
-namespace velmo::audio {
+namespace velmo::player {
 
 void SoundEvents::set_listener(std::function<void()> listener) {
   std::lock_guard lock(listener_mutex_);
@@ -46,4 +46,4 @@ void SoundEvents::announce_when_woken() {
   }
 }
 
-}  // namespace velmo::audio
+}  // namespace velmo::player

@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-namespace velmo::audio {
+namespace velmo::player {
 
 class SoundEvents {
  public:
@@ -36,4 +36,4 @@ class SoundEvents {
   bool pending_ = false;
 };
 
-}  // namespace velmo::audio
+}  // namespace velmo::player

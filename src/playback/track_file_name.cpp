@@ -5,7 +5,7 @@
 
 #include "support/utf8.h"
 
-namespace velmo {
+namespace velmo::player {
 
 namespace {
 
@@ -65,4 +65,4 @@ std::string track_file_name(const std::string& name, const std::string& artist) 
   return file_name;
 }
 
-}  // namespace velmo
+}  // namespace velmo::player

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace velmo {
+namespace velmo::player {
 
 // Every character that may not stand in a file name on Linux or Windows
 // (path separators above all, <>:"|?* and control characters) and every
@@ -13,4 +13,4 @@ namespace velmo {
 // hide the file, becomes '_' too.
 std::string track_file_name(const std::string& name, const std::string& artist);
 
-}  // namespace velmo
+}  // namespace velmo::player

@@ -12,10 +12,11 @@
 #include "playback/track_file_name.h"
 #include "support/thread_name.h"
 
-namespace velmo {
+namespace velmo::player {
 
 namespace {
 
+// Only start_worker and its workers change it; anyone may read it.
 std::atomic<int> live_worker_count{0};
 
 // A track that starts to sound while its download goes on. Told of every run
@@ -30,8 +31,8 @@ class StreamingDownload {
   // The download's observer, on the worker inside the transfer.
   void arrived(const std::filesystem::path& partial_file, std::size_t bytes) {
     if (stream_ == nullptr) {
-      audio::open_if_needed();
-      stream_ = std::make_shared<audio::Mp3Stream>(partial_file, audio::output_spec());
+      open_output();
+      stream_ = std::make_shared<Mp3Stream>(partial_file, output_spec());
     }
     stream_->publish(bytes);
     if (!recognised_) recognise();
@@ -47,7 +48,7 @@ class StreamingDownload {
 
   // The download failed: its sound, if it is heard, stops now.
   void abandon() {
-    if (stream_ != nullptr) audio::stop(*stream_);
+    if (stream_ != nullptr) silence_if_current(*stream_);
   }
 
  private:
@@ -58,7 +59,7 @@ class StreamingDownload {
       throw cannot_load(failure.what());
     }
     // A choice made since this one has the sound: this track stays silent.
-    if (recognised_ && still_chosen_()) audio::start(stream_, still_chosen_);
+    if (recognised_ && still_chosen_()) start_stream(stream_, still_chosen_);
   }
 
   std::runtime_error cannot_load(const std::string& why) const {
@@ -67,12 +68,11 @@ class StreamingDownload {
 
   const std::filesystem::path& file_;
   const std::function<bool()>& still_chosen_;
-  std::shared_ptr<audio::Mp3Stream> stream_;
+  std::shared_ptr<Mp3Stream> stream_;
   bool recognised_ = false;
 };
 
-}  // namespace
-
+// The body of a worker. Throws std::runtime_error.
 void thread_job(const PlaybackJob& job) {
   std::filesystem::create_directories(job.cache_folder);
   const std::filesystem::path file = job.cache_folder / track_file_name(job.name, job.artist);
@@ -95,6 +95,8 @@ void thread_job(const PlaybackJob& job) {
     throw;
   }
 }
+
+}  // namespace
 
 void start_worker(PlaybackJob job, FailureReport report) {
   ++live_worker_count;
@@ -119,4 +121,4 @@ void start_worker(PlaybackJob job, FailureReport report) {
 
 int live_workers() { return live_worker_count.load(); }
 
-}  // namespace velmo
+}  // namespace velmo::player

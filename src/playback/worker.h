@@ -11,7 +11,7 @@
 #include "net/http.h"
 #include "playback/player.h"
 
-namespace velmo {
+namespace velmo::player {
 
 // What a worker is handed when it is created; it reads nothing else.
 struct PlaybackJob {
@@ -24,14 +24,9 @@ struct PlaybackJob {
   std::function<bool()> still_chosen = [] { return true; };
 };
 
-// The body of a worker. Throws std::runtime_error.
-void thread_job(const PlaybackJob& job);
-
-// Starts a detached worker thread named "bf" running thread_job(job); a
-// failure goes to `report`. The live worker count rises before this returns.
+// Starts a detached worker thread named "bf" that downloads and plays the
+// job's track; a failure goes to `report`. The live worker count
+// (live_workers(), player.h) rises before this returns.
 void start_worker(PlaybackJob job, FailureReport report);
 
-// Workers started and not yet ended.
-int live_workers();
-
-}  // namespace velmo
+}  // namespace velmo::player

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider provider(data, size);
   const std::string name = provider.ConsumeRandomLengthString();
   const std::string artist = provider.ConsumeRemainingBytesAsString();
-  const std::string file = velmo::track_file_name(name, artist);
+  const std::string file = velmo::player::track_file_name(name, artist);
 
   require(file.size() <= 255);
   require(file.size() >= 5 && file.compare(file.size() - 4, 4, ".mp3") == 0);
