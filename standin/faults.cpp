@@ -7,8 +7,10 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <numbers>
 #include <thread>
 
 #include "internal.h"
@@ -233,11 +235,15 @@ Body whole_body(std::shared_ptr<const std::string> bytes, const char* type) {
 
 namespace {
 
-// Two seconds of 16-bit stereo noise at 44.1 kHz in a WAV file: PCM in
-// which a decoder searching for MP3 frames finds false frame headers.
-std::string wav_of_noise() {
+// Two seconds of a 440 Hz tone as 16-bit stereo PCM at 44.1 kHz in a WAV
+// file, in which three MP3 frame headers happen to stand one frame length
+// apart at the start: enough for a decoder that checks a frame or two to
+// take the WAV for an MP3. (The tone never holds a byte pattern that reads
+// as a frame header.)
+std::string wav_with_false_frames() {
   constexpr std::uint32_t kRate = 44100;
-  constexpr std::uint32_t kDataBytes = kRate * 2 * 2 * 2;
+  constexpr std::uint32_t kFrames = 2 * kRate;
+  constexpr std::uint32_t kDataBytes = kFrames * 4;
   std::string wav;
   const auto put = [&wav](std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) wav += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -254,11 +260,19 @@ std::string wav_of_noise() {
   put(16, 2);
   wav += "data";
   put(kDataBytes, 4);
-  std::uint32_t seed = 12345;
-  for (std::uint32_t i = 0; i < kDataBytes; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    wav += static_cast<char>(seed >> 24);
+  const std::size_t data_start = wav.size();
+  for (std::uint32_t i = 0; i < kFrames; ++i) {
+    // Positive samples: no high byte is 0xFF, and no low byte 0xFF is
+    // followed by one of 0xE0 or more.
+    const auto sample =
+        static_cast<std::uint32_t>(8000 + 7000 * std::sin(2 * std::numbers::pi * 440 * i / kRate));
+    put(sample, 2);
+    put(sample, 2);
   }
+  // MPEG 1 layer III, 128 kbit/s, 44.1 kHz, stereo: 417 bytes a frame.
+  constexpr std::size_t kFrameLength = 417;
+  for (std::size_t frame = 0; frame < 3; ++frame)
+    wav.replace(data_start + frame * kFrameLength, 4, "\xFF\xFB\x90\x00", 4);
   return wav;
 }
 
@@ -275,7 +289,7 @@ std::optional<Body> field_fault_mp3(Misbehaviour mode, const std::string& bytes)
     case Misbehaviour::mp3_empty:
       return body_of("", kMp3);
     case Misbehaviour::mp3_wav: {
-      static const std::string wav = wav_of_noise();
+      static const std::string wav = wav_with_false_frames();
       return body_of(wav, kMp3);
     }
     case Misbehaviour::mp3_damaged: {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,6 +57,8 @@ using InformationBox = std::function<void(const QString& title, const QString& m
 
 struct AppState {
   AppState(ServiceClient service_client, Folders player_folders);
+  AppState(const AppState&) = delete;  // `self` names this one
+  AppState& operator=(const AppState&) = delete;
 
   ServiceClient client;
   Folders folders;
@@ -63,9 +66,15 @@ struct AppState {
   std::optional<int> number;              // the row last chosen
   std::optional<CurrentTrack> current;    // unset until a look-up succeeds
   std::optional<std::string> user_input;  // the entry as last copied, UTF-8
-  // The listener stopped the sound: ▶ plays the current track again from its
-  // beginning instead of resuming.
+  // The sound of the current track was stopped (by the listener, or by its
+  // failure): ▶ plays it again from its beginning instead of resuming.
   bool stopped = false;
+  // Tracks started so far, so that a worker's report can tell whether its
+  // track is still the current one.
+  std::uint64_t tracks_started = 0;
+  // Lets what a worker reports reach this state on the GUI thread, for as
+  // long as it lives.
+  std::shared_ptr<AppState*> self = std::make_shared<AppState*>(this);
   Widgets widgets;
   // Shows a modal information box; tests put an observer in its place.
   // Handlers call it through inform().

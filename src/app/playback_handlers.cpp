@@ -1,10 +1,13 @@
 #include "app/playback_handlers.h"
 
+#include <QCoreApplication>
 #include <QListWidget>
+#include <memory>
 
 #include "app/diagnostics.h"
 #include "app/display_text.h"
 #include "app/handler_guard.h"
+#include "app/transport.h"
 #include "app/wait.h"
 #include "playback/player.h"
 
@@ -29,13 +32,35 @@ std::string printList(AppState& state, int num) {
   });
 }
 
+namespace {
+
+// The current track's worker failed, or its decoder gave up: once nothing
+// plays, the button offers to play it again.
+void track_stopped(AppState& state, std::uint64_t track) {
+  if (track != state.tracks_started || player::sound_state() != player::SoundState::stopped) return;
+  state.stopped = true;
+  set_pause_resume(state, kPaused);
+  if (state.on_change) state.on_change();
+}
+
+}  // namespace
+
 void start_current_track(AppState& state) {
   state.stopped = false;
-  set_pause_resume(state, "||");
+  set_pause_resume(state, kPlaying);
+  const std::uint64_t track = ++state.tracks_started;
   player::play(
       *state.current, state.folders.playback_cache,
-      [sink = state.diagnostics](std::string_view why) {
+      [sink = state.diagnostics, owner = std::weak_ptr(state.self), track](std::string_view why) {
         report_failure(sink, "playback worker failed", why);
+        // From the worker's (or the audio) thread to the GUI thread, where
+        // the state lives and dies.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [owner, track] {
+              if (const std::shared_ptr<AppState*> state = owner.lock()) track_stopped(**state, track);
+            },
+            Qt::QueuedConnection);
       },
       state.client.download_limits);
 }

@@ -190,7 +190,7 @@ std::string http_get(const std::string& url, const std::vector<Header>& headers,
 }
 
 void fetch_to_file(const std::string& url, const std::filesystem::path& path, const TransferLimits& limits,
-                   Durability durability, const BodyObserver& observer) {
+                   Durability durability, const BodyObserver& observer, const BodyCheck& check) {
   Transfer transfer(url);
   set_common_options(transfer, url, limits);
   transfer.set(CURLOPT_FOLLOWLOCATION, 1L);
@@ -215,6 +215,14 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path, co
                                std::to_string(limits.max_body_bytes) + " bytes");
     }
     throw;
+  }
+  if (check) {
+    if (std::fflush(partial.file()) != 0) throw std::runtime_error("cannot write " + partial.path().string());
+    try {
+      check(partial.path());
+    } catch (const std::exception& refusal) {
+      throw std::runtime_error("GET " + url + ": " + refusal.what());
+    }
   }
   partial.commit(durability);
 }
