@@ -14,6 +14,7 @@
 #include "child_process.h"
 #include "file_helpers.h"
 #include "player_lines.h"
+#include "polling.h"
 #include "standin.h"
 #include "temp_folder.h"
 #include "tone_detector.h"
@@ -24,15 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const standin::CatalogueTrack& row_0() { return standin::default_catalogue()[0]; }
-
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 // Everything under `home` but the runtime folder; the offscreen platform and
 // SDL's disk driver, writing what would be heard into `sound`.

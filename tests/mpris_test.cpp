@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "polling.h"
 #include "session_bus.h"
 #include "standin.h"
 #include "temp_folder.h"
@@ -27,15 +28,6 @@ using namespace std::chrono_literals;
 const std::string kDestination = "--dest org.mpris.MediaPlayer2.Velmo --object-path /org/mpris/MediaPlayer2";
 
 const standin::CatalogueTrack& row(int number) { return standin::default_catalogue()[number]; }
-
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 // The player's environment: everything under `home`, the offscreen platform,
 // SDL's disk driver writing what would be heard into home/sound.raw.
