@@ -103,9 +103,11 @@ TEST(ConnectionsTest, OriginIsSchemeHostAndPort) {
     const char* origin;
   } cases[] = {
       {"http://127.0.0.1:8080/mp3/1.mp3", "http://127.0.0.1:8080"},
-      {"HTTPS://Example.COM?x=/y", "https://example.com"},
-      {"http://host#frag", "http://host"},
+      {"HTTPS://Example.COM?x=/y", "https://example.com:443"},
+      {"http://host#frag", "http://host:80"},
+      {"http://host:80/a", "http://host:80"},
       {"127.0.0.1:99/a", "http://127.0.0.1:99"},
+      {"http://user:secret@host:8080/a", "http://host:8080"},
   };
   for (const auto& c : cases) EXPECT_EQ(origin_of(c.url), c.origin) << c.url;
 }

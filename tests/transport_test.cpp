@@ -82,9 +82,13 @@ TEST_F(TransportTest, NextAndPreviousPlayTheNeighbouringRows) {
   EXPECT_EQ(out.substr(0, 2), "0\n");
   EXPECT_EQ(out.substr(out.size() - 2), "1\n");
 
+  output.clear();
   click(state.widgets.bottonUp);
+  const std::string back = output.diagnostics();
   EXPECT_EQ(state.number, 0);
   EXPECT_TRUE(hears(0));
+  EXPECT_EQ(back.substr(0, 4), "1\n1\n") << "the row it leaves, written twice";
+  EXPECT_EQ(back.substr(back.size() - 2), "0\n");
 }
 
 TEST_F(TransportTest, NoStepBeforeTheFirstRowOrAfterTheLastOne) {

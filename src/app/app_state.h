@@ -28,6 +28,13 @@ class QWidget;
 
 namespace velmo {
 
+// The texts of bottonPlay.
+inline const QString kPlaying = "||";  // pressing pauses
+inline const QString kPaused = "▶";    // pressing resumes
+
+// The now-playing label's text when a step or a save finds the entry empty.
+inline const QString kNoSongChosen = "未选中歌曲";
+
 struct Widgets {
   std::unique_ptr<QWidget> root;
   QLabel* label = nullptr;
@@ -98,6 +105,10 @@ void inform(AppState& state, const QString& title, const QString& message);
 void get_input(AppState& state);
 
 // The two text variables: reading and setting them goes through the widget.
+// Whether the toggle pauses or resumes lives in bottonPlay's text alone, not
+// in a flag beside it: the player's designed behaviour, so the text flips even
+// with no track (TransportTest.WithTextButNoTrackChosen). Only what ▶ does
+// once the sound has been stopped (AppState::stopped) is decided beside it.
 QString pause_resume(const AppState& state);
 void set_pause_resume(AppState& state, const QString& text);
 QString now_song(const AppState& state);

@@ -4,6 +4,11 @@
 
 namespace velmo {
 
+void enter(AppState& state, const std::function<void()>& handler) {
+  handler();
+  if (state.on_change) state.on_change();
+}
+
 bool guarded(AppState& state, std::string_view what, const std::function<void()>& body) {
   if (state.busy) return false;
   const DiagnosticsSink& sink = state.diagnostics;

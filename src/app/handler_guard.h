@@ -1,6 +1,27 @@
-// The edge of every handler: a failure ends the handler, is reported on
-// stderr and leaves the event loop running. What the handler did before the
-// failure stays done.
+// How to write a handler
+//
+// Every action enters through an entry point, a control's command
+// (window.cpp) or a command from the bus (mpris_player.cpp), and runs one
+// handler over the application state, on the GUI thread. The rules:
+//
+// 1. An entry point runs its handler through `enter`, which then calls
+//    `state.on_change`, so that the desktop's media controls follow
+//    whatever the handler changed.
+// 2. A handler runs its body through `guarded`: a failure ends the body at
+//    that point, is reported on stderr in one line, and the event loop goes
+//    on; what the body did before the failure stays done.
+// 3. Blocking work (the service, a transfer) goes through `wait_for`
+//    (app/wait.h), which hands it copies of what it needs, never the state
+//    or a widget. The window repaints meanwhile; the user's clicks are
+//    dropped.
+// 4. A handler called during a wait (over the bus, say) does nothing:
+//    `guarded` sees `state.busy` and returns without a line. An open box
+//    (`inform`) is such a wait: boxes never nest.
+// 5. If the window closes during a wait, the process ends inside
+//    `wait_for` (end_process, app/process.h): no code after it runs and no
+//    destructor runs. Leave nothing across a wait that would need undoing.
+// 6. A command from the bus never opens a box: its caller is not looking
+//    at the window.
 #pragma once
 
 #include <functional>
@@ -9,6 +30,10 @@
 #include "app/app_state.h"
 
 namespace velmo {
+
+// An entry point's one call: runs `handler`, then tells whoever follows the
+// player's state (rule 1).
+void enter(AppState& state, const std::function<void()>& handler);
 
 // Runs `body`; a failure is reported as "velmo-player: <what>: <why>".
 // Returns whether `body` completed. While another handler waits for an

@@ -1,5 +1,6 @@
 #include "app/mpris_player.h"
 
+#include "app/handler_guard.h"
 #include "app/mpris_properties.h"
 #include "app/transport.h"
 #include "playback/player.h"
@@ -23,12 +24,7 @@ void MprisPlayer::later(std::function<void()> action) {
   // the handler then does. Queued calls also keep the order in which the
   // commands came.
   QMetaObject::invokeMethod(
-      this,
-      [this, action = std::move(action)] {
-        action();
-        if (state_.on_change) state_.on_change();
-      },
-      Qt::QueuedConnection);
+      this, [this, action = std::move(action)] { enter(state_, action); }, Qt::QueuedConnection);
 }
 
 // The caller is not looking at the window: these never open a box.

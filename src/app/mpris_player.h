@@ -63,8 +63,8 @@ class MprisPlayer : public QDBusAbstractAdaptor {
   void Seeked(qlonglong Position);
 
  private:
-  // Runs `action` from the event loop once the reply has gone out, then
-  // state.on_change, as after a click.
+  // Runs `action` as an entry point (app/handler_guard.h), from the event
+  // loop once the reply has gone out.
   void later(std::function<void()> action);
 
   AppState& state_;

@@ -7,7 +7,6 @@
 #include "app/diagnostics.h"
 #include "app/display_text.h"
 #include "app/handler_guard.h"
-#include "app/transport.h"
 #include "app/wait.h"
 #include "playback/player.h"
 
@@ -27,7 +26,7 @@ std::string printList(AppState& state, int num) {
   if (num < 0 || static_cast<std::size_t>(num) >= state.results.size()) {
     throw std::runtime_error("row " + std::to_string(num) + " is not in the result list");
   }
-  return wait_for<std::string>(state, [client = state.client, rid = state.results.kuwo_rid[num]] {
+  return wait_for(state, [client = state.client, rid = state.results.kuwo_rid[num]] {
     return fetch_mp3_url(client, rid);
   });
 }
@@ -35,12 +34,14 @@ std::string printList(AppState& state, int num) {
 namespace {
 
 // The current track's worker failed, or its decoder gave up: once nothing
-// plays, the button offers to play it again.
+// plays, the button offers to play it again. An entry point, from a worker's
+// report.
 void track_stopped(AppState& state, std::uint64_t track) {
-  if (track != state.tracks_started || player::sound_state() != player::SoundState::stopped) return;
-  state.stopped = true;
-  set_pause_resume(state, kPaused);
-  if (state.on_change) state.on_change();
+  enter(state, [&] {
+    if (track != state.tracks_started || player::sound_state() != player::SoundState::stopped) return;
+    state.stopped = true;
+    set_pause_resume(state, kPaused);
+  });
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ void download(AppState& state) {
   guarded(state, "save failed", [&] {
     get_input(state);
     if (state.user_input->empty()) {
-      set_now_song(state, "未选中歌曲");
+      set_now_song(state, kNoSongChosen);
       return;
     }
     std::filesystem::create_directories(state.folders.downloads);
@@ -22,9 +22,9 @@ void download(AppState& state) {
     // worker may still be writing. An earlier file of the same name is
     // replaced only once the new one has arrived whole, and only by an MP3
     // as playback recognises one.
-    wait_for<void>(state, [url = track.url,
-                           path = state.folders.downloads / player::track_file_name(track.name, track.artist),
-                           limits = state.client.save_limits] {
+    wait_for(state, [url = track.url,
+                     path = state.folders.downloads / player::track_file_name(track.name, track.artist),
+                     limits = state.client.save_limits] {
       net::fetch_to_file(url, path, limits, net::Durability::keep, {}, player::check_mp3_file);
     });
     inform(state, "温馨提示：", "下载成功！保存在" + display_name(state.folders.downloads) + "目录下");

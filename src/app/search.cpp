@@ -26,7 +26,7 @@ void get_data(AppState& state, const std::string& keyword, int page) {
   state.results.clear();
   state.widgets.text->clear();
   for (int p = 1; p <= page; ++p) {
-    const std::vector<Track> tracks = wait_for<std::vector<Track>>(
+    const std::vector<Track> tracks = wait_for(
         state, [client = state.client, keyword, p] { return fetch_search_page(client, keyword, p); });
     for (const Track& track : tracks) {
       diagnostic_line(state.diagnostics, {track.name, track.rid.text, track.artist, track.pic120});

@@ -6,7 +6,7 @@
 #include "app/app_state.h"
 #include "app/desktop_id.h"
 #include "app/diagnostics.h"
-#include "app/display_guard.h"
+#include "app/display.h"
 #include "app/mpris.h"
 #include "app/playback_cache.h"
 #include "app/process.h"

@@ -10,9 +10,10 @@ namespace velmo {
 
 namespace {
 
-const QString kNoSongChosen = "未选中歌曲";
-
-// The threads the player runs itself: the GUI thread and the live workers.
+// The three lines about the player's threads, as the design has them: a rule,
+// the count (the GUI thread and the live workers), and a listing made from
+// that count, "[MainThread, bf, ...]", one "bf" per live worker. The helper,
+// audio and announcer threads are left out on purpose.
 void write_thread_lines(const DiagnosticsSink& sink) {
   const int workers = player::live_workers();
   std::string threads = "[MainThread";
@@ -41,6 +42,8 @@ void toggle(AppState& state, bool may_show_box) {
     const QString shown = pause_resume(state);
     if (shown == kPaused) {
       set_pause_resume(state, kPlaying);
+      // The listing before and after the resume is the player's designed
+      // behaviour (TransportTest.ToggleTwicePausesThenResumesWhereItPaused).
       write_thread_lines(state.diagnostics);
       if (state.stopped) {
         start_current_track(state);  // a halted track has nothing to resume
@@ -81,6 +84,8 @@ void up_song(AppState& state) {
       set_now_song(state, kNoSongChosen);
       return;
     }
+    // The row written a second time is the player's designed behaviour
+    // (TransportTest.NextAndPreviousPlayTheNeighbouringRows).
     diagnostic_line(state.diagnostics, {std::to_string(*state.number)});
     if (*state.number - 1 == -1) return;
     step_to(state, *state.number - 1);

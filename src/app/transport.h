@@ -5,10 +5,6 @@
 
 namespace velmo {
 
-// The texts of bottonPlay.
-inline const QString kPlaying = "||";  // pressing pauses
-inline const QString kPaused = "▶";    // pressing resumes
-
 void play(AppState& state);  // command of bottonPlay
 // The toggle for a caller that is not looking at the window (the desktop's
 // media controls): it never opens a box, so with no track chosen or an empty

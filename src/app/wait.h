@@ -8,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <type_traits>
 
 #include "app/app_state.h"
 
@@ -24,12 +25,14 @@ void run_and_wait(AppState& state, std::function<void()> task);
 
 // Returns what `work` returns, computed on a helper thread while the window
 // stays alive, and rethrows here, on the GUI thread, what `work` threw.
-// `work` gets copies of what it needs: never the state or a widget.
-template <class T>
-T wait_for(AppState& state, std::function<T()> work) {
+// `work` gets copies of what it needs: never the state or a widget. The rules
+// around a wait are in app/handler_guard.h.
+template <class Work>
+std::invoke_result_t<Work&> wait_for(AppState& state, Work work) {
+  using Result = std::invoke_result_t<Work&>;
   // std::function needs a copyable callable: the task is shared.
-  auto task = std::make_shared<std::packaged_task<T()>>(std::move(work));
-  std::future<T> outcome = task->get_future();
+  auto task = std::make_shared<std::packaged_task<Result()>>(std::move(work));
+  std::future<Result> outcome = task->get_future();
   run_and_wait(state, [task] { (*task)(); });
   return outcome.get();
 }

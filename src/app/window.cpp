@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "app/cursor_rest.h"
+#include "app/handler_guard.h"
 #include "app/playback_handlers.h"
 #include "app/save.h"
 #include "app/search.h"
@@ -48,12 +49,9 @@ QLabel* add_label(QWidget* root, const char* object_name, const QString& text, i
   return label;
 }
 
-// A control's command: the handler, then whoever follows the player's state.
+// A control's command: an entry point (app/handler_guard.h).
 std::function<void()> command(AppState& state, void (*handler)(AppState&)) {
-  return [&state, handler] {
-    handler(state);
-    if (state.on_change) state.on_change();
-  };
+  return [&state, handler] { enter(state, [&state, handler] { handler(state); }); };
 }
 
 }  // namespace

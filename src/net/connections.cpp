@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -123,17 +124,23 @@ HandlePool& pool() {
 }  // namespace
 
 std::string origin_of(const std::string& url) {
-  std::string scheme = "http";  // libcurl's guess for a URL without one
-  std::size_t host_start = 0;
-  if (const std::size_t separator = url.find("://"); separator != std::string::npos) {
-    scheme = url.substr(0, separator);
-    host_start = separator + 3;
+  const CurlApi& api = curl();
+  const std::unique_ptr<CURLU, decltype(api.url_cleanup)> parsed(api.url(), api.url_cleanup);
+  if (parsed == nullptr || api.url_set(parsed.get(), CURLUPART_URL, url.c_str(),
+                                       CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    return url;
   }
-  const std::size_t host_end = std::min(url.find_first_of("/?#", host_start), url.size());
-  std::string origin = scheme + "://" + url.substr(host_start, host_end - host_start);
-  std::transform(origin.begin(), origin.end(), origin.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return origin;
+  const auto part = [&](CURLUPart which, unsigned int flags) {
+    char* text = nullptr;
+    if (api.url_get(parsed.get(), which, &text, flags) != CURLUE_OK) return std::string();
+    std::string value(text);
+    api.free(text);
+    std::transform(value.begin(), value.end(), value.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return value;
+  };
+  return part(CURLUPART_SCHEME, 0) + "://" + part(CURLUPART_HOST, 0) + ":" +
+         part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
 }
 
 PooledHandle::PooledHandle(const std::string& url) {

@@ -36,7 +36,9 @@ class PooledHandle {
   std::vector<std::string> origins_;  // those it has talked to, the latest last
 };
 
-// "scheme://host:port" of a URL as the pool compares them, lower case.
+// "scheme://host:port" of a URL as the pool compares them, as libcurl reads
+// the URL: lower case, without user information, the scheme's default port
+// written out. A URL libcurl cannot read is its own origin.
 std::string origin_of(const std::string& url);
 
 }  // namespace velmo::net

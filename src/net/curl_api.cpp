@@ -34,6 +34,11 @@ CurlApi load_curl() {
       VELMO_LIBRARY_FUNCTION(library, curl_share_init),
       VELMO_LIBRARY_FUNCTION(library, curl_share_setopt),
       VELMO_LIBRARY_FUNCTION(library, curl_share_cleanup),
+      VELMO_LIBRARY_FUNCTION(library, curl_url),
+      VELMO_LIBRARY_FUNCTION(library, curl_url_set),
+      VELMO_LIBRARY_FUNCTION(library, curl_url_get),
+      VELMO_LIBRARY_FUNCTION(library, curl_url_cleanup),
+      VELMO_LIBRARY_FUNCTION(library, curl_free),
   };
 }
 

@@ -1,4 +1,4 @@
-#include "app/display_guard.h"
+#include "app/display.h"
 
 #include <QString>
 #include <string>
