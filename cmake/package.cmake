@@ -8,6 +8,18 @@ install(FILES ${PROJECT_SOURCE_DIR}/share/metainfo/io.github.velmo.Velmo.metainf
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/share/icons/hicolor
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+# Debian wants the manual page and the changelog compressed, without a
+# timestamp, at the highest level.
+function(velmo_install_gzipped source destination)
+  get_filename_component(name ${source} NAME)
+  set(gzipped ${CMAKE_BINARY_DIR}/gzipped/${name}.gz)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/gzipped)
+  execute_process(COMMAND gzip -9 -n -c ${source} OUTPUT_FILE ${gzipped} COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${gzipped} DESTINATION ${destination})
+endfunction()
+velmo_install_gzipped(${PROJECT_SOURCE_DIR}/share/man/man1/velmo-player.1 ${CMAKE_INSTALL_MANDIR}/man1)
+velmo_install_gzipped(${PROJECT_SOURCE_DIR}/share/doc/changelog ${CMAKE_INSTALL_DATADIR}/doc/velmo-player)
 # Debian keeps each package's licence at this fixed name.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmo-player RENAME copyright)
@@ -29,6 +41,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps sees the linked libraries only: libcurl and SDL_mixer (which
 # decodes MP3 through libmpg123) are loaded with dlopen when first needed.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, libsdl2-mixer-2.0-0, libmpg123-0")
-# gdbus runs the launcher's actions; the CJK font draws the window's texts.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libglib2.0-bin, fonts-wqy-microhei")
+# gdbus runs the launcher's actions; the CJK font draws the window's texts;
+# on a session with Wayland only, Qt needs its Wayland plugin to show a window.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libglib2.0-bin, fonts-wqy-microhei, qt6-wayland")
 include(CPack)

@@ -11,7 +11,7 @@ packages=(
   fonts-wqy-microhei
   xvfb xauth libx11-dev
   # The desktop files' checks and the Debian package.
-  desktop-file-utils appstream dpkg-dev file x11-utils dbus-daemon libglib2.0-bin python3-gi
+  desktop-file-utils appstream dpkg-dev file x11-utils dbus-daemon libglib2.0-bin python3-gi lintian
   # The MPRIS tests drive the player as the desktop does.
   playerctl
   # The layers below the window built for Windows and tested under Wine.

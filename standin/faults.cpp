@@ -7,8 +7,10 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <numbers>
 #include <thread>
 
 #include "internal.h"
@@ -150,7 +152,7 @@ bool Sender::pause_until(std::chrono::steady_clock::time_point due) {
 void Sender::send(const httplib::Request& req, httplib::Response& res, Body body) {
   const bool plain = body.bytes && body.length && body.bytes_per_second == 0 &&
                      body.cut_at == std::string::npos && body.cut_after == std::string::npos &&
-                     !body.finished;
+                     !body.finished && body.excess.empty();
   if (plain) {
     res.set_content(*body.bytes, body.type);
     return;
@@ -212,7 +214,14 @@ bool Sender::send_some(const Body& body, Progress& progress, std::size_t offset,
   if (run.empty() || !sink.write(run.data(), run.size())) return false;
   progress.sent += run.size();
   if (body.finished && body.length && offset + run.size() == *body.length) body.finished();
+  if (!body.excess.empty() && body.length && offset + run.size() == *body.length) send_excess(body, sink);
   return true;
+}
+
+void Sender::send_excess(const Body& body, httplib::DataSink& sink) {
+  // Later than the promised bytes, so that the client has taken its answer
+  // and the excess waits on the kept-alive connection for its next request.
+  if (pause(std::chrono::milliseconds(50))) sink.write(body.excess.data(), body.excess.size());
 }
 
 Body whole_body(std::shared_ptr<const std::string> bytes, const char* type) {
@@ -222,6 +231,78 @@ Body whole_body(std::shared_ptr<const std::string> bytes, const char* type) {
   body.source = [bytes](std::size_t offset) { return std::string_view(*bytes).substr(offset); };
   body.bytes = std::move(bytes);
   return body;
+}
+
+namespace {
+
+// Two seconds of a 440 Hz tone as 16-bit stereo PCM at 44.1 kHz in a WAV
+// file, in which three MP3 frame headers happen to stand one frame length
+// apart at the start: enough for a decoder that checks a frame or two to
+// take the WAV for an MP3. (The tone never holds a byte pattern that reads
+// as a frame header.)
+std::string wav_with_false_frames() {
+  constexpr std::uint32_t kRate = 44100;
+  constexpr std::uint32_t kFrames = 2 * kRate;
+  constexpr std::uint32_t kDataBytes = kFrames * 4;
+  std::string wav;
+  const auto put = [&wav](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) wav += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  wav += "RIFF";
+  put(36 + kDataBytes, 4);
+  wav += "WAVEfmt ";
+  put(16, 4);
+  put(1, 2);  // PCM
+  put(2, 2);  // channels
+  put(kRate, 4);
+  put(kRate * 4, 4);
+  put(4, 2);
+  put(16, 2);
+  wav += "data";
+  put(kDataBytes, 4);
+  const std::size_t data_start = wav.size();
+  for (std::uint32_t i = 0; i < kFrames; ++i) {
+    // Positive samples: no high byte is 0xFF, and no low byte 0xFF is
+    // followed by one of 0xE0 or more.
+    const auto sample =
+        static_cast<std::uint32_t>(8000 + 7000 * std::sin(2 * std::numbers::pi * 440 * i / kRate));
+    put(sample, 2);
+    put(sample, 2);
+  }
+  // MPEG 1 layer III, 128 kbit/s, 44.1 kHz, stereo: 417 bytes a frame.
+  constexpr std::size_t kFrameLength = 417;
+  for (std::size_t frame = 0; frame < 3; ++frame)
+    wav.replace(data_start + frame * kFrameLength, 4, "\xFF\xFB\x90\x00", 4);
+  return wav;
+}
+
+}  // namespace
+
+std::optional<Body> field_fault_mp3(Misbehaviour mode, const std::string& bytes) {
+  const auto body_of = [](std::string content, const char* type) {
+    return whole_body(std::make_shared<const std::string>(std::move(content)), type);
+  };
+  switch (mode) {
+    case Misbehaviour::mp3_html_page:
+      return body_of("<!DOCTYPE html><html><head><title>Kuwo</title></head><body>Not here</body></html>",
+                     kHtml);
+    case Misbehaviour::mp3_empty:
+      return body_of("", kMp3);
+    case Misbehaviour::mp3_wav: {
+      static const std::string wav = wav_with_false_frames();
+      return body_of(wav, kMp3);
+    }
+    case Misbehaviour::mp3_damaged: {
+      std::string damaged = bytes;
+      const std::size_t middle = damaged.size() / 2;
+      for (std::size_t i = middle; i < std::min(damaged.size(), middle + kDamagedBytes); ++i) {
+        damaged[i] = static_cast<char>(i * 7);  // no run of it is a frame header for long
+      }
+      return body_of(std::move(damaged), kMp3);
+    }
+    default:
+      return std::nullopt;
+  }
 }
 
 void spoil(Body& body, Misbehaviour mode, Endpoint endpoint) {
@@ -246,6 +327,10 @@ void spoil(Body& body, Misbehaviour mode, Endpoint endpoint) {
         body.chunked = true;
         body.bytes_per_second = kDripBytesPerSecond;
       }
+      break;
+    // Faults met in the field.
+    case Misbehaviour::overlong_body:
+      body.excess = kOverlongExcess;
       break;
     default:
       break;

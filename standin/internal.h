@@ -117,6 +117,7 @@ struct Body {
   std::size_t cut_after = std::string::npos;  // or once this answer sent this many bytes
   bool reset = false;                         // giving up resets the connection rather than closing it
   std::function<void()> finished;             // runs right after the last byte went out
+  std::string excess;  // sent a moment after the promised length, on the same connection
 };
 
 // Shuts down every connection this process accepted on `port`, so that
@@ -125,6 +126,10 @@ void shut_down_connections(int port);
 
 // `bytes`, whole and as fast as the client takes them.
 Body whole_body(std::shared_ptr<const std::string> bytes, const char* type);
+
+// The body an MP3 download answers in place of the track's `bytes` under
+// one of the faults met in the field; none when `mode` is not one of them.
+std::optional<Body> field_fault_mp3(Misbehaviour mode, const std::string& bytes);
 
 // Spoils `body` the way `mode` spoils the endpoint's bodies, if it does.
 void spoil(Body& body, Misbehaviour mode, Endpoint endpoint);
@@ -154,6 +159,7 @@ class Sender {
   // false ends the answer and closes the connection.
   bool send_some(const Body& body, Progress& progress, std::size_t offset, std::size_t length,
                  httplib::DataSink& sink, int sock);
+  void send_excess(const Body& body, httplib::DataSink& sink);
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;

@@ -193,6 +193,10 @@ struct StandIn::Impl {
       res.set_content("This is not the audio you are looking for.\n", internal::kText);
       return;
     }
+    if (std::optional<internal::Body> fault = internal::field_fault_mp3(mode, *bytes->second)) {
+      sender.send(req, res, std::move(*fault));
+      return;
+    }
     internal::Body body = internal::whole_body(bytes->second, internal::kMp3);
     {
       std::lock_guard lock(mutex);

@@ -86,6 +86,12 @@ enum class Misbehaviour {
   entities_in_names,     // client search titles and artists with HTML character references
   address_as_text,       // both forms of the address server answer the address as plain text
   address_failed,        // both forms of the address server answer "failed"
+  // Faults met in the field.
+  overlong_body,  // search, look-up and MP3 send kOverlongExcess after the promised length, a moment later
+  mp3_html_page,  // MP3 downloads answer an HTML page with status 200
+  mp3_empty,      // MP3 downloads answer an empty body with status 200
+  mp3_wav,        // MP3 downloads answer a WAV (noise, 16-bit PCM) with status 200
+  mp3_damaged,    // MP3 downloads answer the track with kDamagedBytes in its middle overwritten
 };
 
 // How the web interface refuses, as the real one does today: its search
@@ -100,6 +106,13 @@ enum class WebRefusal {
 
 // The web search's answer under `refusal`.
 std::string web_refusal_body(WebRefusal refusal);
+
+// How much of a track Misbehaviour::mp3_damaged overwrites, from its middle on.
+inline constexpr std::size_t kDamagedBytes = 3 * 1024;
+
+// What Misbehaviour::overlong_body sends past the announced length: enough
+// to look like the start of an answer to a client that reads it as one.
+inline constexpr const char* kOverlongExcess = "<html><body>left over</body></html>\r\n";
 
 // How fast Misbehaviour::mp3_drip sends.
 inline constexpr std::size_t kDripBytesPerSecond = 1536;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <set>
 #include <string>
@@ -75,6 +76,29 @@ TEST(ConnectionsTest, AConnectionTheServerClosedIsReplaced) {
   service.reset();
   service = std::make_unique<standin::StandIn>(port, standin::default_catalogue());
   on_new_thread([&] { EXPECT_EQ(get(service->mp3_url(kRid)), service->mp3_bytes(kRid)); });
+}
+
+TEST(ConnectionsTest, AnAnswerLongerThanItsLengthDoesNotSpoilTheNextRequest) {
+  const auto other_rid = standin::default_catalogue()[1].rid;
+  const struct {
+    const char* what;
+    std::chrono::milliseconds before_next;
+  } cases[] = {
+      {"the excess waits on the idle connection", std::chrono::milliseconds(300)},
+      {"the excess comes while the next request goes out", std::chrono::milliseconds(0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    standin::StandIn service;
+    testing_support::TempFolder folder;
+    service.set_misbehaviour(standin::Misbehaviour::overlong_body);
+    EXPECT_EQ(get(service.mp3_url(kRid)), service.mp3_bytes(kRid)) << "the announced bytes are the answer";
+    std::this_thread::sleep_for(c.before_next);
+    service.set_misbehaviour(standin::Misbehaviour::none);
+    // A look-up on the same host, or the next track's download.
+    EXPECT_NO_THROW(EXPECT_EQ(get(service.mp3_url(other_rid)), service.mp3_bytes(other_rid)));
+    EXPECT_NO_THROW(fetch_to_file(service.mp3_url(kRid), folder / "track.mp3"));
+  }
 }
 
 TEST(ConnectionsTest, OriginIsSchemeHostAndPort) {

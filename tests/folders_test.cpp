@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -99,6 +100,15 @@ TEST(Folders, OnlyTheTransfersOwnLeftoversAreRemoved) {
   net::remove_leftover_partial_files(folder.path());
   EXPECT_EQ(files_in(folder.path()), kept);
   net::remove_leftover_partial_files(folder / "missing");  // no folder yet: nothing to do
+}
+
+TEST(Folders, APartialFileStillBeingWrittenIsNoLeftover) {
+  // As another running player's save would be, seen by this one's start-up.
+  TempFolder folder;
+  net::PartialFile running(folder / "晴天-周杰伦.mp3");
+  ASSERT_GE(std::fputs("the first half", running.file()), 0);
+  net::remove_leftover_partial_files(folder.path());
+  EXPECT_TRUE(std::filesystem::exists(running.path()));
 }
 
 }  // namespace

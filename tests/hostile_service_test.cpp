@@ -153,7 +153,9 @@ TEST_P(HostileServiceTest, EndsCleanlyAndTheNextUseWorks) {
       EXPECT_EQ(now_song(state).toStdString(), c.fails ? "" : shown);
       break;
     case Operation::playback_download:
-      EXPECT_EQ(pause_resume(state), "||");
+      // The chosen track failed: nothing plays, and the button says so.
+      EXPECT_TRUE(wait_until([&] { return pause_resume(state) == (c.fails ? "▶" : "||"); }, 1s))
+          << pause_resume(state).toStdString();
       EXPECT_EQ(now_song(state).toStdString(), shown);
       break;
     case Operation::save_download:

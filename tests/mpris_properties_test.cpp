@@ -80,7 +80,9 @@ TEST_F(MprisPropertiesTest, ChangingPropertiesByTheirBusNames) {
   search("周杰伦");
   double_click_row(0);
   const QVariantMap properties = changing_player_properties(state);
-  EXPECT_EQ(properties.keys(), QStringList({"CanGoNext", "CanGoPrevious", "Metadata", "PlaybackStatus"}));
+  EXPECT_EQ(properties.keys(),
+            QStringList({"CanGoNext", "CanGoPrevious", "CanPlay", "Metadata", "PlaybackStatus"}));
+  EXPECT_TRUE(properties["CanPlay"].toBool()) << "a track has been chosen";
   EXPECT_EQ(properties["Metadata"].toMap(), track_metadata(state));
   EXPECT_TRUE(properties["CanGoNext"].toBool());
   EXPECT_FALSE(properties["CanGoPrevious"].toBool());

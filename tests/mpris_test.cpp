@@ -122,7 +122,7 @@ TEST_F(MprisTest, BothInterfacesAreThereWithTheirFixedProperties) {
       {root, "'SupportedMimeTypes': <@as []>"},
       {player_properties, "'PlaybackStatus': <'Stopped'>"},
       {player_properties, "'Metadata': <@a{sv} {}>"},
-      {player_properties, "'CanPlay': <true>"},
+      {player_properties, "'CanPlay': <false>"},  // nothing chosen yet
       {player_properties, "'CanPause': <true>"},
       {player_properties, "'CanControl': <true>"},
       {player_properties, "'CanSeek': <false>"},
@@ -244,7 +244,7 @@ TEST_F(MprisTest, EveryChangeIsAnnouncedOnce) {
                             ".jpg'>, 'mpris:trackid': <objectpath '/org/velmo/track/" + rid +
                             "'>, 'xesam:artist': <['" + row(0).artist + "']>, 'xesam:title': <'" +
                             row(0).name + "'>}>";
-  EXPECT_EQ(changes()[0], "{'CanGoNext': <true>, " + track + "}");
+  EXPECT_EQ(changes()[0], "{'CanGoNext': <true>, 'CanPlay': <true>, " + track + "}");
   EXPECT_EQ(changes()[1], "{'PlaybackStatus': <'Playing'>}");
 
   ASSERT_TRUE(run_commands("playerctl --player=Velmo play-pause", 1));
@@ -257,7 +257,7 @@ TEST_F(MprisTest, EveryChangeIsAnnouncedOnce) {
   EXPECT_EQ(status(), "Stopped");
   EXPECT_EQ(button(), "||");
   EXPECT_EQ(changes(),
-            std::vector<std::string>({"{'CanGoNext': <true>, " + track + "}",
+            std::vector<std::string>({"{'CanGoNext': <true>, 'CanPlay': <true>, " + track + "}",
                                       "{'PlaybackStatus': <'Playing'>}", "{'PlaybackStatus': <'Paused'>}",
                                       "{'PlaybackStatus': <'Playing'>}", "{'PlaybackStatus': <'Stopped'>}"}))
       << monitor.standard_output();
@@ -289,6 +289,44 @@ TEST_F(MprisTest, ACommandThatOpensABoxIsAnsweredBeforeIt) {
   const std::optional<int> status = player->wait_for_exit(10s);
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_EQ(*status, 0) << player->standard_error();
+}
+
+TEST_F(MprisTest, PlayAfterStopPlaysTheTrackFromItsBeginning) {
+  start_playing_row_0();
+  EXPECT_EQ(player_property("CanPlay"), "(<true>,)");
+  for (const char* command : {"play", "play-pause"}) {
+    SCOPED_TRACE(command);
+    ASSERT_TRUE(run_commands("playerctl --player=Velmo stop", 1));
+    EXPECT_EQ(status(), "Stopped");
+    EXPECT_EQ(button(), "▶") << "the button plays once pressed";
+    ASSERT_TRUE(poll_until([this] { return heard_tone(home / "sound.raw") == 0; }, 2s)) << "still sounding";
+
+    ASSERT_TRUE(run_commands(std::string("playerctl --player=Velmo ") + command, 1));
+    EXPECT_TRUE(status_becomes("Playing")) << status();
+    EXPECT_EQ(button(), "||");
+    EXPECT_TRUE(hears(0));
+    EXPECT_LT(position_seconds(), 3.0) << "from the beginning of the four-second tone";
+  }
+}
+
+TEST_F(MprisTest, AFloodOfPlayCommandsWithNothingChosenOpensNoBox) {
+  // Any program on the bus, or a held media key, can send these.
+  start(VELMO_BOX_PROBE_PATH);
+  // Each call is answered before the next goes out; the shell counts the answers.
+  const std::string call =
+      "dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.Velmo /org/mpris/MediaPlayer2 "
+      "org.mpris.MediaPlayer2.Player.";
+  EXPECT_EQ(bus.run("answered=0; for method in $(yes PlayPause | head -n 300) $(yes Play | head -n 20); do " +
+                    call + "$method >/dev/null && answered=$((answered + 1)); done; echo $answered"),
+            "320");
+  std::this_thread::sleep_for(500ms);  // the commands run after their replies
+
+  EXPECT_FALSE(player->wait_for_exit(0ms).has_value()) << player->standard_error();
+  EXPECT_EQ(player->standard_output().find("boxes "), std::string::npos)
+      << "a command from the bus opened a box:\n"
+      << player->standard_output();
+  EXPECT_EQ(player_property("CanPlay"), "(<false>,)");
+  EXPECT_EQ(status(), "Stopped");
 }
 
 TEST(MprisWithoutBusTest, ThePlayerPlaysAndSaysNothingOfTheBus) {

@@ -11,6 +11,7 @@
 #include "file_helpers.h"
 #include "playback/track_file_name.h"
 #include "player_fixture.h"
+#include "player_lines.h"
 #include "tone_detector.h"
 
 namespace velmo::testing_support {
@@ -18,16 +19,6 @@ namespace velmo::testing_support {
 using namespace std::chrono_literals;
 
 inline const auto& catalogue() { return standin::default_catalogue(); }
-
-// The player's own lines of an output: the audio libraries write notes too.
-inline std::vector<std::string> player_lines(const std::string& output) {
-  std::vector<std::string> lines;
-  std::istringstream in(output);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("velmo-player: ", 0) == 0) lines.push_back(line);
-  }
-  return lines;
-}
 
 inline std::vector<standin::RecordedRequest> mp3_requests(const standin::StandIn& service) {
   std::vector<standin::RecordedRequest> found;

@@ -186,11 +186,28 @@ TEST_F(PlaybackTest, FailingWorkerLeavesTheWindowAndNoFile) {
     ASSERT_EQ(failures.size(), 1u) << c.what;
     EXPECT_EQ(failures[0].rfind("velmo-player: playback worker failed: ", 0), 0u)
         << c.what << ": " << failures[0];
-    EXPECT_EQ(pause_resume(state), "||") << c.what;
+    // Nothing plays, and the button and the desktop say so.
+    EXPECT_TRUE(wait_until([this] { return pause_resume(state) == "▶"; }, 1s)) << c.what;
+    EXPECT_EQ(player::sound_state(), player::SoundState::stopped) << c.what;
     EXPECT_EQ(now_song(state).toStdString(), catalogue()[1].name + "-" + catalogue()[1].artist) << c.what;
     EXPECT_TRUE(files_in(state.folders.playback_cache).empty()) << c.what;
     service.set_misbehaviour(standin::Misbehaviour::none);
   }
+}
+
+TEST_F(PlaybackTest, AFailedNewChoiceSilencesTheOldTrack) {
+  play_and_hear(0);
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; })) << "the old download is over";
+  service.set_misbehaviour(standin::Misbehaviour::mp3_not_found);
+  output.clear();
+  double_click_row(1);
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+
+  EXPECT_TRUE(wait_until([] { return heard_now() == 0; }, 1s)) << "the old tone plays on under the new title";
+  EXPECT_EQ(player::sound_state(), player::SoundState::stopped);
+  EXPECT_TRUE(wait_until([this] { return pause_resume(state) == "▶"; }, 1s));
+  EXPECT_EQ(now_song(state).toStdString(), catalogue()[1].name + "-" + catalogue()[1].artist);
+  EXPECT_EQ(output.failure_lines().size(), 1u) << output.failures();
 }
 
 TEST_F(PlaybackTest, SlashAndBackslashInATitleStayInTheCacheFolder) {

@@ -87,6 +87,34 @@ TEST_F(SaveTest, FailedSaveKeepsTheEarlierFileAndShowsNoBox) {
   EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(SaveTest, ABodyThatIsNoMp3KeepsTheEarlierFileAndShowsNoBox) {
+  play_and_hear(4);
+  click(state.widgets.bottonDownload);
+  ASSERT_TRUE(saved_whole(4));
+  boxes.clear();
+
+  const struct {
+    standin::Misbehaviour misbehaviour;
+    const char* why;
+  } cases[] = {
+      {standin::Misbehaviour::mp3_html_page, "no MP3 frame in it"},
+      {standin::Misbehaviour::mp3_empty, "the body is empty"},
+      {standin::Misbehaviour::mp3_wav, "no MP3 frame in it"},
+  };
+  for (const auto& c : cases) {
+    service.set_misbehaviour(c.misbehaviour);
+    output.clear();
+    click(state.widgets.bottonDownload);
+    const auto failures = output.failure_lines();
+    ASSERT_EQ(failures.size(), 1u) << c.why << "\n" << output.failures();
+    EXPECT_EQ(failures[0].rfind("velmo-player: save failed: ", 0), 0u) << failures[0];
+    EXPECT_NE(failures[0].find(c.why), std::string::npos) << failures[0];
+    EXPECT_TRUE(boxes.empty()) << c.why << ": no success reported for what cannot be played";
+    EXPECT_TRUE(saved_whole(4)) << c.why << ": the earlier file is kept";
+    EXPECT_EQ(files_in(state.folders.downloads).size(), 1u) << c.why << ": no partial file";
+  }
+}
+
 TEST_F(SaveTest, EmptyEntrySavesNothingEvenWhileATrackPlays) {
   play_and_hear(4);
   type_in_entry("");

@@ -36,6 +36,31 @@ class StreamingPlaybackTest : public PlaybackTest {
   }
 };
 
+TEST_F(StreamingPlaybackTest, ADamagedStretchInTheMiddlePlaysThrough) {
+  service.set_misbehaviour(standin::Misbehaviour::mp3_damaged);
+  output.clear();
+  play_and_hear(2);
+  ASSERT_TRUE(workers_end());
+  ASSERT_TRUE(
+      wait_until([] { return player::sound_state() == player::SoundState::stopped; }, kToneLength + 2s));
+  // Some 0.2 s of the four seconds are lost with the damaged bytes, no more.
+  EXPECT_GT(player::position(), kToneLength - 500ms) << "the rest of the track was never heard";
+  EXPECT_TRUE(output.failure_lines().empty()) << output.failures();
+}
+
+TEST_F(StreamingPlaybackTest, AWavServedAsTheMp3FailsWithOneLineAndNoFile) {
+  service.set_misbehaviour(standin::Misbehaviour::mp3_wav);
+  output.clear();
+  double_click_row(2);
+  ASSERT_TRUE(workers_end());
+  const std::vector<std::string> failures = output.failure_lines();
+  ASSERT_EQ(failures.size(), 1u) << output.failures();
+  EXPECT_EQ(failures[0].rfind("velmo-player: playback worker failed: cannot load ", 0), 0u) << failures[0];
+  EXPECT_NE(failures[0].find(": no MP3 frame in it"), std::string::npos) << failures[0];
+  EXPECT_TRUE(files_in(state.folders.playback_cache).empty());
+  EXPECT_TRUE(wait_until([] { return heard_now() == 0; }, 1s)) << "heard " << heard_now();
+}
+
 TEST_F(StreamingPlaybackTest, SoundStartsWhileTheTrackArrivesAndTheCacheFileEndsWhole) {
   pace_mp3(2, kToneBytesPerSecond * 5 / 4);  // the whole track takes 3.3 s
   double_click_row(2);

@@ -57,6 +57,9 @@ TEST_F(StressTest, FiftyQuickChoicesWhilePausingAndSearching) {
     return !service.completed_mp3s().empty() &&
            service.completed_mp3s().back() == catalogue()[slowest_row].rid;
   }));
+  // The last word was || (at i == 49): the track waits, paused, for ▶.
+  ASSERT_EQ(pause_resume(state), "▶");
+  click(state.widgets.bottonPlay);
   EXPECT_TRUE(hears(last_row)) << "the row chosen last is heard, though another download ended after it";
 }
 

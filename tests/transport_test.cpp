@@ -2,6 +2,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <functional>
+
 #include "app/transport.h"
 #include "playback/player.h"
 #include "playback_fixture.h"
@@ -39,6 +41,36 @@ TEST_F(TransportTest, ToggleTwicePausesThenResumesWhereItPaused) {
   EXPECT_EQ(heard_now(), tone_of(0));
   QTest::qWait(3700 - static_cast<int>((std::chrono::steady_clock::now() - resumed) / 1ms));
   EXPECT_EQ(heard_now(), 0);
+}
+
+TEST_F(TransportTest, PauseOrStopBeforeTheFirstByteHolds) {
+  const struct {
+    const char* what;
+    std::function<void()> command;
+    player::SoundState held;
+    const char* button;
+  } cases[] = {
+      {"||", [this] { click(state.widgets.bottonPlay); }, player::SoundState::paused, "▶"},
+      {"stop", [this] { stop(state); }, player::SoundState::stopped, "▶"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    delay_mp3(2, 1s);
+    double_click_row(2);
+    ASSERT_EQ(pause_resume(state), "||");
+    c.command();
+    ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+    QTest::qWait(300);
+    EXPECT_EQ(heard_now(), 0) << "the body came and the track played anyway";
+    EXPECT_EQ(player::sound_state(), c.held);
+    EXPECT_EQ(pause_resume(state), c.button);
+
+    click(state.widgets.bottonPlay);  // ▶ plays it
+    EXPECT_EQ(pause_resume(state), "||");
+    EXPECT_TRUE(hears(2));
+    EXPECT_EQ(player::sound_state(), player::SoundState::playing);
+    delay_mp3(2, 0ms);
+  }
 }
 
 TEST_F(TransportTest, NextAndPreviousPlayTheNeighbouringRows) {

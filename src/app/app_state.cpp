@@ -21,6 +21,17 @@ ServiceClient client_for_request(const AppState& state) {
   return client;
 }
 
+void inform(AppState& state, const QString& title, const QString& message) {
+  state.busy = true;
+  try {
+    state.show_info(title, message);
+  } catch (...) {
+    state.busy = false;
+    throw;
+  }
+  state.busy = false;
+}
+
 void get_input(AppState& state) { state.user_input = state.widgets.entry->text().toStdString(); }
 
 QString pause_resume(const AppState& state) { return state.widgets.bottonPlay->text(); }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,6 +64,8 @@ using InformationBox = std::function<void(const QString& title, const QString& m
 
 struct AppState {
   AppState(ServiceClient service_client, Folders player_folders);
+  AppState(const AppState&) = delete;  // `self` names this one
+  AppState& operator=(const AppState&) = delete;
 
   ServiceClient client;
   Folders folders;
@@ -70,13 +73,23 @@ struct AppState {
   std::optional<int> number;              // the row last chosen
   std::optional<CurrentTrack> current;    // unset until a look-up succeeds
   std::optional<std::string> user_input;  // the entry as last copied, UTF-8
+  // The sound of the current track was stopped (by the listener, or by its
+  // failure): ▶ plays it again from its beginning instead of resuming.
+  bool stopped = false;
+  // Tracks started so far, so that a worker's report can tell whether its
+  // track is still the current one.
+  std::uint64_t tracks_started = 0;
+  // Lets what a worker reports reach this state on the GUI thread, for as
+  // long as it lives.
+  std::shared_ptr<AppState*> self = std::make_shared<AppState*>(this);
   Widgets widgets;
   // Shows a modal information box; tests put an observer in its place.
+  // Handlers call it through inform().
   InformationBox show_info;
   // Where diagnostic lines and failure reports go; tests record them.
   DiagnosticsSink diagnostics = standard_streams();
-  // A handler is waiting for an answer (app/wait.h); any other handler called
-  // meanwhile does nothing.
+  // A handler is waiting for an answer (app/wait.h) or for the user to close
+  // a box (inform); any other handler called meanwhile does nothing.
   bool busy = false;
   // Called after each handler, so that what shows the player outside its
   // window (the desktop's media controls) follows; empty when nothing does.
@@ -87,13 +100,19 @@ struct AppState {
 // has to tell becomes a diagnostic line on the state's sink.
 ServiceClient client_for_request(const AppState& state);
 
+// Shows an information box and waits until it is closed, busy meanwhile: a
+// command that comes over the bus then does nothing, so boxes never pile up
+// one inside another's event loop.
+void inform(AppState& state, const QString& title, const QString& message);
+
 // Copies the entry's text, unchanged and untrimmed, into user_input.
 void get_input(AppState& state);
 
 // The two text variables: reading and setting them goes through the widget.
 // Whether the toggle pauses or resumes lives in bottonPlay's text alone, not
 // in a flag beside it: the player's designed behaviour, so the text flips even
-// with no track (TransportTest.WithTextButNoTrackChosen).
+// with no track (TransportTest.WithTextButNoTrackChosen). Only what ▶ does
+// once the sound has been stopped (AppState::stopped) is decided beside it.
 QString pause_resume(const AppState& state);
 void set_pause_resume(AppState& state, const QString& text);
 QString now_song(const AppState& state);

@@ -15,10 +15,13 @@
 //    or a widget. The window repaints meanwhile; the user's clicks are
 //    dropped.
 // 4. A handler called during a wait (over the bus, say) does nothing:
-//    `guarded` sees `state.busy` and returns without a line.
+//    `guarded` sees `state.busy` and returns without a line. An open box
+//    (`inform`) is such a wait: boxes never nest.
 // 5. If the window closes during a wait, the process ends inside
 //    `wait_for` (end_process, app/process.h): no code after it runs and no
 //    destructor runs. Leave nothing across a wait that would need undoing.
+// 6. A command from the bus never opens a box: its caller is not looking
+//    at the window.
 #pragma once
 
 #include <functional>

@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QStringList>
 #include <QWidget>
+#include <cstdlib>
 #include <memory>
 
 #include "app/mpris_player.h"
@@ -54,6 +55,10 @@ bool own_bus_name(QDBusConnection& bus) {
 }  // namespace
 
 void offer_mpris(AppState& state) {
+  // Without an address libdbus would start a bus of its own (X11
+  // autolaunch) that outlives the player.
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address == nullptr || *address == '\0') return;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
 

@@ -9,7 +9,8 @@ namespace velmo {
 // Exports the MPRIS interfaces at /org/mpris/MediaPlayer2 under the name
 // org.mpris.MediaPlayer2.Velmo (with ".instance<pid>" added when another
 // player holds that name), and from then on announces every change of what
-// they show. Without a session bus the player goes on without them, silently.
+// they show. Without a session bus the player goes on without them, silently;
+// without DBUS_SESSION_BUS_ADDRESS it does not look for one.
 // Call once, after the window is built.
 void offer_mpris(AppState& state);
 

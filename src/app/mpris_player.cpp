@@ -13,31 +13,34 @@ QString MprisPlayer::playback_status() const { return velmo::playback_status(); 
 
 QVariantMap MprisPlayer::metadata() const { return track_metadata(state_); }
 
+bool MprisPlayer::can_play() const { return velmo::can_play(state_); }
+
 bool MprisPlayer::can_go_next() const { return velmo::can_go_next(state_); }
 
 bool MprisPlayer::can_go_previous() const { return velmo::can_go_previous(state_); }
 
 void MprisPlayer::later(std::function<void()> action) {
-  // A handler may open a modal box and wait for the user: the caller, often
-  // the desktop's shell, must not wait with it. Queued calls also keep the
-  // order in which the commands came.
+  // The caller, often the desktop's shell, gets its reply at once, whatever
+  // the handler then does. Queued calls also keep the order in which the
+  // commands came.
   QMetaObject::invokeMethod(
       this, [this, action = std::move(action)] { enter(state_, action); }, Qt::QueuedConnection);
 }
 
+// The caller is not looking at the window: these never open a box.
 void MprisPlayer::PlayPause() {
-  later([this] { play(state_); });
+  later([this] { play_unseen(state_); });
 }
 
 void MprisPlayer::Play() {
   later([this] {
-    if (pause_resume(state_) == kPaused) play(state_);
+    if (pause_resume(state_) == kPaused) play_unseen(state_);
   });
 }
 
 void MprisPlayer::Pause() {
   later([this] {
-    if (pause_resume(state_) == kPlaying) play(state_);
+    if (pause_resume(state_) == kPlaying) play_unseen(state_);
   });
 }
 
@@ -50,7 +53,7 @@ void MprisPlayer::Previous() {
 }
 
 void MprisPlayer::Stop() {
-  later([] { player::stop(); });
+  later([this] { velmo::stop(state_); });
 }
 
 // The player cannot seek and opens no addresses.

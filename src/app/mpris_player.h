@@ -18,14 +18,14 @@ class MprisPlayer : public QDBusAbstractAdaptor {
   Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
   Q_PROPERTY(QString PlaybackStatus READ playback_status)
   Q_PROPERTY(QVariantMap Metadata READ metadata)
-  Q_PROPERTY(double Rate READ one WRITE ignore)
+  Q_PROPERTY(double Rate READ one WRITE keep_rate)
   Q_PROPERTY(double MinimumRate READ one CONSTANT)
   Q_PROPERTY(double MaximumRate READ one CONSTANT)
   Q_PROPERTY(double Volume READ one WRITE ignore)
   Q_PROPERTY(qlonglong Position READ position)
   Q_PROPERTY(bool CanGoNext READ can_go_next)
   Q_PROPERTY(bool CanGoPrevious READ can_go_previous)
-  Q_PROPERTY(bool CanPlay READ yes CONSTANT)
+  Q_PROPERTY(bool CanPlay READ can_play)
   Q_PROPERTY(bool CanPause READ yes CONSTANT)
   Q_PROPERTY(bool CanSeek READ no CONSTANT)
   Q_PROPERTY(bool CanControl READ yes CONSTANT)
@@ -38,7 +38,11 @@ class MprisPlayer : public QDBusAbstractAdaptor {
   QVariantMap metadata() const;
   double one() const { return 1.0; }
   void ignore(double) {}
+  // The player plays at one rate only: MinimumRate and MaximumRate say so,
+  // and a new rate is ignored, as MPRIS allows.
+  void keep_rate(double) {}
   qlonglong position() const;
+  bool can_play() const;
   bool can_go_next() const;
   bool can_go_previous() const;
   bool yes() const { return true; }

@@ -54,6 +54,8 @@ QVariantMap track_metadata(const AppState& state) {
   return metadata;
 }
 
+bool can_play(const AppState& state) { return state.current.has_value(); }
+
 bool can_go_next(const AppState& state) { return state.number && row_to_step_to(state, *state.number + 1); }
 
 bool can_go_previous(const AppState& state) {
@@ -64,6 +66,7 @@ QVariantMap changing_player_properties(const AppState& state) {
   return {
       {"PlaybackStatus", playback_status()},
       {"Metadata", track_metadata(state)},
+      {"CanPlay", can_play(state)},
       {"CanGoNext", can_go_next(state)},
       {"CanGoPrevious", can_go_previous(state)},
   };

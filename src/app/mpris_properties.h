@@ -21,6 +21,9 @@ QDBusObjectPath track_object_path(const TrackId& rid);
 // track; empty before any track.
 QVariantMap track_metadata(const AppState& state);
 
+// Whether Play has a track to play: one has been chosen.
+bool can_play(const AppState& state);
+
 // Whether ▶| and |◀ would step to another row now.
 bool can_go_next(const AppState& state);
 bool can_go_previous(const AppState& state);

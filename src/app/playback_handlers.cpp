@@ -1,6 +1,8 @@
 #include "app/playback_handlers.h"
 
+#include <QCoreApplication>
 #include <QListWidget>
+#include <memory>
 
 #include "app/diagnostics.h"
 #include "app/display_text.h"
@@ -29,6 +31,41 @@ std::string printList(AppState& state, int num) {
   });
 }
 
+namespace {
+
+// The current track's worker failed, or its decoder gave up: once nothing
+// plays, the button offers to play it again. An entry point, from a worker's
+// report.
+void track_stopped(AppState& state, std::uint64_t track) {
+  enter(state, [&] {
+    if (track != state.tracks_started || player::sound_state() != player::SoundState::stopped) return;
+    state.stopped = true;
+    set_pause_resume(state, kPaused);
+  });
+}
+
+}  // namespace
+
+void start_current_track(AppState& state) {
+  state.stopped = false;
+  set_pause_resume(state, kPlaying);
+  const std::uint64_t track = ++state.tracks_started;
+  player::play(
+      *state.current, state.folders.playback_cache,
+      [sink = state.diagnostics, owner = std::weak_ptr(state.self), track](std::string_view why) {
+        report_failure(sink, "playback worker failed", why);
+        // From the worker's (or the audio) thread to the GUI thread, where
+        // the state lives and dies.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [owner, track] {
+              if (const std::shared_ptr<AppState*> state = owner.lock()) track_stopped(**state, track);
+            },
+            Qt::QueuedConnection);
+      },
+      state.client.download_limits);
+}
+
 void play_num(AppState& state, int number) {
   player::prepare();  // the output opens while the look-up is in flight
   const std::string url = printList(state, number);
@@ -38,13 +75,7 @@ void play_num(AppState& state, int number) {
   const CurrentTrack& track = *state.current;
   set_now_song(state, display_text(track.name + "-" + track.artist));
 
-  set_pause_resume(state, kPlaying);
-  player::play(
-      track, state.folders.playback_cache,
-      [sink = state.diagnostics](std::string_view why) {
-        report_failure(sink, "playback worker failed", why);
-      },
-      state.client.download_limits);
+  start_current_track(state);
   diagnostic_line(state.diagnostics, {track.url, track.name, track.artist});
 }
 

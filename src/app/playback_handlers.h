@@ -15,6 +15,10 @@ void click_1(AppState& state);
 // nothing has changed.
 void play_num(AppState& state, int number);
 
+// Starts a playback worker for the current track, which must be set: it
+// plays from its beginning. Shows || and clears AppState::stopped.
+void start_current_track(AppState& state);
+
 // The MP3 address of row `num`, waited for with the window alive
 // (app/wait.h). Throws std::runtime_error, also for a row outside the result
 // list.

@@ -15,7 +15,7 @@ void run(AppState& state) {
     get_input(state);
     const int page = 1;
     if (state.user_input->empty()) {
-      state.show_info("温馨提示:", "请输入歌曲名/歌手名后再进行搜索！");
+      inform(state, "温馨提示:", "请输入歌曲名/歌手名后再进行搜索！");
       return;
     }
     get_data(state, *state.user_input, page);

@@ -7,6 +7,7 @@
 #include "app/desktop_id.h"
 #include "app/diagnostics.h"
 #include "app/display.h"
+#include "app/playback_cache.h"
 #include "app/process.h"
 #include "app/window.h"
 #include "net/partial_file.h"
@@ -40,14 +41,23 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
   }
   const std::unique_ptr<QApplication> application = open_display(argc, argv);
   QGuiApplication::setDesktopFileName(kApplicationId);
-  AppState state(ServiceClient(std::move(settings)), player_folders());
+  Folders folders = player_folders();
   try {
-    remove_playback_cache(state.folders.playback_cache);
+    // Another player may be running: its cache stays as it is.
+    const CacheClaim claim = claim_playback_cache(folders.playback_cache, cache_fallback_root());
+    folders.playback_cache = claim.folder;
+    if (claim.moved_because) {
+      report_failure(standard_streams(), "the playback cache is in " + claim.folder.string(),
+                     *claim.moved_because);
+    }
+    remove_playback_cache(folders.playback_cache);
   } catch (const std::exception& error) {
-    report_failure(state.diagnostics, "cannot clear the playback cache folder", error.what());
+    report_failure(standard_streams(), "cannot clear the playback cache folder", error.what());
     return kExitStartupFailed;
   }
-  // Saves that a kill cut short left their partial files behind.
+  AppState state(ServiceClient(std::move(settings)), std::move(folders));
+  // Saves that a kill cut short left their partial files behind; those of a
+  // running player's saves are locked and stay.
   net::remove_leftover_partial_files(state.folders.downloads);
 
   build_window(state);

@@ -31,13 +31,12 @@ void step_to(AppState& state, int row) {
   diagnostic_line(state.diagnostics, {std::to_string(row)});
 }
 
-}  // namespace
-
-void play(AppState& state) {
+// The toggle, with or without the reminder box for an empty entry.
+void toggle(AppState& state, bool may_show_box) {
   guarded(state, "play/pause failed", [&] {
     get_input(state);
     if (state.user_input->empty()) {
-      state.show_info("温馨提示", "请输入歌名或歌手后播放");
+      if (may_show_box) inform(state, "温馨提示", "请输入歌名或歌手后播放");
       return;
     }
     const QString shown = pause_resume(state);
@@ -46,12 +45,33 @@ void play(AppState& state) {
       // The listing before and after the resume is the player's designed
       // behaviour (TransportTest.ToggleTwicePausesThenResumesWhereItPaused).
       write_thread_lines(state.diagnostics);
-      player::resume();
+      if (state.stopped) {
+        start_current_track(state);  // a halted track has nothing to resume
+      } else {
+        player::resume();
+      }
       write_thread_lines(state.diagnostics);
     } else if (shown == kPlaying) {
       player::pause();
       set_pause_resume(state, kPaused);
     }
+  });
+}
+
+}  // namespace
+
+void play(AppState& state) { toggle(state, true); }
+
+void play_unseen(AppState& state) {
+  if (state.current) toggle(state, false);
+}
+
+void stop(AppState& state) {
+  guarded(state, "stop failed", [&] {
+    player::stop();
+    if (!state.current) return;
+    state.stopped = true;
+    set_pause_resume(state, kPaused);
   });
 }
 

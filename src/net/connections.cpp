@@ -9,6 +9,12 @@
 
 #include "net/curl_api.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <poll.h>
+#endif
+
 namespace velmo::net {
 
 namespace {
@@ -62,7 +68,19 @@ CURL* new_handle() {
 struct IdleHandle {
   CURL* handle;
   std::vector<std::string> origins;
+  curl_socket_t last_socket;  // of its last transfer, if that left it open
 };
+
+// Whether bytes wait on `sock`, which no transfer reads now.
+bool bytes_waiting(curl_socket_t sock) {
+  if (sock == CURL_SOCKET_BAD) return false;
+  pollfd waiting{sock, POLLIN, 0};
+#ifdef _WIN32
+  return ::WSAPoll(&waiting, 1, 0) > 0;
+#else
+  return ::poll(&waiting, 1, 0) > 0;
+#endif
+}
 
 // The idle handles, the one given back last at the back. Never destroyed:
 // detached workers may give theirs back while the process ends.
@@ -74,7 +92,7 @@ class HandlePool {
     const auto found = std::find_if(idle_.rbegin(), idle_.rend(), [&origin](const IdleHandle& idle) {
       return std::find(idle.origins.begin(), idle.origins.end(), origin) != idle.origins.end();
     });
-    if (found == idle_.rend()) return {nullptr, {}};
+    if (found == idle_.rend()) return {nullptr, {}, CURL_SOCKET_BAD};
     IdleHandle taken = std::move(*found);
     idle_.erase(std::next(found).base());
     return taken;
@@ -128,6 +146,10 @@ std::string origin_of(const std::string& url) {
 PooledHandle::PooledHandle(const std::string& url) {
   const std::string origin = origin_of(url);
   IdleHandle idle = pool().take(origin);
+  if (idle.handle != nullptr && bytes_waiting(idle.last_socket)) {
+    curl().easy_cleanup(idle.handle);  // closes the spoilt connection with the others
+    idle = {nullptr, {}, CURL_SOCKET_BAD};
+  }
   handle_ = idle.handle != nullptr ? idle.handle : new_handle();
   origins_ = std::move(idle.origins);
   // This transfer's origin becomes the latest; the oldest is forgotten.
@@ -137,8 +159,12 @@ PooledHandle::PooledHandle(const std::string& url) {
 }
 
 PooledHandle::~PooledHandle() {
-  curl().easy_reset(handle_);
-  pool().give_back({handle_, std::move(origins_)});
+  const CurlApi& api = curl();
+  curl_socket_t last_socket = CURL_SOCKET_BAD;
+  if (api.easy_getinfo(handle_, CURLINFO_ACTIVESOCKET, &last_socket) != CURLE_OK)
+    last_socket = CURL_SOCKET_BAD;
+  api.easy_reset(handle_);
+  pool().give_back({handle_, std::move(origins_), last_socket});
 }
 
 }  // namespace velmo::net

@@ -16,7 +16,10 @@ namespace velmo::net {
 
 // An easy handle for one transfer to `url`, at libcurl's defaults and joined
 // to the shared DNS cache: an idle one that has lately talked to the same
-// scheme, host and port when there is one, else a new one. It is reset and
+// scheme, host and port when there is one, else a new one. An idle one
+// whose last connection holds bytes nobody asked for (an answer that
+// carried more than it announced, or the server's close) is not used
+// again: those bytes would be read as the next answer. It is reset and
 // given back when the transfer ends, so that it keeps no pointer into the
 // transfer's buffers. Throws std::runtime_error.
 class PooledHandle {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 
 namespace velmo::net {
@@ -37,6 +38,21 @@ TransferLimits save_limits() {
 
 namespace {
 
+// Failures that bytes left on a kept-alive connection cause, or its close by
+// the server as the request went out.
+bool spoilt_connection_failure(CURLcode result) {
+  switch (result) {
+    case CURLE_UNSUPPORTED_PROTOCOL:  // "Received HTTP/0.9 when not allowed"
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // One transfer on a pooled easy handle, with its error text.
 class Transfer {
  public:
@@ -49,8 +65,17 @@ class Transfer {
     api_.easy_setopt(handle_.get(), option, value);
   }
 
-  void perform(const std::string& what) {
-    const CURLcode result = api_.easy_perform(handle_.get());
+  // `body_started` tells whether any byte of the body has been taken. A
+  // request that fails on a kept-alive connection before that is sent once
+  // more on a new connection: the old one was most likely spoilt by what an
+  // earlier answer left on it.
+  void perform(const std::string& what, const std::function<bool()>& body_started) {
+    CURLcode result = api_.easy_perform(handle_.get());
+    if (result != CURLE_OK && spoilt_connection_failure(result) && reused_connection() && !body_started()) {
+      error_[0] = '\0';
+      set(CURLOPT_FRESH_CONNECT, 1L);
+      result = api_.easy_perform(handle_.get());
+    }
     if (result == CURLE_OK) return;
     const std::string detail = error_[0] != '\0' ? error_ : api_.easy_strerror(result);
     throw std::runtime_error(what + ": " + detail);
@@ -63,6 +88,12 @@ class Transfer {
   }
 
  private:
+  bool reused_connection() {
+    long new_connections = 1;
+    return api_.easy_getinfo(handle_.get(), CURLINFO_NUM_CONNECTS, &new_connections) == CURLE_OK &&
+           new_connections == 0;
+  }
+
   const CurlApi& api_;
   PooledHandle handle_;
   char error_[CURL_ERROR_SIZE] = {};
@@ -160,7 +191,7 @@ HttpAnswer http_get_answer(const std::string& url, const std::vector<Header>& he
   BodyBuffer buffer{{}, limits.max_body_bytes};
   transfer.set(CURLOPT_WRITEFUNCTION, append_to_buffer);
   transfer.set(CURLOPT_WRITEDATA, &buffer);
-  transfer.perform("GET " + url);
+  transfer.perform("GET " + url, [&buffer] { return !buffer.body.empty(); });
   return HttpAnswer{transfer.status(), std::move(buffer.body)};
 }
 
@@ -170,7 +201,7 @@ std::string http_get(const std::string& url, const std::vector<Header>& headers,
 }
 
 void fetch_to_file(const std::string& url, const std::filesystem::path& path, const TransferLimits& limits,
-                   Durability durability, const BodyObserver& observer) {
+                   Durability durability, const BodyObserver& observer, const BodyCheck& check) {
   Transfer transfer(url);
   set_common_options(transfer, url, limits);
   transfer.set(CURLOPT_FOLLOWLOCATION, 1L);
@@ -187,7 +218,7 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path, co
   transfer.set(CURLOPT_WRITEFUNCTION, append_to_file);
   transfer.set(CURLOPT_WRITEDATA, &sink);
   try {
-    transfer.perform("GET " + url);
+    transfer.perform("GET " + url, [&sink] { return sink.written > 0; });
   } catch (const std::runtime_error&) {
     if (sink.observer_failure) std::rethrow_exception(sink.observer_failure);
     if (sink.too_large) {
@@ -195,6 +226,14 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path, co
                                std::to_string(limits.max_body_bytes) + " bytes");
     }
     throw;
+  }
+  if (check) {
+    if (std::fflush(partial.file()) != 0) throw std::runtime_error("cannot write " + partial.path().string());
+    try {
+      check(partial.path());
+    } catch (const std::exception& refusal) {
+      throw std::runtime_error("GET " + url + ": " + refusal.what());
+    }
   }
   partial.commit(durability);
 }

@@ -58,6 +58,11 @@ std::string http_get(const std::string& url, const std::vector<Header>& headers,
 using BodyObserver =
     std::function<void(const std::filesystem::path& partial_file, std::size_t bytes_written)>;
 
+// Told of the partial file once the whole body is in it, before it replaces
+// anything: an exception it throws refuses the body, and the transfer fails
+// with its reason.
+using BodyCheck = std::function<void(const std::filesystem::path& partial_file)>;
+
 // A plain GET, without the service's header set, whose body is written into
 // `path`. Only http and https are fetched, redirects included, and a status
 // of 400 or above is a failure. The body goes into a partial file beside
@@ -66,6 +71,6 @@ using BodyObserver =
 // Throws std::runtime_error.
 void fetch_to_file(const std::string& url, const std::filesystem::path& path,
                    const TransferLimits& limits = download_limits(), Durability durability = Durability::keep,
-                   const BodyObserver& observer = {});
+                   const BodyObserver& observer = {}, const BodyCheck& check = {});
 
 }  // namespace velmo::net

@@ -10,6 +10,10 @@
 
 #include "support/files.h"
 
+#ifndef _WIN32
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 #ifdef __linux__
 #include <fcntl.h>
 #include <stdio.h>
@@ -75,6 +79,11 @@ PartialFile::PartialFile(const std::filesystem::path& destination) : destination
   }
   if (file_ == nullptr)
     throw std::system_error(errno, std::generic_category(), "cannot create " + path_.string());
+#ifndef _WIN32
+  // Tells another player's start-up that this file is being written. A new
+  // file is locked by nobody else.
+  ::flock(fileno(file_), LOCK_EX | LOCK_NB);
+#endif
   std::lock_guard lock(unfinished_mutex);
   unfinished.insert(path_);
 }
@@ -106,10 +115,29 @@ bool is_partial_file_name(std::string_view file_name) {
   return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
+namespace {
+
+// Whether a running transfer, in this process or another, holds `file`.
+bool being_written(const std::filesystem::path& file) {
+#ifdef _WIN32
+  (void)file;
+  return false;
+#else
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+#endif
+}
+
+}  // namespace
+
 void remove_leftover_partial_files(const std::filesystem::path& folder) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    if (is_partial_file_name(entry.path().filename().string()) && entry.is_regular_file(error)) {
+    if (is_partial_file_name(entry.path().filename().string()) && entry.is_regular_file(error) &&
+        !being_written(entry.path())) {
       std::filesystem::remove(entry.path(), error);
     }
   }

@@ -44,7 +44,9 @@ class PartialFile {
 bool is_partial_file_name(std::string_view file_name);
 
 // Removes the partial files an earlier run left in `folder` (killed
-// part-way), and nothing else. A folder that does not exist is fine.
+// part-way), and nothing else: a partial file stays locked while its
+// transfer runs, and one that a running player writes is kept. A folder
+// that does not exist is fine.
 void remove_leftover_partial_files(const std::filesystem::path& folder);
 
 // Removes the partial files of every transfer still under way, for a

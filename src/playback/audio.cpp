@@ -45,6 +45,12 @@ struct Engine {
   // callback reads it without a lock (a pause may start a callback late).
   std::atomic<bool> paused{false};
 
+  // What the listener asked for last, for the next stream to start in: a
+  // pause or a stop that came before its first byte holds. Set by
+  // want_to_hear_next, pause_sound and resume_sound; read under `mutex` by
+  // start_stream.
+  std::atomic<bool> start_paused{false};
+
   SoundEvents events;
 };
 
@@ -143,7 +149,7 @@ bool start_stream(std::shared_ptr<Mp3Stream> stream, const std::function<bool()>
   change_sound([&](Engine& e, std::shared_ptr<Mp3Stream>& retired) {
     if (e.mixer == nullptr) throw std::runtime_error("the audio output is not open");
     if (!still_wanted()) return;
-    e.paused = false;  // a new track plays even when the one before was paused
+    e.paused = e.start_paused.load();
     e.mixer->hook_music(play_current, stream.get());
     retired = std::exchange(e.current, std::move(stream));
     started = true;
@@ -171,7 +177,10 @@ void halt_sound() {
   });
 }
 
+void want_to_hear_next() { engine().start_paused = false; }
+
 void pause_sound() {
+  engine().start_paused = true;
   if (!output_is_open()) return;
   change_sound([](Engine& e, std::shared_ptr<Mp3Stream>&) {
     if (e.mixer != nullptr) e.paused = true;
@@ -179,6 +188,7 @@ void pause_sound() {
 }
 
 void resume_sound() {
+  engine().start_paused = false;
   if (!output_is_open()) return;
   change_sound([](Engine& e, std::shared_ptr<Mp3Stream>&) {
     if (e.mixer != nullptr) e.paused = false;

@@ -27,8 +27,9 @@ bool output_is_open();
 // The open output's format. Throws std::runtime_error before it is open.
 OutputSpec output_spec();
 
-// Makes `stream` the track the output plays, from where its decoder stands
-// and unpaused, replacing the one it played, unless `still_wanted` (asked
+// Makes `stream` the track the output plays, from where its decoder stands,
+// paused or not as the listener asked last (want_to_hear_next, pause_sound,
+// resume_sound), replacing the one it played, unless `still_wanted` (asked
 // under the audio lock) says otherwise. True when it did. Throws
 // std::runtime_error before the output is open.
 bool start_stream(std::shared_ptr<Mp3Stream> stream, const std::function<bool()>& still_wanted);
@@ -37,8 +38,13 @@ bool start_stream(std::shared_ptr<Mp3Stream> stream, const std::function<bool()>
 // plays on.
 void silence_if_current(const Mp3Stream& stream);
 
-// Before the output has been opened these three do nothing. halt_sound()
-// silences whatever track plays.
+// A new choice: the stream that starts next plays, even when the one that
+// plays now is paused and stays so.
+void want_to_hear_next();
+
+// Before the output has been opened these three change no sound; a pause or
+// resume still holds for the stream that starts next. halt_sound() silences
+// whatever track plays.
 void halt_sound();
 void pause_sound();
 void resume_sound();

@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "playback/frame_check.h"
 #include "playback/mixer_api.h"
 #include "playback/mpg123_api.h"
 #include "support/files.h"
@@ -34,6 +35,7 @@ Mp3Stream::Mp3Stream(const std::filesystem::path& file, const OutputSpec& output
       silence_(output.format == AUDIO_U8 ? 0x80 : 0),
       mpg123_(mpg123_api()),
       mixer_(mixer_api()),
+      frame_check_(std::make_unique<FrameCheck>()),
       fd_(open_for_reading(file)) {
   if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "cannot read " + file.string());
   const Mpg123Api& mpg123 = mpg123_;
@@ -44,6 +46,7 @@ Mp3Stream::Mp3Stream(const std::filesystem::path& file, const OutputSpec& output
     throw std::runtime_error("cannot create an MP3 decoder");
   }
   const bool ready = mpg123.param(decoder_, MPG123_ADD_FLAGS, MPG123_QUIET, 0) == MPG123_OK &&
+                     mpg123.param(decoder_, MPG123_RESYNC_LIMIT, kResyncLimitBytes, 0) == MPG123_OK &&
                      mpg123.format_none(decoder_) == MPG123_OK &&
                      mpg123.format(decoder_, 0, decoded_channels(output) == 1 ? MPG123_MONO : MPG123_STEREO,
                                    MPG123_ENC_SIGNED_16) == MPG123_OK &&
@@ -68,7 +71,22 @@ void Mp3Stream::publish(std::size_t bytes_in_file) {
 
 void Mp3Stream::finish() { complete_.store(true, std::memory_order_release); }
 
+void Mp3Stream::on_early_end(std::function<void(std::string_view why)> report) {
+  early_end_ = std::move(report);
+}
+
+bool Mp3Stream::frames_agree() {
+  while (frame_check_ != nullptr) {
+    const std::size_t got = read_published(checked_);
+    if (got == 0) return false;
+    checked_ += got;
+    if (frame_check_->feed(input_.data(), got)) frame_check_.reset();
+  }
+  return true;
+}
+
 bool Mp3Stream::probe() {
+  if (!frames_agree()) return false;
   const Mpg123Api& mpg123 = mpg123_;
   for (;;) {
     long rate = 0;
@@ -102,17 +120,23 @@ void Mp3Stream::use_format(long rate, int channels) {
                                        output_.format, static_cast<Uint8>(output_.channels), output_.rate);
 }
 
-bool Mp3Stream::feed_more() {
+// Reads published bytes from `offset` into input_; how many (0: none yet).
+std::size_t Mp3Stream::read_published(std::size_t offset) {
   const std::size_t published = published_.load(std::memory_order_acquire);
-  if (fed_ >= published) return false;
-  const std::size_t wanted = std::min(published - fed_, input_.size());
+  if (offset >= published) return 0;
+  const std::size_t wanted = std::min(published - offset, input_.size());
   std::ptrdiff_t got;
   do {
-    got = read_at(fd_, input_.data(), wanted, fed_);
+    got = velmo::read_at(fd_, input_.data(), wanted, offset);
   } while (got < 0 && errno == EINTR);
-  if (got <= 0) return false;
-  mpg123_.feed(decoder_, input_.data(), static_cast<std::size_t>(got));
-  fed_ += static_cast<std::size_t>(got);
+  return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+bool Mp3Stream::feed_more() {
+  const std::size_t got = read_published(fed_);
+  if (got == 0) return false;
+  mpg123_.feed(decoder_, input_.data(), got);
+  fed_ += got;
   return true;
 }
 
@@ -177,7 +201,21 @@ Mp3Stream::Decoded Mp3Stream::decode_into(std::uint8_t* out, std::size_t length,
   if (result == MPG123_NEED_MORE && feed_more()) return Decoded::more;
   if (result == MPG123_NEED_MORE && !complete) return Decoded::short_of_bytes;
   // Decoded to its end, or past an error the decoder cannot get over.
+  if (result != MPG123_NEED_MORE && result != MPG123_DONE) tell_early_end();
   return Decoded::at_end;
+}
+
+// Once, on the audio thread: the rest of the track will not be heard.
+void Mp3Stream::tell_early_end() noexcept {
+  if (!early_end_) return;
+  try {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(played()).count();
+    early_end_("the track ends early, after " + std::to_string(seconds) +
+               " s: " + mpg123_.strerror(decoder_));
+  } catch (...) {
+    // Nothing to tell it with.
+  }
+  early_end_ = nullptr;
 }
 
 // A track whose rate changes part-way: rare, and costs a moment of sound.

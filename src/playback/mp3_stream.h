@@ -26,6 +26,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <string_view>
 
 struct mpg123_handle_struct;
 struct _SDL_AudioStream;
@@ -34,6 +37,7 @@ namespace velmo::player {
 
 struct Mpg123Api;
 struct MixerApi;
+class FrameCheck;
 
 // The output's sound: SDL's sample format (AUDIO_S16SYS, ...), as Mix_QuerySpec tells it.
 struct OutputSpec {
@@ -59,10 +63,15 @@ class Mp3Stream {
   void finish();
 
   // The downloading side, before the stream is handed to the audio callback:
-  // feeds what has been published to the decoder until it knows the track's
-  // format from its first frame. False while it needs more bytes. Throws
+  // feeds what has been published to a frame check (frame_check.h) until a
+  // few frames in a row agree, then to the decoder until it knows the
+  // track's format. False while it needs more bytes. Throws
   // std::runtime_error when the bytes cannot be an MP3.
   bool probe();
+
+  // The downloading side, before the hand-over: `report` is told, on the
+  // audio thread, when the decoder gives up before the end of the track.
+  void on_early_end(std::function<void(std::string_view why)> report);
 
   // The audio callback's side, once the stream has been handed over: writes
   // `length` bytes of sound in the output's format, silence where the bytes
@@ -83,6 +92,8 @@ class Mp3Stream {
  private:
   enum class Decoded { more, short_of_bytes, at_end };
 
+  bool frames_agree();
+  std::size_t read_published(std::size_t offset);
   bool feed_more();
   void use_format(long rate, int channels);
   void change_format();
@@ -90,6 +101,7 @@ class Mp3Stream {
   std::size_t take_converted(std::uint8_t* out, std::size_t room);
   Decoded decode_into(std::uint8_t* out, std::size_t length, std::size_t& produced);
   void drain_at_end();
+  void tell_early_end() noexcept;
   void end();
 
   // --- Fixed at construction; read by both sides.
@@ -97,6 +109,8 @@ class Mp3Stream {
   const std::uint8_t silence_;
   const Mpg123Api& mpg123_;  // loaded before fd_ opens: a failed load leaks no descriptor
   const MixerApi& mixer_;
+  std::unique_ptr<FrameCheck>
+      frame_check_;  // made before fd_ opens, as the two above; gone once frames agree
   const int fd_;
 
   // --- Stored only by the downloading side (release); the audio callback
@@ -115,10 +129,12 @@ class Mp3Stream {
   _SDL_AudioStream* converter_ = nullptr;  // null while mpg123's sound is the output's
   long decoded_rate_ = 0;                  // the decoder's sound, as its last format said
   int decoded_channels_ = 2;
+  std::size_t checked_ = 0;              // bytes of the file given to the frame check
   std::size_t fed_ = 0;                  // bytes of the file given to the decoder
   std::size_t resume_bytes_ = 8 * 1024;  // half a second of the track, once its bit rate is known
   bool holding_ = false;                 // ran short: silent until enough is ahead
   bool flushed_ = false;                 // the converter has been told the track ended
+  std::function<void(std::string_view)> early_end_;
   std::array<std::uint8_t, 16 * 1024> input_{};
   std::array<std::uint8_t, 16 * 1024> sound_{};  // decoded, before conversion
 };

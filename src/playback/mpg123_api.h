@@ -15,6 +15,8 @@ struct Mpg123Api {
   decltype(&mpg123_open_feed) open_feed;
   decltype(&mpg123_feed) feed;
   decltype(&mpg123_read) read;
+  decltype(&mpg123_framebyframe_next) next_frame;  // reads a frame without decoding it
+  decltype(&mpg123_framepos) frame_position;       // where in the input that frame starts
   decltype(&mpg123_getformat) getformat;
   decltype(&mpg123_info) info;
   decltype(&mpg123_strerror) strerror;

@@ -14,8 +14,8 @@ namespace velmo::player {
 
 namespace {
 
-// Only play() changes it; workers read it to learn whether their choice is
-// still the last one.
+// Only play() and stop() change it; workers read it to learn whether their
+// choice is still the last one (a stop supersedes every choice).
 std::atomic<std::uint64_t> latest_choice{0};
 
 // Loads the audio libraries and, once asked to, opens the output, on one
@@ -114,6 +114,7 @@ void play(const PlaybackTrack& track, const std::filesystem::path& cache_folder,
   // OneWorkerAliveTheOldTrackFallsSilentAndTheLastChoiceIsHeard and
   // TwoWorkersAliveNothingIsHalted.
   if (live_workers() == 1) halt_sound();
+  want_to_hear_next();
   start_worker(PlaybackJob{track.url, track.name, track.artist, cache_folder, limits,
                            [choice] { return latest_choice.load() == choice; }},
                std::move(report));
@@ -123,7 +124,10 @@ void pause() { pause_sound(); }
 
 void resume() { resume_sound(); }
 
-void stop() { halt_sound(); }
+void stop() {
+  ++latest_choice;  // a track still on its way stays silent when it arrives
+  halt_sound();
+}
 
 SoundState sound_state() { return current_sound_state(); }
 

@@ -43,15 +43,24 @@ void prepare();
 // superseded by a later call never starts or takes back the sound, though
 // it still completes its cache file. When exactly one worker is still
 // downloading, the sound is halted at once, since the user has already
-// moved on from what plays now.
+// moved on from what plays now. When the chosen track fails (its download,
+// or bytes that are no MP3), the sound is halted too: the choice was made.
+// A track whose decoder gives up before its end tells `report` as well, on
+// the audio thread.
 void play(const PlaybackTrack& track, const std::filesystem::path& cache_folder, FailureReport report,
           const net::TransferLimits& limits = net::download_limits());
 
-// Pause and resume the track; before any track has played they do nothing.
+// Whether the body that has arrived whole in `file` is an MP3, recognised
+// as a playing track is (frame_check.h). Throws std::runtime_error ("the
+// body is empty", "no MP3 frame in it", or why it cannot be read).
+void check_mp3_file(const std::filesystem::path& file);
+
+// Pause and resume the track. A track still on its way starts as the last
+// of them asked: paused after a pause, until a resume.
 void pause();
 void resume();
 
-// Halts the sound; the track stays loaded.
+// Halts the sound; a track still on its way stays silent when it arrives.
 void stop();
 
 // Workers started and not yet ended: a worker ends when its download does.

@@ -25,14 +25,16 @@ std::atomic<int> live_worker_count{0};
 // audio library, and from then on publishes what arrives.
 class StreamingDownload {
  public:
-  StreamingDownload(const std::filesystem::path& file, const std::function<bool()>& still_chosen)
-      : file_(file), still_chosen_(still_chosen) {}
+  StreamingDownload(const std::filesystem::path& file, const std::function<bool()>& still_chosen,
+                    const FailureReport& report)
+      : file_(file), still_chosen_(still_chosen), report_(report) {}
 
   // The download's observer, on the worker inside the transfer.
   void arrived(const std::filesystem::path& partial_file, std::size_t bytes) {
     if (stream_ == nullptr) {
       open_output();
       stream_ = std::make_shared<Mp3Stream>(partial_file, output_spec());
+      stream_->on_early_end(report_);
     }
     stream_->publish(bytes);
     if (!recognised_) recognise();
@@ -46,9 +48,15 @@ class StreamingDownload {
     if (!recognised_) throw cannot_load("no MP3 frame in it");
   }
 
-  // The download failed: its sound, if it is heard, stops now.
+  // The download failed, or its bytes are no MP3. Still the chosen track, it
+  // silences whatever plays: the listener has moved on from that. Else its
+  // sound, if it is heard, stops now.
   void abandon() {
-    if (stream_ != nullptr) silence_if_current(*stream_);
+    if (still_chosen_()) {
+      halt_sound();
+    } else if (stream_ != nullptr) {
+      silence_if_current(*stream_);
+    }
   }
 
  private:
@@ -68,15 +76,21 @@ class StreamingDownload {
 
   const std::filesystem::path& file_;
   const std::function<bool()>& still_chosen_;
+  const FailureReport& report_;
   std::shared_ptr<Mp3Stream> stream_;
   bool recognised_ = false;
 };
 
 // The body of a worker. Throws std::runtime_error.
-void thread_job(const PlaybackJob& job) {
-  std::filesystem::create_directories(job.cache_folder);
+void thread_job(const PlaybackJob& job, const FailureReport& report) {
   const std::filesystem::path file = job.cache_folder / track_file_name(job.name, job.artist);
-  StreamingDownload download(file, job.still_chosen);
+  StreamingDownload download(file, job.still_chosen, report);
+  try {
+    std::filesystem::create_directories(job.cache_folder);
+  } catch (...) {
+    download.abandon();
+    throw;
+  }
   try {
     net::fetch_to_file(job.url, file, job.limits, net::Durability::cache,
                        [&download](const std::filesystem::path& partial_file, std::size_t bytes) {
@@ -89,6 +103,7 @@ void thread_job(const PlaybackJob& job) {
   try {
     download.completed();
   } catch (...) {
+    download.abandon();
     // A file the audio library cannot play is of no use in the cache.
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
@@ -103,7 +118,7 @@ void start_worker(PlaybackJob job, FailureReport report) {
   try {
     std::thread worker([job = std::move(job), report = std::move(report)] {
       try {
-        thread_job(job);
+        thread_job(job, report);
       } catch (const std::exception& failure) {
         report(failure.what());
       } catch (...) {

@@ -1,0 +1,32 @@
+// Which playback cache folder this process uses. Two players may run with
+// the same home folder; each keeps its own cache folder, locked for as long
+// as it runs, so that neither start-up removes what the other plays.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace velmo {
+
+struct CacheClaim {
+  std::filesystem::path folder;
+  // Set when the usual place could not be written and a folder elsewhere is
+  // used: why, for the one line that says so.
+  std::optional<std::string> moved_because;
+};
+
+// Claims the first cache folder that no running player holds: `usual`, else
+// "<usual>-2", "<usual>-3" and so on. A claim is an flock on "<folder>.lock"
+// beside it, held until the process ends. When the lock cannot be made
+// there for want of permission (a read-only home folder), the same is tried
+// under `fallback_root`/velmo-<uid>. The claimed folder is not yet emptied.
+// Throws std::system_error.
+CacheClaim claim_playback_cache(const std::filesystem::path& usual,
+                                const std::filesystem::path& fallback_root);
+
+// Where a cache goes when the home folder cannot take it: $XDG_RUNTIME_DIR
+// when it names an absolute folder, else the temporary folder.
+std::filesystem::path cache_fallback_root();
+
+}  // namespace velmo

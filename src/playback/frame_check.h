@@ -1,0 +1,48 @@
+// Telling an MP3 from other bytes the way the player plays it: libmpg123
+// reads frames (without decoding them) until a few in a row agree in layer,
+// sampling rate and channels. Other data (a WAV's PCM, an HTML page) may
+// hold a bit pattern that reads as one frame header, seldom as several that
+// follow each other where their lengths say and agree.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct mpg123_handle_struct;
+
+namespace velmo::player {
+
+struct Mpg123Api;
+
+// How far the decoder looks past damaged bytes for the next frame: some KiB
+// of damage in the middle of a track are played through, and the search on
+// the audio thread stays short.
+inline constexpr long kResyncLimitBytes = 64 * 1024;
+
+class FrameCheck {
+ public:
+  // Loads libmpg123 unless it is loaded. Throws std::runtime_error.
+  FrameCheck();
+  ~FrameCheck();
+  FrameCheck(const FrameCheck&) = delete;
+  FrameCheck& operator=(const FrameCheck&) = delete;
+
+  // Takes the next bytes of the body. True once enough frames in a row have
+  // agreed; false while more bytes are needed. Throws std::runtime_error
+  // ("no MP3 frame in it") when the decoder gives up on them.
+  bool feed(const std::uint8_t* bytes, std::size_t size);
+
+ private:
+  bool read_frames();
+
+  const Mpg123Api& mpg123_;
+  mpg123_handle_struct* handle_ = nullptr;
+  int agreeing_ = 0;   // frames in a row like the last one, each where the one before ended
+  long next_at_ = -1;  // where the frame after the last one would start
+  int layer_ = 0;
+  long rate_ = 0;
+  bool mono_ = false;
+  bool agreed_ = false;
+};
+
+}  // namespace velmo::player
