@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cstdlib>
 
 #include "playback/audio.h"
 #include "test_environment.h"
@@ -15,6 +16,10 @@ int main(int argc, char** argv) {
   // ends with _Exit), but a test process ends through exit(), and one that
   // ended mid-load failed in a library's start-up code (libgomp's, which
   // SDL_mixer brings). Loaded here, the player's load finds them loaded.
+  // Without SDL's own signal handlers, as in the player (app/process.cpp):
+  // with them installed in this process, the children the signal tests start
+  // did not end on SIGINT.
+  ::setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
   try {
     velmo::player::load_audio();
   } catch (const std::exception&) {
