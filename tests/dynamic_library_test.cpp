@@ -3,21 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <stdexcept>
 #include <string>
+
+#include "failure_text.h"
 
 namespace velmo {
 namespace {
 
-std::string failure_of(const std::function<void()>& load) {
-  try {
-    load();
-  } catch (const std::runtime_error& failure) {
-    return failure.what();
-  }
-  return "(no failure)";
-}
+using testing_support::failure_of;
 
 TEST(DynamicLibrary, AFailureNamesEveryLibraryTriedInOrder) {
   EXPECT_EQ(failure_of([] {

@@ -33,12 +33,14 @@ std::optional<milliseconds> time_tag(std::string_view tag) {
   if (!minutes || !seconds || *seconds >= 60) return std::nullopt;
   long long fraction_ms = 0;
   if (separator != std::string_view::npos) {
-    std::string_view fraction = rest.substr(separator + 1);
-    if (fraction.empty() || fraction.size() > 3 || !whole_number(fraction)) return std::nullopt;
+    const std::string_view fraction = rest.substr(separator + 1);
+    if (fraction.empty() || fraction.size() > 3) return std::nullopt;
     // Scaled to milliseconds by its number of digits: "5" 500, "05" 50, "005" 5.
     std::string padded(fraction);
     padded.resize(3, '0');
-    fraction_ms = *whole_number(padded);
+    const auto thousandths = whole_number(padded);
+    if (!thousandths) return std::nullopt;
+    fraction_ms = *thousandths;
   }
   return milliseconds((*minutes * 60 + *seconds) * 1000 + fraction_ms);
 }

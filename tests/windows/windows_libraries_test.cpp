@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "../failure_text.h"
 #include "net/curl_api.h"
 #include "playback/mixer_api.h"
 #include "playback/mpg123_api.h"
@@ -18,14 +19,7 @@
 namespace velmo {
 namespace {
 
-std::string failure_of(const std::function<void()>& load) {
-  try {
-    load();
-  } catch (const std::runtime_error& failure) {
-    return failure.what();
-  }
-  return "(no failure)";
-}
+using testing_support::failure_of;
 
 TEST(WindowsLibraries, EachIsLookedForUnderItsWindowsNamesInOrder) {
   const struct {
