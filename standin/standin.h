@@ -110,6 +110,10 @@ class StandIn {
   void set_mp3_pace(std::int64_t rid, std::size_t bytes_per_second);
   // Paces the MP3 answers of every track without a pace of its own (0: unpaced).
   void set_default_mp3_pace(std::size_t bytes_per_second);
+  // MP3 answers honour a Range request (206 with Content-Range, paced and
+  // cut like the whole body) unless this is set: then they send the whole
+  // body with 200, as servers that ignore Range do.
+  void set_mp3_ranges_ignored(bool ignored);
   // A track's MP3 answers promise the full length, send `bytes` bytes of it
   // (paced if a pace is set), then close the connection.
   void set_mp3_cut_after(std::int64_t rid, std::size_t bytes);

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "app/diagnostics.h"
+#include "app/handler_guard.h"
 #include "app/playback_handlers.h"
 #include "app/search.h"
 #include "app/startup.h"
@@ -22,8 +23,7 @@ int main(int argc, char** argv) {
       state.widgets.entry->setText("周杰伦");
       velmo::run(state);
       state.widgets.text->setCurrentRow(0);
-      velmo::click_1(state);
-      state.on_change();
+      velmo::enter(state, [&state] { velmo::click_1(state); });  // as a double-click enters
     });
   });
 }

@@ -79,6 +79,7 @@ void offer_mpris(AppState& state) {
 
   auto announcer = std::make_shared<ChangeAnnouncer>(bus, state);
   state.on_change = [announcer] { announcer->announce(); };
+  state.on_length_change = [announcer] { announcer->announce(); };
   // The sound changes on other threads; the state is read on the GUI thread,
   // for as long as the state that owns the announcer lives.
   player::on_sound_change([weak = std::weak_ptr(announcer)] {

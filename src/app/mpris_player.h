@@ -27,7 +27,7 @@ class MprisPlayer : public QDBusAbstractAdaptor {
   Q_PROPERTY(bool CanGoPrevious READ can_go_previous)
   Q_PROPERTY(bool CanPlay READ yes CONSTANT)
   Q_PROPERTY(bool CanPause READ yes CONSTANT)
-  Q_PROPERTY(bool CanSeek READ no CONSTANT)
+  Q_PROPERTY(bool CanSeek READ can_seek)
   Q_PROPERTY(bool CanControl READ yes CONSTANT)
 
  public:
@@ -41,8 +41,8 @@ class MprisPlayer : public QDBusAbstractAdaptor {
   qlonglong position() const;
   bool can_go_next() const;
   bool can_go_previous() const;
+  bool can_seek() const;
   bool yes() const { return true; }
-  bool no() const { return false; }
 
  public slots:
   void PlayPause();

@@ -25,6 +25,7 @@ CurlApi load_curl() {
       VELMO_LIBRARY_FUNCTION(library, curl_easy_init),
       VELMO_LIBRARY_FUNCTION(library, curl_easy_setopt),
       VELMO_LIBRARY_FUNCTION(library, curl_easy_perform),
+      VELMO_LIBRARY_FUNCTION(library, curl_easy_getinfo),
       VELMO_LIBRARY_FUNCTION(library, curl_easy_cleanup),
       VELMO_LIBRARY_FUNCTION(library, curl_easy_strerror),
       VELMO_LIBRARY_FUNCTION(library, curl_slist_append),

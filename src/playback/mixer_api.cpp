@@ -28,6 +28,7 @@ MixerApi load_mixer() {
       VELMO_LIBRARY_FUNCTION(library, SDL_AudioStreamPut),
       VELMO_LIBRARY_FUNCTION(library, SDL_AudioStreamGet),
       VELMO_LIBRARY_FUNCTION(library, SDL_AudioStreamFlush),
+      VELMO_LIBRARY_FUNCTION(library, SDL_AudioStreamClear),
       VELMO_LIBRARY_FUNCTION(library, SDL_FreeAudioStream),
   };
 }

@@ -17,12 +17,21 @@ Mpg123Api load_mpg123() {
 #endif
   });
   return Mpg123Api{
-      VELMO_LIBRARY_FUNCTION(library, mpg123_new),       VELMO_LIBRARY_FUNCTION(library, mpg123_delete),
-      VELMO_LIBRARY_FUNCTION(library, mpg123_param),     VELMO_LIBRARY_FUNCTION(library, mpg123_format_none),
-      VELMO_LIBRARY_FUNCTION(library, mpg123_format2),   VELMO_LIBRARY_FUNCTION(library, mpg123_open_feed),
-      VELMO_LIBRARY_FUNCTION(library, mpg123_feed),      VELMO_LIBRARY_FUNCTION(library, mpg123_read),
-      VELMO_LIBRARY_FUNCTION(library, mpg123_getformat), VELMO_LIBRARY_FUNCTION(library, mpg123_info),
+      VELMO_LIBRARY_FUNCTION(library, mpg123_new),
+      VELMO_LIBRARY_FUNCTION(library, mpg123_delete),
+      VELMO_LIBRARY_FUNCTION(library, mpg123_param),
+      VELMO_LIBRARY_FUNCTION(library, mpg123_format_none),
+      VELMO_LIBRARY_FUNCTION(library, mpg123_format2),
+      VELMO_LIBRARY_FUNCTION(library, mpg123_open_feed),
+      VELMO_LIBRARY_FUNCTION(library, mpg123_feed),
+      VELMO_LIBRARY_FUNCTION(library, mpg123_read),
+      VELMO_LIBRARY_FUNCTION(library, mpg123_getformat),
+      VELMO_LIBRARY_FUNCTION(library, mpg123_info),
       VELMO_LIBRARY_FUNCTION(library, mpg123_strerror),
+      VELMO_LIBRARY_FUNCTION(library, mpg123_feedseek),
+      VELMO_LIBRARY_FUNCTION(library, mpg123_length),
+      VELMO_LIBRARY_FUNCTION(library, mpg123_tell),
+      VELMO_LIBRARY_FUNCTION(library, mpg123_set_filesize),
   };
 }
 

@@ -114,7 +114,7 @@ void play(const PlaybackTrack& track, const std::filesystem::path& cache_folder,
   // OneWorkerAliveTheOldTrackFallsSilentAndTheLastChoiceIsHeard and
   // TwoWorkersAliveNothingIsHalted.
   if (live_workers() == 1) halt_sound();
-  start_worker(PlaybackJob{track.url, track.name, track.artist, cache_folder, limits,
+  start_worker(PlaybackJob{track.url, track.name, track.artist, cache_folder, limits, choice,
                            [choice] { return latest_choice.load() == choice; }},
                std::move(report));
 }
@@ -128,6 +128,10 @@ void stop() { halt_sound(); }
 SoundState sound_state() { return current_sound_state(); }
 
 std::chrono::microseconds position() { return current_position(); }
+
+bool seek(std::chrono::microseconds place) { return seek_current(place); }
+
+std::optional<StreamLength> length() { return current_length(latest_choice.load()); }
 
 void on_sound_change(std::function<void()> listener) { set_sound_listener(std::move(listener)); }
 

@@ -2,6 +2,7 @@
 // entry i of each sequence belongs to row i.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ struct ResultList {
   std::vector<TrackId> kuwo_rid;
   std::vector<std::string> kuwo_name;
   std::vector<std::string> kuwo_artist;
-  std::vector<std::string> kuwo_pic120;  // the track's picture, 120 px; "" when the answer has none
+  std::vector<std::string> kuwo_pic120;           // the track's picture, 120 px; "" when the answer has none
+  std::vector<std::optional<int>> kuwo_duration;  // seconds, when the answer says
 
   void clear();
   void append(const Track& track);
