@@ -107,6 +107,17 @@ class MprisTest : public testing::Test {
     const int tone = tone_frequency(row(row_number));
     return wait_until([this, tone] { return heard_tone(home / "sound.raw") == tone; }, 5s);
   }
+  // gdbus monitor on the player's name, watching before the player starts.
+  std::unique_ptr<ChildProcess> watch_bus() {
+    std::filesystem::create_directories(home / "monitor");
+    auto monitor = std::make_unique<ChildProcess>(
+        "gdbus", std::map<std::string, std::string>{{"DBUS_SESSION_BUS_ADDRESS", bus.address()}},
+        home / "monitor",
+        std::vector<std::string>{"monitor", "--session", "--dest", "org.mpris.MediaPlayer2.Velmo"});
+    const bool watching = wait_until(
+        [&] { return monitor->standard_output().find("does not have an owner") != std::string::npos; });
+    return watching ? std::move(monitor) : nullptr;
+  }
   // Starts the play probe and waits until row 0 sounds.
   void start_playing_row_0() {
     start(VELMO_PLAY_PROBE_PATH);
@@ -246,13 +257,10 @@ std::vector<std::string> announced_changes(const std::string& monitor_output) {
 }
 
 TEST_F(MprisTest, EveryChangeIsAnnouncedOnce) {
-  std::filesystem::create_directories(home / "monitor");
-  ChildProcess monitor("gdbus", {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}}, home / "monitor",
-                       {"monitor", "--session", "--dest", "org.mpris.MediaPlayer2.Velmo"});
-  ASSERT_TRUE(wait_until(
-      [&] { return monitor.standard_output().find("does not have an owner") != std::string::npos; }));
+  const std::unique_ptr<ChildProcess> monitor = watch_bus();
+  ASSERT_TRUE(monitor);
   start_playing_row_0();
-  const auto changes = [&] { return announced_changes(monitor.standard_output()); };
+  const auto changes = [&] { return announced_changes(monitor->standard_output()); };
   const auto announced = [&](const std::string& expected) {
     return wait_until(
         [&] {
@@ -291,7 +299,7 @@ TEST_F(MprisTest, EveryChangeIsAnnouncedOnce) {
                                       "{" + track("4000000") + "}", "{'PlaybackStatus': <'Paused'>}",
                                       "{'PlaybackStatus': <'Playing'>}",
                                       "{'CanSeek': <false>, 'PlaybackStatus': <'Stopped'>}"}))
-      << monitor.standard_output();
+      << monitor->standard_output();
 }
 
 TEST_F(MprisTest, QuitIsAnsweredAndEndsThePlayerWithStatusZero) {
@@ -355,26 +363,30 @@ class MprisSeekTest : public MprisTest {
 
   const std::vector<int> kTones = {262, 392, 523, 659, 784, 988, 262, 392, 523, 659};
   TempFolder tracks;
-  standin::StandIn long_service{{tone_sequence_track(tracks.path(), 601, kTones)}};
+  standin::StandIn long_service{{probe_finds(tone_sequence_track(tracks.path(), 601, kTones))}};
+
+ private:
+  // The play probe searches for 周杰伦 and plays the first row.
+  static standin::CatalogueTrack probe_finds(standin::CatalogueTrack track) {
+    track.artist = "周杰伦";
+    return track;
+  }
 };
 
 TEST_F(MprisSeekTest, PlayerctlPositionSeeksAndEverySeekIsSignalled) {
-  std::filesystem::create_directories(home / "monitor");
-  ChildProcess monitor("gdbus", {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}}, home / "monitor",
-                       {"monitor", "--session", "--dest", "org.mpris.MediaPlayer2.Velmo"});
-  ASSERT_TRUE(wait_until(
-      [&] { return monitor.standard_output().find("does not have an owner") != std::string::npos; }));
+  const std::unique_ptr<ChildProcess> monitor = watch_bus();
+  ASSERT_TRUE(monitor);
   start_playing_the_long_track();
   EXPECT_EQ(player_property("CanSeek"), "(<true>,)");
   const double length = std::stod(bus.run("playerctl --player=Velmo metadata mpris:length")) / 1e6;
   EXPECT_NEAR(length, 10 * kToneSequenceStepSeconds, 0.5);
-  EXPECT_TRUE(seeked(monitor.standard_output()).empty()) << "a track's start is no seek";
+  EXPECT_TRUE(seeked(monitor->standard_output()).empty()) << "a track's start is no seek";
 
   command("playerctl --player=Velmo position 30");
   EXPECT_NEAR(position_seconds(), 30.0, 0.5);
   EXPECT_TRUE(hears_tone(tone_at(kTones, 30.3)));
-  ASSERT_TRUE(wait_until([&] { return seeked(monitor.standard_output()).size() == 1; }));
-  EXPECT_NEAR(seeked(monitor.standard_output())[0] / 1e6, 30.0, 0.05);
+  ASSERT_TRUE(wait_until([&] { return seeked(monitor->standard_output()).size() == 1; }));
+  EXPECT_NEAR(seeked(monitor->standard_output())[0] / 1e6, 30.0, 0.05);
 
   command("playerctl --player=Velmo position 12-");  // Seek, relative
   EXPECT_NEAR(position_seconds(), 18.5, 0.8);
@@ -383,8 +395,8 @@ TEST_F(MprisSeekTest, PlayerctlPositionSeeksAndEverySeekIsSignalled) {
   command("playerctl --player=Velmo position 100-");  // clamped to the start
   EXPECT_LT(position_seconds(), 0.8);
   EXPECT_TRUE(hears_tone(kTones[0]));
-  ASSERT_TRUE(wait_until([&] { return seeked(monitor.standard_output()).size() == 3; }));
-  EXPECT_EQ(seeked(monitor.standard_output())[2], 0);
+  ASSERT_TRUE(wait_until([&] { return seeked(monitor->standard_output()).size() == 3; }));
+  EXPECT_EQ(seeked(monitor->standard_output())[2], 0);
 }
 
 TEST_F(MprisSeekTest, SetPositionForAnotherTrackOrOutsideTheTrackIsIgnored) {

@@ -110,6 +110,15 @@ void set_common_options(Transfer& transfer, const std::string& url, const Transf
   }
 }
 
+// An MP3, whole or a range of it: redirects followed within http and https,
+// and a status of 400 or above a failure.
+void set_mp3_options(Transfer& transfer) {
+  transfer.set(CURLOPT_FOLLOWLOCATION, 1L);
+  transfer.set(CURLOPT_MAXREDIRS, 10L);
+  transfer.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  transfer.set(CURLOPT_FAILONERROR, 1L);
+}
+
 struct BodyBuffer {
   std::string body;
   std::size_t limit;
@@ -230,10 +239,7 @@ RangeOutcome fetch_range(const std::string& url, std::size_t from, const Transfe
                          const RangeSink& sink, const std::function<bool()>& keep_going) {
   Transfer transfer(url);
   set_common_options(transfer, url, limits);
-  transfer.set(CURLOPT_FOLLOWLOCATION, 1L);
-  transfer.set(CURLOPT_MAXREDIRS, 10L);
-  transfer.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  transfer.set(CURLOPT_FAILONERROR, 1L);
+  set_mp3_options(transfer);
   const std::string range = std::to_string(from) + "-";
   transfer.set(CURLOPT_RANGE, range.c_str());
 
@@ -263,10 +269,7 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path, co
                    Durability durability, const BodyObserver& observer) {
   Transfer transfer(url);
   set_common_options(transfer, url, limits);
-  transfer.set(CURLOPT_FOLLOWLOCATION, 1L);
-  transfer.set(CURLOPT_MAXREDIRS, 10L);
-  transfer.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  transfer.set(CURLOPT_FAILONERROR, 1L);
+  set_mp3_options(transfer);
   // A track is megabytes: reads of 512 KiB instead of libcurl's 16 KiB make
   // far fewer calls into the network and the file system, and the first
   // sound comes sooner.
