@@ -10,8 +10,9 @@ namespace velmo {
 
 MprisPlayer::MprisPlayer(QObject* host, AppState& state) : QDBusAbstractAdaptor(host), state_(state) {
   setAutoRelaySignals(true);  // Seeked goes out on the bus
-  state_.on_seeked = [this] { emit Seeked(player::position().count()); };
 }
+
+void MprisPlayer::announce_seek() { emit Seeked(player::position().count()); }
 
 QString MprisPlayer::playback_status() const { return velmo::playback_status(); }
 

@@ -44,6 +44,9 @@ class MprisPlayer : public QDBusAbstractAdaptor {
   bool can_seek() const;
   bool yes() const { return true; }
 
+  // Tells the bus where the track is now that it has been sought in.
+  void announce_seek();
+
  public slots:
   void PlayPause();
   void Play();

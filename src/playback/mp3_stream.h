@@ -1,7 +1,7 @@
 // A track that plays while it downloads. The worker downloading it publishes
 // how much of the growing file has arrived; the audio callback reads the new
 // bytes through the stream's own descriptor, has libmpg123 decode them (its
-// feed interface: no seeking, no look at the end of the file), converts the
+// feed interface: it never reads the file itself, nor looks at its end), converts the
 // sound to the output's format and plays silence where the bytes run short.
 // Neither the MP3 nor its sound is ever held whole in memory.
 //
@@ -14,15 +14,16 @@
 //   is still the last one: Mix_HookMusic installs it under SDL_mixer's audio
 //   lock, and from then on only the audio callback touches the decoder. The
 //   worker goes on publishing until the download ends, then finishes it.
-// Seeking is asked for from any thread and done by the audio callback at its
-// next call (libmpg123's feedseek names the byte to feed from): the decoder
-// stays the callback's alone. Bytes not yet arrived are waited for, as on a
-// slow line.
-//
 // - Retired when another track replaces it, a failed download silences it,
 //   or the sound is halted: the hook's argument is swapped under the audio
 //   lock first, so no callback still uses it, and the last of its two owners
 //   (the worker and the audio piece) frees it outside every lock.
+//
+// Seeking is asked for from any thread and done by the audio callback at its
+// next call (libmpg123's feedseek names the byte to feed from): the decoder
+// stays the callback's alone. Bytes not yet arrived are waited for, as on a
+// slow line, while a range of them may be fetched beside the download
+// (range_fetcher.h).
 #pragma once
 
 #include <array>
@@ -153,8 +154,8 @@ class Mp3Stream {
   std::atomic<std::size_t> reading_at_{0};
   std::atomic<std::size_t> needs_range_from_{kNoRange};
 
-  // --- Stored by seek (any thread); the audio callback takes it (exchange)
-  // and does it. -1: none asked for.
+  // --- Stored by seek (any thread); the audio callback loads it, does it,
+  // then sets -1 unless a newer one came meanwhile. -1: none asked for.
   std::atomic<std::int64_t> seek_to_us_{-1};
 
   // --- Stored only by the audio callback; read from any thread.
