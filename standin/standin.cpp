@@ -153,15 +153,15 @@ struct StandIn::Impl {
 
 StandIn::StandIn(std::vector<CatalogueTrack> catalogue) : StandIn(0, std::move(catalogue)) {}
 
-StandIn::StandIn(int port, std::vector<CatalogueTrack> catalogue)
+StandIn::StandIn(int port, std::vector<CatalogueTrack> catalogue, std::chrono::seconds keep_alive)
     : impl_(std::make_unique<Impl>(std::move(catalogue))) {
   Impl& impl = *impl_;
   auto& server = impl.server;
   // Enough workers for a dozen slow downloads at once plus the odd search.
   server.new_task_queue = [] { return new httplib::ThreadPool(32); };
-  // Short keep-alive: an idle client connection holds a worker, and the
-  // server waits for it on shutdown.
-  server.set_keep_alive_timeout(1);
+  // An idle client connection holds a worker until it times out; stopping
+  // shuts such connections down rather than waiting for them.
+  server.set_keep_alive_timeout(static_cast<time_t>(keep_alive.count()));
   // As web servers do: on a kept-alive connection, Nagle's algorithm would
   // hold an answer's body until the client's delayed ACK of its head, some
   // 40 ms later.

@@ -92,8 +92,11 @@ class StandIn {
  public:
   // Binds an OS-chosen port on 127.0.0.1 and serves on a thread of its own.
   explicit StandIn(std::vector<CatalogueTrack> catalogue = default_catalogue());
-  // Binds the given port (0: OS-chosen).
-  StandIn(int port, std::vector<CatalogueTrack> catalogue);
+  // Binds the given port (0: OS-chosen). An idle connection is kept for
+  // `keep_alive`: a second by default, so that the tests' many stand-ins
+  // hold few idle workers; real servers keep one for a minute or more.
+  StandIn(int port, std::vector<CatalogueTrack> catalogue,
+          std::chrono::seconds keep_alive = std::chrono::seconds(1));
   ~StandIn();
   StandIn(const StandIn&) = delete;
   StandIn& operator=(const StandIn&) = delete;
