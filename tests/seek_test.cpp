@@ -114,7 +114,7 @@ TEST_F(SeekTest, TheServicesLengthShowsBeforeTheFirstSound) {
   music.set_mp3_delay(track(0).rid, 1500ms);
   choose(0);
   ASSERT_TRUE(wait_until([this] { return !music.requests().empty() && player::live_workers() == 1; }));
-  EXPECT_EQ(heard_now(), 0) << "nothing sounds yet";
+  EXPECT_FALSE(player::length().has_value()) << "the track has not started to sound";
   EXPECT_EQ(state.widgets.total_time->text(), clock_text(std::chrono::seconds(track(0).duration_seconds)));
   EXPECT_EQ(state.widgets.elapsed_time->text(), "0:00");
   EXPECT_TRUE(state.widgets.position_bar->isEnabled());
