@@ -143,7 +143,7 @@ link_up() {
     sleep 0.05
   done
   echo "bench-links.sh: the stand-in cannot be reached across the link" >&2
-  tail -3 "$work/standin.out" "$work/socat.log" >&2
+  tail -n 3 "$work/standin.out" "$work/socat.log" >&2
   return 1
 }
 

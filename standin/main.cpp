@@ -88,7 +88,9 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   try {
-    standin::StandIn service(port, std::move(catalogue));
+    // Kept-alive connections as real servers keep them, so that a click a
+    // while after the search finds its connection still open.
+    standin::StandIn service(port, std::move(catalogue), std::chrono::seconds(60));
     service.set_default_mp3_pace(pace);
     if (web_refuses) service.set_web_refusal(standin::WebRefusal::request_illegal);
     std::cout << "velmo-standin listening on " << service.host() << std::endl;

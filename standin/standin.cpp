@@ -39,10 +39,16 @@ struct StandIn::Impl {
   std::map<std::int64_t, std::chrono::milliseconds> mp3_delays;
   std::map<std::int64_t, std::size_t> mp3_paces;
   std::size_t default_mp3_pace = 0;
+  bool mp3_ranges_ignored = false;
   std::map<std::int64_t, std::size_t> mp3_cuts;
   std::optional<std::string> url_override;
   std::vector<RecordedRequest> recorded;
   std::vector<std::int64_t> completed;
+
+  bool ranges_ignored() const {
+    std::lock_guard lock(mutex);
+    return mp3_ranges_ignored;
+  }
 
   Misbehaviour current() const {
     std::lock_guard lock(mutex);
@@ -219,15 +225,15 @@ struct StandIn::Impl {
 
 StandIn::StandIn(std::vector<CatalogueTrack> catalogue) : StandIn(0, std::move(catalogue)) {}
 
-StandIn::StandIn(int port, std::vector<CatalogueTrack> catalogue)
+StandIn::StandIn(int port, std::vector<CatalogueTrack> catalogue, std::chrono::seconds keep_alive)
     : impl_(std::make_unique<Impl>(std::move(catalogue))) {
   Impl& impl = *impl_;
   auto& server = impl.server;
   // Enough workers for a dozen slow downloads at once plus the odd search.
   server.new_task_queue = [] { return new httplib::ThreadPool(32); };
-  // Short keep-alive: an idle client connection holds a worker, and the
-  // server waits for it on shutdown.
-  server.set_keep_alive_timeout(1);
+  // An idle client connection holds a worker until it times out; stopping
+  // shuts such connections down rather than waiting for them.
+  server.set_keep_alive_timeout(static_cast<time_t>(keep_alive.count()));
   // As web servers do: on a kept-alive connection, Nagle's algorithm would
   // hold an answer's body until the client's delayed ACK of its head, some
   // 40 ms later.
@@ -240,6 +246,11 @@ StandIn::StandIn(int port, std::vector<CatalogueTrack> catalogue)
   });
   server.set_pre_routing_handler([&impl](const httplib::Request& req, httplib::Response&) {
     impl.record(req);
+    if (req.path.rfind("/mp3/", 0) == 0 && impl.ranges_ignored()) {
+      // httplib answers 206 for the ranges it parsed into the request it
+      // hands us; without them it sends the whole body with 200.
+      const_cast<httplib::Request&>(req).ranges.clear();
+    }
     return httplib::Server::HandlerResponse::Unhandled;
   });
   server.Get("/api/www/search/searchMusicBykeyWord",
@@ -340,6 +351,11 @@ void StandIn::set_mp3_delay(std::int64_t rid, std::chrono::milliseconds delay) {
 void StandIn::set_mp3_pace(std::int64_t rid, std::size_t bytes_per_second) {
   std::lock_guard lock(impl_->mutex);
   impl_->mp3_paces[rid] = bytes_per_second;
+}
+
+void StandIn::set_mp3_ranges_ignored(bool ignored) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->mp3_ranges_ignored = ignored;
 }
 
 void StandIn::set_default_mp3_pace(std::size_t bytes_per_second) {

@@ -129,8 +129,11 @@ class StandIn {
  public:
   // Binds an OS-chosen port on 127.0.0.1 and serves on a thread of its own.
   explicit StandIn(std::vector<CatalogueTrack> catalogue = default_catalogue());
-  // Binds the given port (0: OS-chosen).
-  StandIn(int port, std::vector<CatalogueTrack> catalogue);
+  // Binds the given port (0: OS-chosen). An idle connection is kept for
+  // `keep_alive`: a second by default, so that the tests' many stand-ins
+  // hold few idle workers; real servers keep one for a minute or more.
+  StandIn(int port, std::vector<CatalogueTrack> catalogue,
+          std::chrono::seconds keep_alive = std::chrono::seconds(1));
   ~StandIn();
   StandIn(const StandIn&) = delete;
   StandIn& operator=(const StandIn&) = delete;
@@ -152,6 +155,10 @@ class StandIn {
   void set_mp3_pace(std::int64_t rid, std::size_t bytes_per_second);
   // Paces the MP3 answers of every track without a pace of its own (0: unpaced).
   void set_default_mp3_pace(std::size_t bytes_per_second);
+  // MP3 answers honour a Range request (206 with Content-Range, paced and
+  // cut like the whole body) unless this is set: then they send the whole
+  // body with 200, as servers that ignore Range do.
+  void set_mp3_ranges_ignored(bool ignored);
   // A track's MP3 answers promise the full length, send `bytes` bytes of it
   // (paced if a pace is set), then close the connection.
   void set_mp3_cut_after(std::int64_t rid, std::size_t bytes);

@@ -38,6 +38,32 @@ TEST(SearchAnswer, MembersOfOtherKindsKeepTheTrackListed) {
   EXPECT_EQ(tracks[0].pic120, "");
 }
 
+TEST(SearchAnswer, TheDurationIsKeptInSecondsWhenItIsOne) {
+  const struct {
+    const char* member;  // the "duration" member as written, or "" for none
+    std::optional<int> seconds;
+  } cases[] = {
+      {R"("duration":269)", 269},
+      {R"("duration":"269")", 269},
+      {"", std::nullopt},
+      {R"("duration":0)", std::nullopt},
+      {R"("duration":-5)", std::nullopt},
+      {R"("duration":"4:29")", std::nullopt},
+      {R"("duration":"")", std::nullopt},
+      {R"("duration":26.9)", std::nullopt},
+      {R"("duration":null)", std::nullopt},
+      {R"("duration":99999999999)", std::nullopt},
+      {R"("duration":[269])", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::string comma = *c.member != '\0' ? "," : "";
+    const std::vector<Track> tracks =
+        parse_search_answer(R"({"data":{"list":[{"rid":1,"name":"晴天")" + comma + c.member + "}]}}");
+    ASSERT_EQ(tracks.size(), 1u) << c.member;
+    EXPECT_EQ(tracks[0].duration_seconds, c.seconds) << c.member;
+  }
+}
+
 TEST(SearchAnswer, DeeplyNestedMembersAreNeitherCopiedNorWritten) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   const std::vector<Track> tracks =

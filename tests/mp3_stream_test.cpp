@@ -13,6 +13,7 @@
 #include "playback/mp3_stream.h"
 #include "standin.h"
 #include "temp_folder.h"
+#include "tone_sequence.h"
 
 namespace velmo::testing_support {
 namespace {
@@ -154,6 +155,92 @@ TEST_F(Mp3StreamTest, SoundIsConvertedToTheOutputsRateAndChannels) {
     EXPECT_NEAR(crossings / 2 / kToneSeconds, kToneFrequency, 3) << output.rate << " Hz, " << output.channels;
   }
 }
+
+// A tone's frequency from the zero crossings of the first channel.
+double frequency_of(const std::vector<std::int16_t>& sound, const player::OutputSpec& output) {
+  int crossings = 0;
+  for (std::size_t i = output.channels; i < sound.size(); i += output.channels) {
+    crossings += (sound[i - output.channels] < 0) != (sound[i] < 0);
+  }
+  const double seconds = static_cast<double>(sound.size()) / output.channels / output.rate;
+  return crossings / 2 / seconds;
+}
+
+double seconds(std::chrono::microseconds time) { return std::chrono::duration<double>(time).count(); }
+
+// Four tones of 4.05 s: 262, 523, 784 and 988 Hz, pulled in callbacks of
+// 4096 frames.
+class Mp3StreamSeekTest : public testing::TestWithParam<player::OutputSpec> {
+ protected:
+  Mp3StreamSeekTest() : stream_(track_.tone_file, GetParam()) {}
+
+  // One callback's worth; true when the track ended in it.
+  bool pull() {
+    return stream_.fill(reinterpret_cast<std::uint8_t*>(sound_.data()), sound_.size() * sizeof(std::int16_t));
+  }
+  double heard() const { return frequency_of(sound_, GetParam()); }
+  std::size_t size() const { return std::filesystem::file_size(track_.tone_file); }
+
+  TempFolder folder_;
+  const standin::CatalogueTrack track_ = tone_sequence_track(folder_.path(), 1, {262, 523, 784, 988});
+  player::Mp3Stream stream_;
+  std::vector<std::int16_t> sound_ = std::vector<std::int16_t>(4096 * GetParam().channels);
+};
+
+TEST_P(Mp3StreamSeekTest, ASeekPlaysFromTheNewPlaceAtTheNextCallbackAndTheEndEndsIt) {
+  stream_.publish(size(), size());
+  stream_.finish();
+  ASSERT_TRUE(stream_.probe());
+  pull();
+  pull();  // past the encoder's lead-in
+  EXPECT_NEAR(heard(), 262, 30);
+  EXPECT_TRUE(stream_.length().whole) << "the whole file tells the length";
+  EXPECT_NEAR(seconds(stream_.length().length), 4 * kToneSequenceStepSeconds, 0.05);
+
+  for (const double to : {9.0, 2.0, 13.0}) {
+    stream_.seek(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::duration<double>(to)));
+    EXPECT_NEAR(seconds(stream_.played()), to, 0.001) << "the new place at once";
+    pull();
+    EXPECT_NEAR(heard(), tone_at({262, 523, 784, 988}, to), 30) << "after a seek to " << to << " s";
+    EXPECT_NEAR(seconds(stream_.played()), to + 4096.0 / GetParam().rate, 0.03);
+  }
+
+  stream_.seek(stream_.length().length);
+  EXPECT_TRUE(pull()) << "the callback in which it ends says so";
+  EXPECT_TRUE(stream_.ended());
+  EXPECT_NEAR(seconds(stream_.played()), seconds(stream_.length().length), 0.001);
+}
+
+TEST_P(Mp3StreamSeekTest, APlaceNotYetArrivedIsWaitedForSilentlyAndARangeBringsIt) {
+  const std::size_t arrived = 40'000;  // some 2.5 s
+  stream_.publish(arrived, size());
+  ASSERT_TRUE(stream_.probe());
+  pull();
+  EXPECT_FALSE(stream_.needs_range_from()) << "playing at the download's edge needs no range";
+
+  stream_.seek(std::chrono::seconds(13));
+  pull();
+  EXPECT_NEAR(seconds(stream_.played()), 13.0, 0.001) << "the place stays while it waits";
+  EXPECT_TRUE(std::all_of(sound_.begin(), sound_.end(), [](std::int16_t s) { return s == 0; }))
+      << "silent, never another place";
+  const std::optional<std::size_t> from = stream_.needs_range_from();
+  ASSERT_TRUE(from.has_value());
+  EXPECT_NEAR(static_cast<double>(*from), 13.0 * size() / (4 * kToneSequenceStepSeconds), 4000.0)
+      << "a frame's start reckoned from the bit rate";
+  EXPECT_EQ(stream_.reading_at(), *from);
+
+  stream_.publish_range(*from, size());
+  pull();
+  EXPECT_NEAR(heard(), 988, 30) << "the range's sound, from the place asked for";
+  EXPECT_FALSE(stream_.needs_range_from());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, Mp3StreamSeekTest,
+                         testing::Values(player::OutputSpec{44100, kS16, 2},
+                                         player::OutputSpec{48000, kS16, 2}),
+                         [](const testing::TestParamInfo<player::OutputSpec>& info) {
+                           return std::to_string(info.param.rate) + "Hz";
+                         });
 
 }  // namespace
 }  // namespace velmo::testing_support

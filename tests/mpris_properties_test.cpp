@@ -31,10 +31,16 @@ TEST_F(MprisPropertiesTest, MetadataIsTheLookedUpTrack) {
   search("周杰伦");
   double_click_row(3);
   ASSERT_TRUE(state.current.has_value());
+  // The length is the service's until the whole file has told its own.
+  ASSERT_TRUE(wait_until([] { return player::length() && player::length()->whole; }));
 
   const auto& track = standin::default_catalogue()[3];
   const QVariantMap metadata = track_metadata(state);
-  EXPECT_EQ(metadata.keys(), QStringList({"mpris:artUrl", "mpris:trackid", "xesam:artist", "xesam:title"}));
+  EXPECT_EQ(metadata.keys(),
+            QStringList({"mpris:artUrl", "mpris:length", "mpris:trackid", "xesam:artist", "xesam:title"}));
+  EXPECT_EQ(metadata["mpris:length"].metaType(), QMetaType::fromType<qlonglong>())
+      << "int64, as MPRIS has it";
+  EXPECT_NEAR(metadata["mpris:length"].toLongLong(), 4'000'000, 30'000) << "the tone's four seconds";
   // Desktops drop metadata whose track id is a text rather than a path.
   EXPECT_EQ(metadata["mpris:trackid"].metaType(), QMetaType::fromType<QDBusObjectPath>());
   EXPECT_EQ(metadata["mpris:trackid"].value<QDBusObjectPath>().path().toStdString(),
@@ -81,12 +87,15 @@ TEST_F(MprisPropertiesTest, ChangingPropertiesByTheirBusNames) {
   double_click_row(0);
   const QVariantMap properties = changing_player_properties(state);
   EXPECT_EQ(properties.keys(),
-            QStringList({"CanGoNext", "CanGoPrevious", "CanPlay", "Metadata", "PlaybackStatus"}));
+            QStringList({"CanGoNext", "CanGoPrevious", "CanPlay", "CanSeek", "Metadata", "PlaybackStatus"}));
   EXPECT_TRUE(properties["CanPlay"].toBool()) << "a track has been chosen";
   EXPECT_EQ(properties["Metadata"].toMap(), track_metadata(state));
   EXPECT_TRUE(properties["CanGoNext"].toBool());
   EXPECT_FALSE(properties["CanGoPrevious"].toBool());
   EXPECT_TRUE(wait_until([] { return playback_status() == "Playing"; }));
+  EXPECT_TRUE(changing_player_properties(state)["CanSeek"].toBool()) << "a track is loaded";
+  EXPECT_TRUE(wait_until([] { return playback_status() == "Stopped"; }, std::chrono::seconds(6)));
+  EXPECT_FALSE(changing_player_properties(state)["CanSeek"].toBool()) << "it has played to its end";
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "standin.h"
 #include "temp_folder.h"
 #include "tone_detector.h"
+#include "tone_sequence.h"
 
 namespace velmo::testing_support {
 namespace {
@@ -35,8 +36,12 @@ class MprisTest : public testing::Test {
   // Starts the program with this test's bus and waits until its name is on
   // the bus.
   void start(const char* program, const std::vector<std::string>& arguments = {}) {
+    start_with_service(program, arguments, service.host());
+  }
+  void start_with_service(const char* program, const std::vector<std::string>& arguments,
+                          const std::string& service_host) {
     std::filesystem::create_directories(home / "player");
-    auto environment = player_environment(home, service.host(), ChildSound::to_file);
+    auto environment = player_environment(home, service_host, ChildSound::to_file);
     environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
     player = std::make_unique<ChildProcess>(program, environment, home / "player", arguments);
     ASSERT_TRUE(poll_until([this] { return !status().empty(); })) << player->standard_error();
@@ -81,6 +86,17 @@ class MprisTest : public testing::Test {
   bool hears(int row_number) {
     const int tone = tone_frequency(row(row_number));
     return poll_until([this, tone] { return heard_tone(home / "sound.raw") == tone; }, 5s);
+  }
+  // gdbus monitor on the player's name, watching before the player starts.
+  std::unique_ptr<ChildProcess> watch_bus() {
+    std::filesystem::create_directories(home / "monitor");
+    auto monitor = std::make_unique<ChildProcess>(
+        "gdbus", std::map<std::string, std::string>{{"DBUS_SESSION_BUS_ADDRESS", bus.address()}},
+        home / "monitor",
+        std::vector<std::string>{"monitor", "--session", "--dest", "org.mpris.MediaPlayer2.Velmo"});
+    const bool watching = poll_until(
+        [&] { return monitor->standard_output().find("does not have an owner") != std::string::npos; });
+    return watching ? std::move(monitor) : nullptr;
   }
   // Starts the play probe and waits until row 0 sounds.
   void start_playing_row_0() {
@@ -221,13 +237,10 @@ std::vector<std::string> announced_changes(const std::string& monitor_output) {
 }
 
 TEST_F(MprisTest, EveryChangeIsAnnouncedOnce) {
-  std::filesystem::create_directories(home / "monitor");
-  ChildProcess monitor("gdbus", {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}}, home / "monitor",
-                       {"monitor", "--session", "--dest", "org.mpris.MediaPlayer2.Velmo"});
-  ASSERT_TRUE(poll_until(
-      [&] { return monitor.standard_output().find("does not have an owner") != std::string::npos; }));
+  const std::unique_ptr<ChildProcess> monitor = watch_bus();
+  ASSERT_TRUE(monitor);
   start_playing_row_0();
-  const auto changes = [&] { return announced_changes(monitor.standard_output()); };
+  const auto changes = [&] { return announced_changes(monitor->standard_output()); };
   const auto announced = [&](const std::string& expected) {
     return poll_until(
         [&] {
@@ -240,27 +253,33 @@ TEST_F(MprisTest, EveryChangeIsAnnouncedOnce) {
   // The double-click: the track with the steps it allows, then its sound.
   ASSERT_TRUE(poll_until([&] { return changes().size() >= 2; }));
   const std::string rid = std::to_string(row(0).rid);
-  const std::string track = "'Metadata': <{'mpris:artUrl': <'http://" + service.host() + "/pic/" + rid +
-                            ".jpg'>, 'mpris:trackid': <objectpath '/org/velmo/track/" + rid +
-                            "'>, 'xesam:artist': <['" + row(0).artist + "']>, 'xesam:title': <'" +
-                            row(0).name + "'>}>";
-  EXPECT_EQ(changes()[0], "{'CanGoNext': <true>, 'CanPlay': <true>, " + track + "}");
-  EXPECT_EQ(changes()[1], "{'PlaybackStatus': <'Playing'>}");
+  // The length is the service's at first, then the whole file's.
+  const auto track = [&](const std::string& length) {
+    return "'Metadata': <{'mpris:artUrl': <'http://" + service.host() + "/pic/" + rid +
+           ".jpg'>, 'mpris:length': <int64 " + length + ">, 'mpris:trackid': <objectpath '/org/velmo/track/" +
+           rid + "'>, 'xesam:artist': <['" + row(0).artist + "']>, 'xesam:title': <'" + row(0).name + "'>}>";
+  };
+  const std::string listed = std::to_string(row(0).duration_seconds) + "000000";
+  EXPECT_EQ(changes()[0], "{'CanGoNext': <true>, 'CanPlay': <true>, " + track(listed) + "}");
+  EXPECT_EQ(changes()[1], "{'CanSeek': <true>, 'PlaybackStatus': <'Playing'>}");
+  EXPECT_TRUE(announced("{" + track("4000000") + "}"));
 
   ASSERT_TRUE(run_commands("playerctl --player=Velmo play-pause", 1));
   EXPECT_TRUE(announced("{'PlaybackStatus': <'Paused'>}"));
   ASSERT_TRUE(run_commands("playerctl --player=Velmo play-pause", 1));
-  EXPECT_TRUE(poll_until([&] { return changes().size() == 4; }));
+  EXPECT_TRUE(poll_until([&] { return changes().size() == 5; }));
 
   // The tone ends within its four seconds; the button stays as it was.
-  EXPECT_TRUE(announced("{'PlaybackStatus': <'Stopped'>}"));
+  EXPECT_TRUE(announced("{'CanSeek': <false>, 'PlaybackStatus': <'Stopped'>}"));
   EXPECT_EQ(status(), "Stopped");
   EXPECT_EQ(button(), "||");
   EXPECT_EQ(changes(),
-            std::vector<std::string>({"{'CanGoNext': <true>, 'CanPlay': <true>, " + track + "}",
-                                      "{'PlaybackStatus': <'Playing'>}", "{'PlaybackStatus': <'Paused'>}",
-                                      "{'PlaybackStatus': <'Playing'>}", "{'PlaybackStatus': <'Stopped'>}"}))
-      << monitor.standard_output();
+            std::vector<std::string>({"{'CanGoNext': <true>, 'CanPlay': <true>, " + track(listed) + "}",
+                                      "{'CanSeek': <true>, 'PlaybackStatus': <'Playing'>}",
+                                      "{" + track("4000000") + "}", "{'PlaybackStatus': <'Paused'>}",
+                                      "{'PlaybackStatus': <'Playing'>}",
+                                      "{'CanSeek': <false>, 'PlaybackStatus': <'Stopped'>}"}))
+      << monitor->standard_output();
 }
 
 TEST_F(MprisTest, QuitIsAnsweredAndEndsThePlayerWithStatusZero) {
@@ -327,6 +346,100 @@ TEST_F(MprisTest, AFloodOfPlayCommandsWithNothingChosenOpensNoBox) {
       << player->standard_output();
   EXPECT_EQ(player_property("CanPlay"), "(<false>,)");
   EXPECT_EQ(status(), "Stopped");
+}
+
+// Row 0 is ten tones in a row, some 40 s, so that the tone heard tells the
+// place.
+class MprisSeekTest : public MprisTest {
+ protected:
+  void start_playing_the_long_track() {
+    start_with_service(VELMO_PLAYER_PROBE_PATH, {"play"}, long_service.host());
+    ASSERT_TRUE(status_becomes("Playing")) << status();
+    ASSERT_TRUE(hears_tone(kTones[0]));
+  }
+  bool hears_tone(int tone) {
+    return poll_until([this, tone] { return heard_tone(home / "sound.raw") == tone; }, 3s);
+  }
+  // Sends one command and waits until the player has carried it out.
+  void command(const std::string& command_line) {
+    ASSERT_TRUE(run_commands(command_line, 1)) << command_line;
+  }
+  std::string call(const std::string& method_and_arguments) const {
+    return "gdbus call --session " + kDestination + " --method org.mpris.MediaPlayer2.Player." +
+           method_and_arguments;
+  }
+  // The positions of the Seeked signals that gdbus monitor saw.
+  static std::vector<long long> seeked(const std::string& monitor_output) {
+    static const std::regex signal(R"(Player\.Seeked \(int64 (-?\d+),\))");
+    std::vector<long long> positions;
+    for (std::sregex_iterator it(monitor_output.begin(), monitor_output.end(), signal), end; it != end;
+         ++it) {
+      positions.push_back(std::stoll((*it)[1]));
+    }
+    return positions;
+  }
+
+  const std::vector<int> kTones = {262, 392, 523, 659, 784, 988, 262, 392, 523, 659};
+  TempFolder tracks;
+  standin::StandIn long_service{{probe_finds(tone_sequence_track(tracks.path(), 601, kTones))}};
+
+ private:
+  // The play probe searches for 周杰伦 and plays the first row.
+  static standin::CatalogueTrack probe_finds(standin::CatalogueTrack track) {
+    track.artist = "周杰伦";
+    return track;
+  }
+};
+
+TEST_F(MprisSeekTest, PlayerctlPositionSeeksAndEverySeekIsSignalled) {
+  const std::unique_ptr<ChildProcess> monitor = watch_bus();
+  ASSERT_TRUE(monitor);
+  start_playing_the_long_track();
+  EXPECT_EQ(player_property("CanSeek"), "(<true>,)");
+  const double length = std::stod(bus.run("playerctl --player=Velmo metadata mpris:length")) / 1e6;
+  EXPECT_NEAR(length, 10 * kToneSequenceStepSeconds, 0.5);
+  EXPECT_TRUE(seeked(monitor->standard_output()).empty()) << "a track's start is no seek";
+
+  command("playerctl --player=Velmo position 30");
+  EXPECT_NEAR(position_seconds(), 30.0, 0.5);
+  EXPECT_TRUE(hears_tone(tone_at(kTones, 30.3)));
+  ASSERT_TRUE(poll_until([&] { return seeked(monitor->standard_output()).size() == 1; }));
+  EXPECT_NEAR(seeked(monitor->standard_output())[0] / 1e6, 30.0, 0.05);
+
+  command("playerctl --player=Velmo position 12-");  // Seek, relative
+  EXPECT_NEAR(position_seconds(), 18.5, 0.8);
+  EXPECT_TRUE(hears_tone(tone_at(kTones, 18.7)));
+
+  command("playerctl --player=Velmo position 100-");  // clamped to the start
+  EXPECT_LT(position_seconds(), 0.8);
+  EXPECT_TRUE(hears_tone(kTones[0]));
+  ASSERT_TRUE(poll_until([&] { return seeked(monitor->standard_output()).size() == 3; }));
+  EXPECT_EQ(seeked(monitor->standard_output())[2], 0);
+}
+
+TEST_F(MprisSeekTest, SetPositionForAnotherTrackOrOutsideTheTrackIsIgnored) {
+  start_playing_the_long_track();
+  command(call("SetPosition /org/velmo/track/601 20000000"));
+  EXPECT_NEAR(position_seconds(), 20.0, 0.5);
+  const struct {
+    const char* what;
+    std::string arguments;
+  } ignored[] = {
+      {"a stale track id", "SetPosition /org/velmo/track/228908 5000000"},
+      {"before the start", "SetPosition -- /org/velmo/track/601 -1"},
+      {"past the end", "SetPosition /org/velmo/track/601 100000000"},
+  };
+  for (const auto& c : ignored) {
+    SCOPED_TRACE(c.what);
+    const double before = position_seconds();
+    command(call(c.arguments));
+    const double after = position_seconds();
+    EXPECT_GE(after, before) << "not moved back";
+    EXPECT_LT(after, before + 1.0) << "not moved on";
+  }
+  command(call("Seek 100000000"));  // past the end: the track ends
+  EXPECT_TRUE(status_becomes("Stopped"));
+  EXPECT_EQ(player_property("CanSeek"), "(<false>,)");
 }
 
 TEST(MprisWithoutBusTest, ThePlayerPlaysAndSaysNothingOfTheBus) {

@@ -76,6 +76,35 @@ std::string repeated(const std::string& track, std::size_t size) {
   return bytes;
 }
 
+TEST(RangeMp3Test, AnswersARangeWith206UnlessToldToIgnoreIt) {
+  const struct {
+    bool ignored;
+    std::size_t pace;  // bytes per second, 0: unpaced
+    int status;
+  } cases[] = {{false, 0, 206}, {false, 64'000, 206}, {true, 0, 200}, {true, 64'000, 200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.ignored) + " " + std::to_string(c.pace));
+    standin::StandIn service;
+    service.set_mp3_ranges_ignored(c.ignored);
+    service.set_mp3_pace(kRid, c.pace);
+    const std::string whole = service.mp3_bytes(kRid);
+    const std::size_t from = whole.size() - 20'000;
+    httplib::Client client("127.0.0.1", service.port());
+    const httplib::Result result = client.Get(kPath, {{"Range", "bytes=" + std::to_string(from) + "-"}});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, c.status);
+    if (c.ignored) {
+      EXPECT_TRUE(result->body == whole) << "the whole body";
+      EXPECT_FALSE(result->has_header("Content-Range"));
+    } else {
+      EXPECT_TRUE(result->body == whole.substr(from)) << "the rest, from the byte asked for";
+      EXPECT_EQ(result->get_header_value("Content-Range"), "bytes " + std::to_string(from) + "-" +
+                                                               std::to_string(whole.size() - 1) + "/" +
+                                                               std::to_string(whole.size()));
+    }
+  }
+}
+
 struct PaceCase {
   std::string name;
   std::function<void(standin::StandIn&, std::size_t bytes_per_second)> set_pace;

@@ -33,9 +33,10 @@ TEST_F(WindowTest, TitleAndFixedGeometry) {
 }
 
 TEST_F(WindowTest, ControlsInOrderWithTheirTextsPlacesAndFonts) {
-  EXPECT_EQ(child_widget_names(state.widgets.root.get()),
-            QStringList({"label", "entry", "bottonSearch", "bottonPlay", "bottonUp", "bottonDown",
-                         "text_now_song", "bottonDownload", "text"}));
+  EXPECT_EQ(
+      child_widget_names(state.widgets.root.get()),
+      QStringList({"label", "entry", "bottonSearch", "bottonPlay", "bottonUp", "bottonDown", "text_now_song",
+                   "bottonDownload", "text", "elapsed_time", "position_bar", "total_time"}));
 
   const struct {
     QWidget* widget;

@@ -24,6 +24,8 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QSlider;
+class QTimer;
 class QWidget;
 
 namespace velmo {
@@ -46,6 +48,11 @@ struct Widgets {
   QLabel* text_now_song = nullptr;  // its text is the variable now_song
   QPushButton* bottonDownload = nullptr;
   QListWidget* text = nullptr;  // the result rows
+  // The band below the list: where the track is (app/position.h).
+  QLabel* elapsed_time = nullptr;
+  QSlider* position_bar = nullptr;  // milliseconds into the track
+  QLabel* total_time = nullptr;
+  QTimer* position_timer = nullptr;  // runs only while something plays
 
   Widgets();
   ~Widgets();
@@ -58,6 +65,8 @@ struct Widgets {
 struct CurrentTrack : player::PlaybackTrack {
   TrackId rid;
   std::string pic120;
+  std::optional<int> duration_seconds;  // as the service gave it
+  bool length_checked = false;          // its decoded length was compared with the service's
 };
 
 using InformationBox = std::function<void(const QString& title, const QString& message)>;
@@ -94,6 +103,10 @@ struct AppState {
   // Called after each handler, so that what shows the player outside its
   // window (the desktop's media controls) follows; empty when nothing does.
   std::function<void()> on_change;
+  // Called after each seek, whoever asked for it, and when the track's
+  // length as shown changes; empty when no one listens.
+  std::function<void()> on_seeked;
+  std::function<void()> on_length_change;
 };
 
 // A copy of the service client for a helper thread: what the service layer

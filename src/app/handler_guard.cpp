@@ -2,10 +2,13 @@
 
 #include <exception>
 
+#include "app/position.h"
+
 namespace velmo {
 
 void enter(AppState& state, const std::function<void()>& handler) {
   handler();
+  follow_position(state);
   if (state.on_change) state.on_change();
 }
 

@@ -4,7 +4,8 @@
 // (window.cpp) or a command from the bus (mpris_player.cpp), and runs one
 // handler over the application state, on the GUI thread. The rules:
 //
-// 1. An entry point runs its handler through `enter`, which then calls
+// 1. An entry point runs its handler through `enter`, which then has the
+//    position band follow the player (app/position.h) and calls
 //    `state.on_change`, so that the desktop's media controls follow
 //    whatever the handler changed.
 // 2. A handler runs its body through `guarded`: a failure ends the body at

@@ -65,7 +65,7 @@ void offer_mpris(AppState& state) {
   // Adaptors are exported through the object they adapt, which owns them.
   auto* host = new QObject(state.widgets.root.get());
   new MprisRoot(host, state);
-  new MprisPlayer(host, state);
+  auto* player_interface = new MprisPlayer(host, state);
   if (!bus.registerObject(kObjectPath, host) || !own_bus_name(bus)) {
     bus.unregisterObject(kObjectPath);
     delete host;
@@ -84,6 +84,9 @@ void offer_mpris(AppState& state) {
 
   auto announcer = std::make_shared<ChangeAnnouncer>(bus, state);
   state.on_change = [announcer] { announcer->announce(); };
+  state.on_length_change = [announcer] { announcer->announce(); };
+  // The interface lives as long as the window that owns its host.
+  state.on_seeked = [player_interface] { player_interface->announce_seek(); };
   // The sound changes on other threads; the state is read on the GUI thread,
   // for as long as the state that owns the announcer lives.
   player::on_sound_change([weak = std::weak_ptr(announcer)] {

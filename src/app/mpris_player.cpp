@@ -2,12 +2,17 @@
 
 #include "app/handler_guard.h"
 #include "app/mpris_properties.h"
+#include "app/position.h"
 #include "app/transport.h"
 #include "playback/player.h"
 
 namespace velmo {
 
-MprisPlayer::MprisPlayer(QObject* host, AppState& state) : QDBusAbstractAdaptor(host), state_(state) {}
+MprisPlayer::MprisPlayer(QObject* host, AppState& state) : QDBusAbstractAdaptor(host), state_(state) {
+  setAutoRelaySignals(true);  // Seeked goes out on the bus
+}
+
+void MprisPlayer::announce_seek() { emit Seeked(player::position().count()); }
 
 QString MprisPlayer::playback_status() const { return velmo::playback_status(); }
 
@@ -18,6 +23,8 @@ bool MprisPlayer::can_play() const { return velmo::can_play(state_); }
 bool MprisPlayer::can_go_next() const { return velmo::can_go_next(state_); }
 
 bool MprisPlayer::can_go_previous() const { return velmo::can_go_previous(state_); }
+
+bool MprisPlayer::can_seek() const { return velmo::can_seek(state_); }
 
 void MprisPlayer::later(std::function<void()> action) {
   // The caller, often the desktop's shell, gets its reply at once, whatever
@@ -56,13 +63,28 @@ void MprisPlayer::Stop() {
   later([this] { velmo::stop(state_); });
 }
 
-// The player cannot seek and opens no addresses.
-void MprisPlayer::Seek(qlonglong) {}
+// Relative, in microseconds; seek_to clamps it to the track, and past its
+// end ends it.
+void MprisPlayer::Seek(qlonglong Offset) {
+  later([this, Offset] { seek_to(state_, player::position() + std::chrono::microseconds(Offset)); });
+}
+
 // Microseconds into the track, as MPRIS counts. Not announced when it
 // changes: it changes all the time, and listeners ask for it.
 qlonglong MprisPlayer::position() const { return player::position().count(); }
 
-void MprisPlayer::SetPosition(const QDBusObjectPath&, qlonglong) {}
+// For the track named only, and within it: a command meant for a track that
+// has since been replaced, or outside it, is dropped.
+void MprisPlayer::SetPosition(const QDBusObjectPath& TrackId, qlonglong Position) {
+  later([this, TrackId, Position] {
+    if (!state_.current || track_object_path(state_.current->rid) != TrackId) return;
+    const std::optional<std::chrono::microseconds> length = track_length(state_);
+    if (!length || Position < 0 || Position > length->count()) return;
+    seek_to(state_, std::chrono::microseconds(Position));
+  });
+}
+
+// The player opens no addresses.
 void MprisPlayer::OpenUri(const QString&) {}
 
 }  // namespace velmo

@@ -27,7 +27,7 @@ class MprisPlayer : public QDBusAbstractAdaptor {
   Q_PROPERTY(bool CanGoPrevious READ can_go_previous)
   Q_PROPERTY(bool CanPlay READ can_play)
   Q_PROPERTY(bool CanPause READ yes CONSTANT)
-  Q_PROPERTY(bool CanSeek READ no CONSTANT)
+  Q_PROPERTY(bool CanSeek READ can_seek)
   Q_PROPERTY(bool CanControl READ yes CONSTANT)
 
  public:
@@ -45,8 +45,11 @@ class MprisPlayer : public QDBusAbstractAdaptor {
   bool can_play() const;
   bool can_go_next() const;
   bool can_go_previous() const;
+  bool can_seek() const;
   bool yes() const { return true; }
-  bool no() const { return false; }
+
+  // Tells the bus where the track is now that it has been sought in.
+  void announce_seek();
 
  public slots:
   void PlayPause();

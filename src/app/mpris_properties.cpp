@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "app/position.h"
 #include "playback/player.h"
 #include "service/result_list.h"
 
@@ -51,6 +52,9 @@ QVariantMap track_metadata(const AppState& state) {
       {"xesam:artist", QStringList{QString::fromStdString(track.artist)}},
   };
   if (!track.pic120.empty()) metadata.insert("mpris:artUrl", QString::fromStdString(track.pic120));
+  if (const auto length = track_length(state)) {
+    metadata.insert("mpris:length", static_cast<qlonglong>(length->count()));
+  }
   return metadata;
 }
 
@@ -62,6 +66,10 @@ bool can_go_previous(const AppState& state) {
   return state.number && row_to_step_to(state, *state.number - 1);
 }
 
+bool can_seek(const AppState& state) {
+  return player::sound_state() != player::SoundState::stopped && track_length(state).has_value();
+}
+
 QVariantMap changing_player_properties(const AppState& state) {
   return {
       {"PlaybackStatus", playback_status()},
@@ -69,6 +77,7 @@ QVariantMap changing_player_properties(const AppState& state) {
       {"CanPlay", can_play(state)},
       {"CanGoNext", can_go_next(state)},
       {"CanGoPrevious", can_go_previous(state)},
+      {"CanSeek", can_seek(state)},
   };
 }
 

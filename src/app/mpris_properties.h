@@ -17,8 +17,8 @@ QString playback_status();
 // The current track's id as a D-Bus object path under /org/velmo/track/.
 QDBusObjectPath track_object_path(const TrackId& rid);
 
-// mpris:trackid, xesam:title, xesam:artist and mpris:artUrl of the current
-// track; empty before any track.
+// mpris:trackid, xesam:title, xesam:artist, mpris:artUrl and, once known,
+// mpris:length (microseconds) of the current track; empty before any track.
 QVariantMap track_metadata(const AppState& state);
 
 // Whether Play has a track to play: one has been chosen.
@@ -27,6 +27,9 @@ bool can_play(const AppState& state);
 // Whether ▶| and |◀ would step to another row now.
 bool can_go_next(const AppState& state);
 bool can_go_previous(const AppState& state);
+
+// Whether a track is loaded (playing or paused) with a length to seek in.
+bool can_seek(const AppState& state);
 
 // The player interface's properties that change, by their D-Bus names.
 QVariantMap changing_player_properties(const AppState& state);

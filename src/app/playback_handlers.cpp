@@ -71,7 +71,8 @@ void play_num(AppState& state, int number) {
   const std::string url = printList(state, number);
   state.current = CurrentTrack{{url, state.results.kuwo_name[number], state.results.kuwo_artist[number]},
                                state.results.kuwo_rid[number],
-                               state.results.kuwo_pic120[number]};
+                               state.results.kuwo_pic120[number],
+                               state.results.kuwo_duration[number]};
   const CurrentTrack& track = *state.current;
   set_now_song(state, display_text(track.name + "-" + track.artist));
 

@@ -7,11 +7,16 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
+#include <QShortcut>
+#include <QSlider>
+#include <QStyle>
+#include <QTimer>
 #include <limits>
 
 #include "app/cursor_rest.h"
 #include "app/handler_guard.h"
 #include "app/playback_handlers.h"
+#include "app/position.h"
 #include "app/save.h"
 #include "app/search.h"
 #include "app/transport.h"
@@ -52,6 +57,57 @@ QLabel* add_label(QWidget* root, const char* object_name, const QString& text, i
 // A control's command: an entry point (app/handler_guard.h).
 std::function<void()> command(AppState& state, void (*handler)(AppState&)) {
   return [&state, handler] { enter(state, [&state, handler] { handler(state); }); };
+}
+
+// The band below the list (y 400 to 425): elapsed time, position bar and
+// total time, the list's width; the right end is left for a volume control.
+void add_position_band(AppState& state) {
+  Widgets& w = state.widgets;
+  QWidget* root = w.root.get();
+  constexpr int kTop = 403;
+  constexpr int kHeight = 20;
+  constexpr int kPoints = 9;  // the digits of "0:00:00" fit 46 px
+
+  w.elapsed_time = add_label(root, "elapsed_time", "--:--", kPoints);
+  w.elapsed_time->setGeometry(30, kTop, 46, kHeight);
+  w.elapsed_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  w.elapsed_time->setAccessibleName("已播放");
+
+  w.position_bar = add_control<QSlider>(root, "position_bar", kPoints);
+  w.position_bar->setOrientation(Qt::Horizontal);
+  w.position_bar->setGeometry(82, kTop, 220, kHeight);
+  w.position_bar->setRange(0, 0);
+  w.position_bar->setSingleStep(static_cast<int>(std::chrono::milliseconds(kSeekStep).count()));
+  w.position_bar->setPageStep(30'000);
+  w.position_bar->setEnabled(false);
+  w.position_bar->setAccessibleName("播放进度");
+
+  w.total_time = add_label(root, "total_time", "--:--", kPoints);
+  w.total_time->setGeometry(308, kTop, 46, kHeight);
+  w.total_time->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  w.total_time->setAccessibleName("总时长");
+
+  w.position_timer = new QTimer(root);
+  w.position_timer->setInterval(200);
+}
+
+// The bar seeks when its knob is let go, and at once for a click beside
+// the knob (to the place clicked, not a page further), a key or the wheel.
+void connect_position_bar(AppState& state) {
+  QSlider* bar = state.widgets.position_bar;
+  const auto seek = command(state, seek_to_bar);
+  QObject::connect(bar, &QSlider::sliderReleased, bar, seek);
+  QObject::connect(bar, &QSlider::actionTriggered, bar, [bar, seek](int action) {
+    if (action == QAbstractSlider::SliderMove) return;  // a drag: seeks when released
+    const bool clicked =
+        action == QAbstractSlider::SliderPageStepAdd || action == QAbstractSlider::SliderPageStepSub;
+    if (clicked && QGuiApplication::mouseButtons() != Qt::NoButton) {
+      const int x = bar->mapFromGlobal(QCursor::pos()).x();
+      bar->setSliderPosition(
+          QStyle::sliderValueFromPosition(bar->minimum(), bar->maximum(), x, bar->width()));
+    }
+    seek();
+  });
 }
 
 }  // namespace
@@ -106,6 +162,8 @@ void build_window(AppState& state) {
   w.text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   w.text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
+  add_position_band(state);
+
   state.show_info = [root](const QString& title, const QString& message) {
     QMessageBox::information(root, title, message);
   };
@@ -120,6 +178,13 @@ void build_window(AppState& state) {
                    [left_double_click = command(state, click_1)] {
                      if (QGuiApplication::mouseButtons() & Qt::LeftButton) left_double_click();
                    });
+  connect_position_bar(state);
+  QObject::connect(w.position_timer, &QTimer::timeout, root, [&state] { follow_position(state); });
+  // The entry takes ← and → for itself (Qt lets a line edit override
+  // shortcuts), so these seek only from the list, a button or the bar.
+  QObject::connect(new QShortcut(Qt::Key_Left, root), &QShortcut::activated, root, command(state, seek_back));
+  QObject::connect(new QShortcut(Qt::Key_Right, root), &QShortcut::activated, root,
+                   command(state, seek_forward));
 }
 
 }  // namespace velmo

@@ -4,10 +4,12 @@
 #include "net/curl_api.h"
 #include "net/partial_file.h"
 
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <functional>
 #include <stdexcept>
+#include <string_view>
 
 namespace velmo::net {
 
@@ -87,6 +89,13 @@ class Transfer {
     return code;
   }
 
+  // The body's length as the answer's head announced it; 0 when it did not.
+  std::size_t announced_length() const {
+    curl_off_t length = -1;
+    if (api_.easy_getinfo(handle_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) return 0;
+    return length > 0 ? static_cast<std::size_t>(length) : 0;
+  }
+
  private:
   bool reused_connection() {
     long new_connections = 1;
@@ -132,6 +141,15 @@ void set_common_options(Transfer& transfer, const std::string& url, const Transf
   }
 }
 
+// An MP3, whole or a range of it: redirects followed within http and https,
+// and a status of 400 or above a failure.
+void set_mp3_options(Transfer& transfer) {
+  transfer.set(CURLOPT_FOLLOWLOCATION, 1L);
+  transfer.set(CURLOPT_MAXREDIRS, 10L);
+  transfer.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  transfer.set(CURLOPT_FAILONERROR, 1L);
+}
+
 struct BodyBuffer {
   std::string body;
   std::size_t limit;
@@ -149,6 +167,7 @@ size_t append_to_buffer(char* data, size_t size, size_t count, void* user) {
 // The body of an MP3 going into its partial file, and who watches it grow.
 // The size limit also holds for answers that announce no length.
 struct FileSink {
+  const Transfer& transfer;
   std::FILE* file;
   const std::filesystem::path& path;
   const BodyObserver& observer;
@@ -171,12 +190,64 @@ size_t append_to_file(char* data, size_t size, size_t count, void* user) {
   // The observer reads the file through a descriptor of its own.
   if (std::fflush(sink->file) != 0) return 0;
   try {
-    sink->observer(sink->path, sink->written);
+    sink->observer(sink->path, sink->written, sink->transfer.announced_length());
   } catch (...) {
     sink->observer_failure = std::current_exception();
     return 0;  // ends the transfer
   }
   return bytes;
+}
+
+// A ranged body on its way to its sink, and whether the answer is the range
+// asked for: a 206 whose Content-Range starts at `from`.
+struct RangeReceiver {
+  const Transfer& transfer;
+  const RangeSink& sink;
+  const std::function<bool()>& keep_going;
+  std::size_t from;
+  bool range_starts_right = false;
+  bool ignored = false;
+  bool cancelled = false;
+  std::size_t received = 0;
+};
+
+size_t read_range_header(char* data, size_t size, size_t count, void* user) {
+  auto* receiver = static_cast<RangeReceiver*>(user);
+  const std::string_view line(data, size * count);
+  constexpr std::string_view kField = "content-range:";
+  if (line.size() > kField.size()) {
+    std::string field(line.substr(0, kField.size()));
+    for (char& c : field) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (field == kField) {
+      const std::string expected = "bytes " + std::to_string(receiver->from) + "-";
+      const std::size_t value = line.find_first_not_of(' ', kField.size());
+      receiver->range_starts_right =
+          value != std::string_view::npos && line.substr(value).starts_with(expected);
+    }
+  }
+  return size * count;
+}
+
+size_t pass_range_on(char* data, size_t size, size_t count, void* user) {
+  auto* receiver = static_cast<RangeReceiver*>(user);
+  const size_t bytes = size * count;
+  if (receiver->transfer.status() != 206 || !receiver->range_starts_right) {
+    receiver->ignored = true;  // the whole body, or another part: never handed on as this range
+    return 0;
+  }
+  if (!receiver->sink(data, bytes, receiver->from + receiver->received)) {
+    receiver->cancelled = true;
+    return 0;
+  }
+  receiver->received += bytes;
+  return bytes;
+}
+
+int keep_range_going(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* receiver = static_cast<RangeReceiver*>(user);
+  if (receiver->keep_going()) return 0;
+  receiver->cancelled = true;
+  return 1;  // ends the transfer
 }
 
 }  // namespace
@@ -200,21 +271,49 @@ std::string http_get(const std::string& url, const std::vector<Header>& headers,
   return http_get_answer(url, headers, limits).body;
 }
 
+RangeOutcome fetch_range(const std::string& url, std::size_t from, const TransferLimits& limits,
+                         const RangeSink& sink, const std::function<bool()>& keep_going) {
+  Transfer transfer(url);
+  set_common_options(transfer, url, limits);
+  set_mp3_options(transfer);
+  const std::string range = std::to_string(from) + "-";
+  transfer.set(CURLOPT_RANGE, range.c_str());
+
+  RangeReceiver receiver{transfer, sink, keep_going, from};
+  transfer.set(CURLOPT_HEADERFUNCTION, read_range_header);
+  transfer.set(CURLOPT_HEADERDATA, &receiver);
+  transfer.set(CURLOPT_WRITEFUNCTION, pass_range_on);
+  transfer.set(CURLOPT_WRITEDATA, &receiver);
+  transfer.set(CURLOPT_XFERINFOFUNCTION, keep_range_going);
+  transfer.set(CURLOPT_XFERINFODATA, &receiver);
+  transfer.set(CURLOPT_NOPROGRESS, 0L);
+  try {
+    transfer.perform("GET " + url + " from byte " + std::to_string(from),
+                     [&receiver] { return receiver.received > 0; });
+  } catch (const std::runtime_error&) {
+    if (receiver.ignored) return RangeOutcome::ignored;
+    if (receiver.cancelled) return RangeOutcome::cancelled;
+    throw;
+  }
+  // An empty answer, or one that never said which part it is.
+  if (receiver.received == 0 && (transfer.status() != 206 || !receiver.range_starts_right)) {
+    return RangeOutcome::ignored;
+  }
+  return RangeOutcome::served;
+}
+
 void fetch_to_file(const std::string& url, const std::filesystem::path& path, const TransferLimits& limits,
                    Durability durability, const BodyObserver& observer, const BodyCheck& check) {
   Transfer transfer(url);
   set_common_options(transfer, url, limits);
-  transfer.set(CURLOPT_FOLLOWLOCATION, 1L);
-  transfer.set(CURLOPT_MAXREDIRS, 10L);
-  transfer.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  transfer.set(CURLOPT_FAILONERROR, 1L);
+  set_mp3_options(transfer);
   // A track is megabytes: reads of 512 KiB instead of libcurl's 16 KiB make
   // far fewer calls into the network and the file system, and the first
   // sound comes sooner.
   transfer.set(CURLOPT_BUFFERSIZE, 512L * 1024);
 
   PartialFile partial(path);
-  FileSink sink{partial.file(), partial.path(), observer, limits.max_body_bytes, 0, false, {}};
+  FileSink sink{transfer, partial.file(), partial.path(), observer, limits.max_body_bytes, 0, false, {}};
   transfer.set(CURLOPT_WRITEFUNCTION, append_to_file);
   transfer.set(CURLOPT_WRITEDATA, &sink);
   try {

@@ -53,10 +53,11 @@ std::string http_get(const std::string& url, const std::vector<Header>& headers,
 // Told of each run of a body written into its temporary file, on the
 // transferring thread: the file's path and how many bytes it holds now, all
 // of them readable through a descriptor of the observer's own (the file is
-// renamed into place later, so such a descriptor stays valid). An exception
-// it throws ends the transfer and leaves fetch_to_file as it is.
-using BodyObserver =
-    std::function<void(const std::filesystem::path& partial_file, std::size_t bytes_written)>;
+// renamed into place later, so such a descriptor stays valid), and the
+// body's whole length as the server announced it (0 when it announced none).
+// An exception it throws ends the transfer and leaves fetch_to_file as it is.
+using BodyObserver = std::function<void(const std::filesystem::path& partial_file, std::size_t bytes_written,
+                                        std::size_t announced_bytes)>;
 
 // Told of the partial file once the whole body is in it, before it replaces
 // anything: an exception it throws refuses the body, and the transfer fails
@@ -72,5 +73,24 @@ using BodyCheck = std::function<void(const std::filesystem::path& partial_file)>
 void fetch_to_file(const std::string& url, const std::filesystem::path& path,
                    const TransferLimits& limits = download_limits(), Durability durability = Durability::keep,
                    const BodyObserver& observer = {}, const BodyCheck& check = {});
+
+// What a ranged GET ended with.
+enum class RangeOutcome {
+  served,     // the server sent the range, to the body's end
+  ignored,    // the server answered with something else than the range asked for: nothing was handed on
+  cancelled,  // the sink or `keep_going` asked to stop
+};
+
+// Takes a run of a ranged body: `bytes` bytes that belong at `offset` of the
+// whole body. Returns false to stop the transfer.
+using RangeSink = std::function<bool(const char* data, std::size_t bytes, std::size_t offset)>;
+
+// A GET of `url` from byte `from` on ("Range: bytes=<from>-"), as
+// fetch_to_file fetches, within `limits`. The body goes to `sink` only when
+// the server answers 206 with a Content-Range that starts at `from`.
+// `keep_going` is asked now and then, also while nothing arrives; false
+// cancels the transfer. Throws std::runtime_error when the transfer fails.
+RangeOutcome fetch_range(const std::string& url, std::size_t from, const TransferLimits& limits,
+                         const RangeSink& sink, const std::function<bool()>& keep_going);
 
 }  // namespace velmo::net

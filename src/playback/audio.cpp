@@ -40,6 +40,8 @@ struct Engine {
   // then done with the stream it played); anyone else locks `mutex` before
   // reading it. The audio callback sees only the hook's argument.
   std::shared_ptr<Mp3Stream> current;
+  // The choice `current` plays for; changed with it.
+  std::uint64_t current_choice = 0;
 
   // Only start_stream, pause_sound and resume_sound change it, under `mutex`; the audio
   // callback reads it without a lock (a pause may start a callback late).
@@ -144,7 +146,8 @@ OutputSpec output_spec() {
   return e.spec;
 }
 
-bool start_stream(std::shared_ptr<Mp3Stream> stream, const std::function<bool()>& still_wanted) {
+bool start_stream(std::shared_ptr<Mp3Stream> stream, std::uint64_t choice,
+                  const std::function<bool()>& still_wanted) {
   bool started = false;
   change_sound([&](Engine& e, std::shared_ptr<Mp3Stream>& retired) {
     if (e.mixer == nullptr) throw std::runtime_error("the audio output is not open");
@@ -152,6 +155,7 @@ bool start_stream(std::shared_ptr<Mp3Stream> stream, const std::function<bool()>
     e.paused = e.start_paused.load();
     e.mixer->hook_music(play_current, stream.get());
     retired = std::exchange(e.current, std::move(stream));
+    e.current_choice = choice;
     started = true;
   });
   return started;
@@ -207,6 +211,25 @@ std::chrono::microseconds current_position() {
   Engine& e = engine();
   std::lock_guard lock(e.mutex);
   return e.current != nullptr ? e.current->played() : std::chrono::microseconds{};
+}
+
+bool seek_current(std::chrono::microseconds place) {
+  if (!output_is_open()) return false;
+  Engine& e = engine();
+  std::lock_guard lock(e.mutex);
+  if (e.current == nullptr || e.current->ended()) return false;
+  e.current->seek(place);  // done by the audio callback, which owns the decoder
+  return true;
+}
+
+std::optional<StreamLength> current_length(std::uint64_t choice) {
+  if (!output_is_open()) return std::nullopt;
+  Engine& e = engine();
+  std::lock_guard lock(e.mutex);
+  if (e.current == nullptr || e.current_choice != choice) return std::nullopt;
+  const StreamLength known = e.current->length();
+  if (known.length.count() <= 0) return std::nullopt;
+  return known;
 }
 
 void set_sound_listener(std::function<void()> listener) { engine().events.set_listener(std::move(listener)); }

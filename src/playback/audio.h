@@ -5,8 +5,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "playback/mp3_stream.h"
 #include "playback/sound_state.h"
@@ -30,9 +32,11 @@ OutputSpec output_spec();
 // Makes `stream` the track the output plays, from where its decoder stands,
 // paused or not as the listener asked last (want_to_hear_next, pause_sound,
 // resume_sound), replacing the one it played, unless `still_wanted` (asked
-// under the audio lock) says otherwise. True when it did. Throws
+// under the audio lock) says otherwise. True when it did. `choice` names the
+// user's choice it plays for (current_length tells it back). Throws
 // std::runtime_error before the output is open.
-bool start_stream(std::shared_ptr<Mp3Stream> stream, const std::function<bool()>& still_wanted);
+bool start_stream(std::shared_ptr<Mp3Stream> stream, std::uint64_t choice,
+                  const std::function<bool()>& still_wanted);
 
 // Silences `stream` if it is the track the output plays; any other track
 // plays on.
@@ -54,6 +58,14 @@ SoundState current_sound_state();
 
 // How much of the track the output plays has sounded; zero with none.
 std::chrono::microseconds current_position();
+
+// Moves the track the output plays, playing or paused, to `place`; false
+// when it plays none or it has ended.
+bool seek_current(std::chrono::microseconds place);
+
+// The length of the track the output plays, if it plays one for `choice`
+// and its length is known.
+std::optional<StreamLength> current_length(std::uint64_t choice);
 
 // The one listener for changes of current_sound_state(): see on_sound_change.
 void set_sound_listener(std::function<void()> listener);

@@ -23,6 +23,7 @@ struct MixerApi {
   decltype(&SDL_AudioStreamPut) audio_stream_put;
   decltype(&SDL_AudioStreamGet) audio_stream_get;
   decltype(&SDL_AudioStreamFlush) audio_stream_flush;
+  decltype(&SDL_AudioStreamClear) audio_stream_clear;
   decltype(&SDL_FreeAudioStream) free_audio_stream;
 };
 

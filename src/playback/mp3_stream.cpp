@@ -45,7 +45,11 @@ Mp3Stream::Mp3Stream(const std::filesystem::path& file, const OutputSpec& output
     ::close(fd_);
     throw std::runtime_error("cannot create an MP3 decoder");
   }
-  const bool ready = mpg123.param(decoder_, MPG123_ADD_FLAGS, MPG123_QUIET, 0) == MPG123_OK &&
+  // Gapless: a seek lands on the sample asked for, not on a frame's start.
+  // Fuzzy: a seek past the frames indexed so far is reckoned from the bit
+  // rate, instead of reading every frame up to it.
+  const long flags = MPG123_QUIET | MPG123_GAPLESS | MPG123_FUZZY;
+  const bool ready = mpg123.param(decoder_, MPG123_ADD_FLAGS, flags, 0) == MPG123_OK &&
                      mpg123.param(decoder_, MPG123_RESYNC_LIMIT, kResyncLimitBytes, 0) == MPG123_OK &&
                      mpg123.format_none(decoder_) == MPG123_OK &&
                      mpg123.format(decoder_, 0, decoded_channels(output) == 1 ? MPG123_MONO : MPG123_STEREO,
@@ -65,7 +69,8 @@ Mp3Stream::~Mp3Stream() {
   ::close(fd_);
 }
 
-void Mp3Stream::publish(std::size_t bytes_in_file) {
+void Mp3Stream::publish(std::size_t bytes_in_file, std::size_t announced_bytes) {
+  announced_.store(announced_bytes, std::memory_order_relaxed);
   published_.store(bytes_in_file, std::memory_order_release);
 }
 
@@ -83,6 +88,41 @@ bool Mp3Stream::frames_agree() {
     if (frame_check_->feed(input_.data(), got)) frame_check_.reset();
   }
   return true;
+}
+
+void Mp3Stream::publish_range(std::size_t from, std::size_t to) {
+  if (to > UINT32_MAX) return;  // beyond what one word holds: the download brings it
+  range_.store(static_cast<std::uint64_t>(from) << 32 | to, std::memory_order_release);
+}
+
+std::optional<std::size_t> Mp3Stream::needs_range_from() const {
+  const std::size_t from = needs_range_from_.load(std::memory_order_acquire);
+  if (from == kNoRange) return std::nullopt;
+  return from;
+}
+
+// Where the bytes readable from `offset` on end: the download's, or a
+// range's that holds `offset`; `offset` itself when none are there.
+std::size_t Mp3Stream::readable_until(std::size_t offset) const {
+  const std::size_t published = published_.load(std::memory_order_acquire);
+  if (offset < published) return published;
+  const std::uint64_t range = range_.load(std::memory_order_acquire);
+  const std::size_t from = static_cast<std::size_t>(range >> 32);
+  const std::size_t to = static_cast<std::size_t>(range & UINT32_MAX);
+  if (offset >= from && offset < to) return to;
+  return offset;
+}
+
+// Tells the range side where the decoder reads, and whether it waits for
+// bytes a range should bring: past the download's end by more than a
+// moment of it (16 KiB: 65 ms on a 2 Mbit/s line), so that a stream
+// playing at the download's edge never asks for one.
+void Mp3Stream::tell_reading() {
+  constexpr std::size_t kSoonHere = 16 * 1024;
+  reading_at_.store(fed_, std::memory_order_release);
+  const bool waits = !complete_.load(std::memory_order_acquire) && readable_until(fed_) == fed_ &&
+                     fed_ > published_.load(std::memory_order_acquire) + kSoonHere;
+  needs_range_from_.store(waits ? fed_ : kNoRange, std::memory_order_release);
 }
 
 bool Mp3Stream::probe() {
@@ -120,11 +160,12 @@ void Mp3Stream::use_format(long rate, int channels) {
                                        output_.format, static_cast<Uint8>(output_.channels), output_.rate);
 }
 
-// Reads published bytes from `offset` into input_; how many (0: none yet).
+// Reads bytes readable from `offset` on (the download's, or a range's) into
+// input_; how many (0: none yet).
 std::size_t Mp3Stream::read_published(std::size_t offset) {
-  const std::size_t published = published_.load(std::memory_order_acquire);
-  if (offset >= published) return 0;
-  const std::size_t wanted = std::min(published - offset, input_.size());
+  const std::size_t readable = readable_until(offset);
+  if (offset >= readable) return 0;
+  const std::size_t wanted = std::min(readable - offset, input_.size());
   std::ptrdiff_t got;
   do {
     got = velmo::read_at(fd_, input_.data(), wanted, offset);
@@ -141,14 +182,21 @@ bool Mp3Stream::feed_more() {
 }
 
 bool Mp3Stream::enough_ahead() const {
-  return complete_.load(std::memory_order_acquire) ||
-         published_.load(std::memory_order_acquire) - fed_ >= resume_bytes_;
+  // After a seek, fed_ may lie past what has arrived.
+  return complete_.load(std::memory_order_acquire) || readable_until(fed_) >= fed_ + resume_bytes_;
 }
 
 void Mp3Stream::end() { ended_.store(true, std::memory_order_release); }
 
 bool Mp3Stream::fill(std::uint8_t* out, std::size_t length) noexcept {
   const bool ended_before = ended();
+  // The seek is taken back only once done, so that played() never shows the
+  // place before it in between.
+  std::int64_t seek_to = seek_to_us_.load(std::memory_order_acquire);
+  if (seek_to >= 0) {
+    if (!ended_before) seek_now(seek_to);
+    seek_to_us_.compare_exchange_strong(seek_to, -1, std::memory_order_acq_rel);
+  }
   std::size_t produced = 0;
   while (produced < length && !ended()) {
     const std::size_t converted = take_converted(out + produced, length - produced);
@@ -171,7 +219,57 @@ bool Mp3Stream::fill(std::uint8_t* out, std::size_t length) noexcept {
   }
   std::memset(out + produced, silence_, length - produced);
   played_bytes_.fetch_add(produced, std::memory_order_relaxed);
+  if (!length_whole_.load(std::memory_order_relaxed)) learn_length();
+  tell_reading();
   return !ended_before && ended();
+}
+
+void Mp3Stream::seek(std::chrono::microseconds place) {
+  seek_to_us_.store(std::max<std::int64_t>(place.count(), 0), std::memory_order_release);
+}
+
+// On the audio callback. Sound decoded for the old place is dropped.
+void Mp3Stream::seek_now(std::int64_t place_us) {
+  holding_ = false;
+  flushed_ = false;
+  if (converter_ != nullptr) mixer_.audio_stream_clear(converter_);
+  const std::int64_t length_us = length_us_.load(std::memory_order_relaxed);
+  if (length_us > 0 && place_us >= length_us) {
+    played_bytes_.store(static_cast<std::uint64_t>(length_us) * output_bytes_per_second() / 1'000'000,
+                        std::memory_order_relaxed);
+    end();  // as if it had played to its end
+    return;
+  }
+  off_t input_offset = 0;
+  const off_t sample = static_cast<off_t>(place_us * decoded_rate_ / 1'000'000);
+  const off_t reached = mpg123_.feedseek(decoder_, sample, SEEK_SET, &input_offset);
+  if (reached < 0 || input_offset < 0) return;  // it cannot go there: it plays on where it was
+  fed_ = static_cast<std::size_t>(input_offset);
+  played_bytes_.store(static_cast<std::uint64_t>(reached) * output_bytes_per_second() /
+                          static_cast<std::uint64_t>(decoded_rate_),
+                      std::memory_order_relaxed);
+}
+
+// On the audio callback: the length from the file's size (announced, or
+// whole once it has arrived) or its Xing/Info frame, as libmpg123 tells it.
+void Mp3Stream::learn_length() {
+  if (decoded_rate_ <= 0) return;
+  const bool complete = complete_.load(std::memory_order_acquire);
+  const std::size_t size =
+      complete ? published_.load(std::memory_order_acquire) : announced_.load(std::memory_order_relaxed);
+  if (size != 0 && size != size_told_) {
+    mpg123_.set_filesize(decoder_, static_cast<off_t>(size));
+    size_told_ = size;
+  }
+  const off_t samples = mpg123_.length(decoder_);
+  if (samples <= 0) return;
+  length_us_.store(static_cast<std::int64_t>(samples) * 1'000'000 / decoded_rate_, std::memory_order_relaxed);
+  if (complete) length_whole_.store(true, std::memory_order_relaxed);
+}
+
+StreamLength Mp3Stream::length() const {
+  return {std::chrono::microseconds(length_us_.load(std::memory_order_relaxed)),
+          length_whole_.load(std::memory_order_relaxed)};
 }
 
 std::size_t Mp3Stream::take_converted(std::uint8_t* out, std::size_t room) {
@@ -232,6 +330,13 @@ void Mp3Stream::change_format() {
 // The decoder is done: what the converter still holds plays, then the track
 // has ended.
 void Mp3Stream::drain_at_end() {
+  // Decoded to its end: where the decoder stands is the track's exact length.
+  const off_t end_sample = mpg123_.tell(decoder_);
+  if (complete_.load(std::memory_order_acquire) && end_sample > 0 && decoded_rate_ > 0) {
+    length_us_.store(static_cast<std::int64_t>(end_sample) * 1'000'000 / decoded_rate_,
+                     std::memory_order_relaxed);
+    length_whole_.store(true, std::memory_order_relaxed);
+  }
   if (converter_ == nullptr) {
     end();
     return;
@@ -246,9 +351,15 @@ void Mp3Stream::drain_at_end() {
   flushed_ = true;
 }
 
+std::uint64_t Mp3Stream::output_bytes_per_second() const {
+  return static_cast<std::uint64_t>(output_.rate) * output_.channels *
+         (SDL_AUDIO_BITSIZE(output_.format) / 8);
+}
+
 std::chrono::microseconds Mp3Stream::played() const {
-  const std::uint64_t bytes_per_second =
-      static_cast<std::uint64_t>(output_.rate) * output_.channels * (SDL_AUDIO_BITSIZE(output_.format) / 8);
+  const std::int64_t seeking_to = seek_to_us_.load(std::memory_order_acquire);
+  if (seeking_to >= 0) return std::chrono::microseconds(seeking_to);
+  const std::uint64_t bytes_per_second = output_bytes_per_second();
   if (bytes_per_second == 0) return {};
   return std::chrono::microseconds(played_bytes_.load(std::memory_order_relaxed) * 1'000'000 /
                                    bytes_per_second);

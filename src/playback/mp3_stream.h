@@ -1,7 +1,7 @@
 // A track that plays while it downloads. The worker downloading it publishes
 // how much of the growing file has arrived; the audio callback reads the new
 // bytes through the stream's own descriptor, has libmpg123 decode them (its
-// feed interface: no seeking, no look at the end of the file), converts the
+// feed interface: it never reads the file itself, nor looks at its end), converts the
 // sound to the output's format and plays silence where the bytes run short.
 // Neither the MP3 nor its sound is ever held whole in memory.
 //
@@ -18,6 +18,12 @@
 //   or the sound is halted: the hook's argument is swapped under the audio
 //   lock first, so no callback still uses it, and the last of its two owners
 //   (the worker and the audio piece) frees it outside every lock.
+//
+// Seeking is asked for from any thread and done by the audio callback at its
+// next call (libmpg123's feedseek names the byte to feed from): the decoder
+// stays the callback's alone. Bytes not yet arrived are waited for, as on a
+// slow line, while a range of them may be fetched beside the download
+// (range_fetcher.h).
 #pragma once
 
 #include <array>
@@ -29,6 +35,9 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <optional>
+
+#include "playback/stream_length.h"
 
 struct mpg123_handle_struct;
 struct _SDL_AudioStream;
@@ -57,10 +66,24 @@ class Mp3Stream {
   Mp3Stream(const Mp3Stream&) = delete;
   Mp3Stream& operator=(const Mp3Stream&) = delete;
 
-  // The downloading side: the file now holds `bytes_in_file` bytes, readable.
-  void publish(std::size_t bytes_in_file);
+  // The downloading side: the file now holds `bytes_in_file` bytes, readable,
+  // of `announced_bytes` in all (0: not announced).
+  void publish(std::size_t bytes_in_file, std::size_t announced_bytes = 0);
   // The downloading side: every byte of the track has been published.
   void finish();
+
+  // The range side (range_fetcher.h): the file also holds the bytes from
+  // `from` to `to`, readable, past what the download has published. Replaces
+  // the range published before.
+  void publish_range(std::size_t from, std::size_t to);
+  // The range side: where the decoder reads, when a seek has sent it past
+  // the download's bytes (by more than the download brings in a moment) and
+  // no range has them; none otherwise.
+  std::optional<std::size_t> needs_range_from() const;
+  // The range side: the byte the decoder reads next.
+  std::size_t reading_at() const { return reading_at_.load(std::memory_order_acquire); }
+  // The range side: whether the download has brought the bytes before `offset`.
+  bool has_arrived(std::size_t offset) const { return published_.load(std::memory_order_acquire) >= offset; }
 
   // The downloading side, before the stream is handed to the audio callback:
   // feeds what has been published to a frame check (frame_check.h) until a
@@ -86,8 +109,18 @@ class Mp3Stream {
   bool ended() const { return ended_.load(std::memory_order_acquire); }
 
   // How much of the track has sounded: the silence played while bytes ran
-  // short does not count. From any thread.
+  // short does not count; a seek moves it to the new place at once. From any
+  // thread.
   std::chrono::microseconds played() const;
+
+  // Moves to `place` from the track's beginning, at the audio callback's
+  // next call; a later seek replaces one not yet done. A place at or past the
+  // track's end ends it. From any thread.
+  void seek(std::chrono::microseconds place);
+
+  // The track's length once the decoder can tell it; zero before. From any
+  // thread.
+  StreamLength length() const;
 
  private:
   enum class Decoded { more, short_of_bytes, at_end };
@@ -95,6 +128,8 @@ class Mp3Stream {
   bool frames_agree();
   std::size_t read_published(std::size_t offset);
   bool feed_more();
+  std::size_t readable_until(std::size_t offset) const;
+  void tell_reading();
   void use_format(long rate, int channels);
   void change_format();
   bool enough_ahead() const;
@@ -103,6 +138,9 @@ class Mp3Stream {
   void drain_at_end();
   void tell_early_end() noexcept;
   void end();
+  void seek_now(std::int64_t place_us);
+  void learn_length();
+  std::uint64_t output_bytes_per_second() const;
 
   // --- Fixed at construction; read by both sides.
   const OutputSpec output_;
@@ -116,11 +154,29 @@ class Mp3Stream {
   // --- Stored only by the downloading side (release); the audio callback
   // loads them (acquire) and then reads the file up to `published_`.
   std::atomic<std::size_t> published_{0};
+  std::atomic<std::size_t> announced_{0};  // 0: the server announced no length
   std::atomic<bool> complete_{false};
+
+  // --- Stored only by the range side (release): the bytes from the high 32
+  // bits to the low 32 bits are in the file; the audio callback loads it
+  // (acquire). One word, so that the two ends always belong together.
+  std::atomic<std::uint64_t> range_{0};
+
+  // --- Stored only by the audio callback after each call; the range side
+  // reads them. `needs_range_from_` is kNoRange when the decoder has its bytes.
+  static constexpr std::size_t kNoRange = static_cast<std::size_t>(-1);
+  std::atomic<std::size_t> reading_at_{0};
+  std::atomic<std::size_t> needs_range_from_{kNoRange};
+
+  // --- Stored by seek (any thread); the audio callback loads it, does it,
+  // then sets -1 unless a newer one came meanwhile. -1: none asked for.
+  std::atomic<std::int64_t> seek_to_us_{-1};
 
   // --- Stored only by the audio callback; read from any thread.
   std::atomic<bool> ended_{false};
-  std::atomic<std::uint64_t> played_bytes_{0};  // of sound in the output's format
+  std::atomic<std::uint64_t> played_bytes_{0};  // of sound in the output's format, from the beginning
+  std::atomic<std::int64_t> length_us_{0};      // 0: not known yet
+  std::atomic<bool> length_whole_{false};
 
   // --- The decoder's side: the downloading side alone until the hand-over,
   // the audio callback alone after it. No lock: the hand-over (under
@@ -135,6 +191,7 @@ class Mp3Stream {
   bool holding_ = false;                 // ran short: silent until enough is ahead
   bool flushed_ = false;                 // the converter has been told the track ended
   std::function<void(std::string_view)> early_end_;
+  std::size_t size_told_ = 0;            // the file size the decoder estimates the length from
   std::array<std::uint8_t, 16 * 1024> input_{};
   std::array<std::uint8_t, 16 * 1024> sound_{};  // decoded, before conversion
 };

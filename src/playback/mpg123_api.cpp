@@ -30,6 +30,10 @@ Mpg123Api load_mpg123() {
       VELMO_LIBRARY_FUNCTION(library, mpg123_getformat),
       VELMO_LIBRARY_FUNCTION(library, mpg123_info),
       VELMO_LIBRARY_FUNCTION(library, mpg123_strerror),
+      VELMO_LIBRARY_FUNCTION(library, mpg123_feedseek),
+      VELMO_LIBRARY_FUNCTION(library, mpg123_length),
+      VELMO_LIBRARY_FUNCTION(library, mpg123_tell),
+      VELMO_LIBRARY_FUNCTION(library, mpg123_set_filesize),
   };
 }
 

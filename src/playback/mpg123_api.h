@@ -20,6 +20,10 @@ struct Mpg123Api {
   decltype(&mpg123_getformat) getformat;
   decltype(&mpg123_info) info;
   decltype(&mpg123_strerror) strerror;
+  decltype(&mpg123_feedseek) feedseek;
+  decltype(&mpg123_length) length;
+  decltype(&mpg123_tell) tell;
+  decltype(&mpg123_set_filesize) set_filesize;
 };
 
 // Loads libmpg123 the first time; a failed load is tried again next time.

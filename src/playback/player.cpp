@@ -115,7 +115,7 @@ void play(const PlaybackTrack& track, const std::filesystem::path& cache_folder,
   // TwoWorkersAliveNothingIsHalted.
   if (live_workers() == 1) halt_sound();
   want_to_hear_next();
-  start_worker(PlaybackJob{track.url, track.name, track.artist, cache_folder, limits,
+  start_worker(PlaybackJob{track.url, track.name, track.artist, cache_folder, limits, choice,
                            [choice] { return latest_choice.load() == choice; }},
                std::move(report));
 }
@@ -132,6 +132,10 @@ void stop() {
 SoundState sound_state() { return current_sound_state(); }
 
 std::chrono::microseconds position() { return current_position(); }
+
+bool seek(std::chrono::microseconds place) { return seek_current(place); }
+
+std::optional<StreamLength> length() { return current_length(latest_choice.load()); }
 
 void on_sound_change(std::function<void()> listener) { set_sound_listener(std::move(listener)); }
 

@@ -6,11 +6,13 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "net/http.h"
 #include "playback/sound_state.h"
+#include "playback/stream_length.h"
 
 // The whole playback layer lives in this one namespace. The window uses the
 // verbs below, and track_file_name for its saves; the rest is the layer's own.
@@ -73,6 +75,17 @@ SoundState sound_state();
 // How much of the track heard last has sounded, from its beginning; zero
 // before any track and after a halt.
 std::chrono::microseconds position();
+
+// Moves the track heard last to `place` from its beginning, the sound from
+// there heard within a callback of the output; a paused track stays paused.
+// A place at or past its end ends it, as playing to the end does; a place
+// not yet downloaded is waited for, silent. False, and nothing done, when no
+// track is loaded (stopped, or played to its end).
+bool seek(std::chrono::microseconds place);
+
+// The length of the track chosen last, once its stream is heard and can
+// tell it.
+std::optional<StreamLength> length();
 
 // Sets the one listener called, from any thread, whenever sound_state()
 // changes: a track started, paused, resumed, halted or ended (it may now and

@@ -9,6 +9,7 @@
 #include "net/http.h"
 #include "playback/audio.h"
 #include "playback/mp3_stream.h"
+#include "playback/range_fetcher.h"
 #include "playback/track_file_name.h"
 #include "support/thread_name.h"
 
@@ -25,19 +26,24 @@ std::atomic<int> live_worker_count{0};
 // audio library, and from then on publishes what arrives.
 class StreamingDownload {
  public:
-  StreamingDownload(const std::filesystem::path& file, const std::function<bool()>& still_chosen,
-                    const FailureReport& report)
-      : file_(file), still_chosen_(still_chosen), report_(report) {}
+  StreamingDownload(const std::filesystem::path& file, const PlaybackJob& job, const FailureReport& report)
+      : file_(file), job_(job), report_(report) {}
 
   // The download's observer, on the worker inside the transfer.
-  void arrived(const std::filesystem::path& partial_file, std::size_t bytes) {
+  void arrived(const std::filesystem::path& partial_file, std::size_t bytes, std::size_t announced_bytes) {
     if (stream_ == nullptr) {
       open_output();
       stream_ = std::make_shared<Mp3Stream>(partial_file, output_spec());
       stream_->on_early_end(report_);
     }
-    stream_->publish(bytes);
-    if (!recognised_) recognise();
+    stream_->publish(bytes, announced_bytes);
+    if (!recognised_) {
+      recognise();
+    } else if (ranges_ == nullptr && stream_->needs_range_from()) {
+      // A seek went past what has arrived: from now on ranges follow the
+      // stream's seeks, on a thread of their own, until the download ends.
+      ranges_ = std::make_unique<RangeFetcher>(job_.url, partial_file, job_.limits, stream_);
+    }
   }
 
   // Every byte has arrived. Throws std::runtime_error when they are no MP3.
@@ -52,7 +58,7 @@ class StreamingDownload {
   // silences whatever plays: the listener has moved on from that. Else its
   // sound, if it is heard, stops now.
   void abandon() {
-    if (still_chosen_()) {
+    if (job_.still_chosen()) {
       halt_sound();
     } else if (stream_ != nullptr) {
       silence_if_current(*stream_);
@@ -67,7 +73,7 @@ class StreamingDownload {
       throw cannot_load(failure.what());
     }
     // A choice made since this one has the sound: this track stays silent.
-    if (recognised_ && still_chosen_()) start_stream(stream_, still_chosen_);
+    if (recognised_ && job_.still_chosen()) start_stream(stream_, job_.choice, job_.still_chosen);
   }
 
   std::runtime_error cannot_load(const std::string& why) const {
@@ -75,16 +81,17 @@ class StreamingDownload {
   }
 
   const std::filesystem::path& file_;
-  const std::function<bool()>& still_chosen_;
+  const PlaybackJob& job_;
   const FailureReport& report_;
   std::shared_ptr<Mp3Stream> stream_;
   bool recognised_ = false;
+  std::unique_ptr<RangeFetcher> ranges_;  // made at the first seek past what has arrived
 };
 
 // The body of a worker. Throws std::runtime_error.
 void thread_job(const PlaybackJob& job, const FailureReport& report) {
   const std::filesystem::path file = job.cache_folder / track_file_name(job.name, job.artist);
-  StreamingDownload download(file, job.still_chosen, report);
+  StreamingDownload download(file, job, report);
   try {
     std::filesystem::create_directories(job.cache_folder);
   } catch (...) {
@@ -92,10 +99,10 @@ void thread_job(const PlaybackJob& job, const FailureReport& report) {
     throw;
   }
   try {
-    net::fetch_to_file(job.url, file, job.limits, net::Durability::cache,
-                       [&download](const std::filesystem::path& partial_file, std::size_t bytes) {
-                         download.arrived(partial_file, bytes);
-                       });
+    net::fetch_to_file(
+        job.url, file, job.limits, net::Durability::cache,
+        [&download](const std::filesystem::path& partial_file, std::size_t bytes,
+                    std::size_t announced_bytes) { download.arrived(partial_file, bytes, announced_bytes); });
   } catch (...) {
     download.abandon();  // a failed transfer has left no file
     throw;

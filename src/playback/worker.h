@@ -3,6 +3,7 @@
 // library plays the rest of the track by itself.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,6 +21,7 @@ struct PlaybackJob {
   std::string artist;
   std::filesystem::path cache_folder;
   net::TransferLimits limits;
+  std::uint64_t choice = 0;  // which of the user's choices it is, counted by play()
   // Whether the track is still the one to be heard; asked from the worker.
   std::function<bool()> still_chosen = [] { return true; };
 };

@@ -21,14 +21,34 @@ TrackId usable_rid(const nlohmann::json& entry) {
   return {};
 }
 
+// Seconds as the web search gives them, 269 or "269"; anything else, or
+// nothing sensible (zero, negative, past a day), is no duration.
+std::optional<int> usable_duration(const nlohmann::json& entry) {
+  constexpr long long kLongest = 24 * 60 * 60;
+  const auto duration = entry.find("duration");
+  if (duration == entry.end()) return std::nullopt;
+  long long seconds = 0;
+  if (duration->is_number_integer()) {
+    seconds = duration->get<long long>();
+  } else if (duration->is_string()) {
+    const std::string& text = duration->get_ref<const std::string&>();
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) {
+      return std::nullopt;
+    }
+    seconds = std::stoll(text);
+  }
+  if (seconds <= 0 || seconds > kLongest) return std::nullopt;
+  return static_cast<int>(seconds);
+}
+
 // A track in a search answer carries some thirty members, of which the
-// player reads four: the others are dropped as the answer is read instead of
+// player reads five: the others are dropped as the answer is read instead of
 // being built into the document and thrown away.
 bool keep_read_track_members(int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
   constexpr int kTrackMemberDepth = 4;  // answer, data, list, track
   if (depth != kTrackMemberDepth || event != nlohmann::json::parse_event_t::key) return true;
   const auto& key = parsed.get_ref<const std::string&>();
-  return key == "rid" || key == "name" || key == "artist" || key == "pic120";
+  return key == "rid" || key == "name" || key == "artist" || key == "pic120" || key == "duration";
 }
 
 }  // namespace
@@ -47,7 +67,7 @@ std::vector<Track> parse_search_answer(const std::string& body) {
     if (!entry.is_object()) throw std::runtime_error("a track in the answer is not an object");
     tracks.push_back(Track{usable_rid(entry), shown_member_text(entry, "name"),
                            shown_member_text(entry, "artist"), optional_member_text(entry, "pic120"),
-                           std::nullopt});
+                           usable_duration(entry)});
   }
   return tracks;
 }

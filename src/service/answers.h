@@ -18,7 +18,9 @@ struct Track {
   std::string name;
   std::string artist;
   std::string pic120;
-  std::optional<int> duration_seconds;  // given by the client search only
+  // "duration": the track's length in whole seconds, when the answer gives a
+  // positive number of them (as a number or as digits in a text).
+  std::optional<int> duration_seconds;
 };
 
 // The tracks under "data" → "list", in order. Throws std::runtime_error when
