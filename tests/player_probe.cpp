@@ -43,7 +43,6 @@ void play_and_report_the_button(AppState& state) {
   QTimer::singleShot(0, [&state] {
     search_for(state, kKeyword);
     double_click_row_0(state);
-    state.on_change();
   });
 }
 

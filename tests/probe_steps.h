@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "app/app_state.h"
+#include "app/handler_guard.h"
 #include "app/playback_handlers.h"
 #include "app/search.h"
 
@@ -24,7 +25,7 @@ inline void search_for(AppState& state, const QString& keyword) {
 // Selects row 0 and plays it, as a double-click does.
 inline void double_click_row_0(AppState& state) {
   state.widgets.text->setCurrentRow(0);
-  click_1(state);
+  enter(state, [&state] { click_1(state); });  // as a double-click enters
 }
 
 // Runs `then` once `done` holds, asking every `interval` while the event

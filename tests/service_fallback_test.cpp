@@ -162,6 +162,9 @@ TEST_F(ServiceFallbackTest, EveryInterfaceFailingLeavesOneLineAndTheWindowAsItWa
   search_and_see_the_catalogue();
   play_and_hear(0);
   ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+  // The service's length against the decoded one: a line of its own, told
+  // once the whole file has arrived.
+  ASSERT_TRUE(wait_until([this] { return state.current->length_checked; }));
   const CurrentTrack playing = *state.current;
   const QStringList listed = rows();
   const std::size_t downloads = mp3_requests(service).size();

@@ -59,8 +59,10 @@ std::function<void()> command(AppState& state, void (*handler)(AppState&)) {
   return [&state, handler] { enter(state, [&state, handler] { handler(state); }); };
 }
 
-// The band below the list (y 400 to 425): elapsed time, position bar and
-// total time, the list's width; the right end is left for a volume control.
+// The band below the list (y 400 to 425), the window's full width: elapsed
+// time, position bar and total time on the left (x 2 to 272); the play
+// order (276 to 332), the volume (336 to 426) and the lyrics toggle (430 to
+// 452) on the right.
 void add_position_band(AppState& state) {
   Widgets& w = state.widgets;
   QWidget* root = w.root.get();
@@ -69,13 +71,13 @@ void add_position_band(AppState& state) {
   constexpr int kPoints = 9;  // the digits of "0:00:00" fit 46 px
 
   w.elapsed_time = add_label(root, "elapsed_time", "--:--", kPoints);
-  w.elapsed_time->setGeometry(30, kTop, 46, kHeight);
+  w.elapsed_time->setGeometry(2, kTop, 46, kHeight);
   w.elapsed_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   w.elapsed_time->setAccessibleName("已播放");
 
   w.position_bar = add_control<QSlider>(root, "position_bar", kPoints);
   w.position_bar->setOrientation(Qt::Horizontal);
-  w.position_bar->setGeometry(82, kTop, 220, kHeight);
+  w.position_bar->setGeometry(52, kTop, 170, kHeight);
   w.position_bar->setRange(0, 0);
   w.position_bar->setSingleStep(static_cast<int>(std::chrono::milliseconds(kSeekStep).count()));
   w.position_bar->setPageStep(30'000);
@@ -83,7 +85,7 @@ void add_position_band(AppState& state) {
   w.position_bar->setAccessibleName("播放进度");
 
   w.total_time = add_label(root, "total_time", "--:--", kPoints);
-  w.total_time->setGeometry(308, kTop, 46, kHeight);
+  w.total_time->setGeometry(226, kTop, 46, kHeight);
   w.total_time->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   w.total_time->setAccessibleName("总时长");
 

@@ -28,18 +28,12 @@ MixerApi load_mixer() {
 #endif
   });
   return MixerApi{
-      VELMO_LIBRARY_FUNCTION(sdl, SDL_InitSubSystem),
-      VELMO_LIBRARY_FUNCTION(sdl, SDL_QuitSubSystem),
-      VELMO_LIBRARY_FUNCTION(sdl, SDL_GetError),
-      VELMO_LIBRARY_FUNCTION(mixer, Mix_OpenAudio),
-      VELMO_LIBRARY_FUNCTION(mixer, Mix_QuerySpec),
-      VELMO_LIBRARY_FUNCTION(mixer, Mix_HookMusic),
-      VELMO_LIBRARY_FUNCTION(sdl, SDL_NewAudioStream),
-      VELMO_LIBRARY_FUNCTION(sdl, SDL_AudioStreamPut),
-      VELMO_LIBRARY_FUNCTION(sdl, SDL_AudioStreamGet),
-      VELMO_LIBRARY_FUNCTION(sdl, SDL_AudioStreamFlush),
-      VELMO_LIBRARY_FUNCTION(sdl, SDL_AudioStreamClear),
-      VELMO_LIBRARY_FUNCTION(sdl, SDL_FreeAudioStream),
+      VELMO_LIBRARY_FUNCTION(sdl, SDL_InitSubSystem),    VELMO_LIBRARY_FUNCTION(sdl, SDL_QuitSubSystem),
+      VELMO_LIBRARY_FUNCTION(sdl, SDL_GetError),         VELMO_LIBRARY_FUNCTION(mixer, Mix_OpenAudio),
+      VELMO_LIBRARY_FUNCTION(mixer, Mix_QuerySpec),      VELMO_LIBRARY_FUNCTION(mixer, Mix_HookMusic),
+      VELMO_LIBRARY_FUNCTION(sdl, SDL_NewAudioStream),   VELMO_LIBRARY_FUNCTION(sdl, SDL_AudioStreamPut),
+      VELMO_LIBRARY_FUNCTION(sdl, SDL_AudioStreamGet),   VELMO_LIBRARY_FUNCTION(sdl, SDL_AudioStreamFlush),
+      VELMO_LIBRARY_FUNCTION(sdl, SDL_AudioStreamClear), VELMO_LIBRARY_FUNCTION(sdl, SDL_FreeAudioStream),
   };
 }
 

@@ -34,8 +34,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <string_view>
 #include <optional>
+#include <string_view>
 
 #include "playback/stream_length.h"
 
@@ -191,7 +191,7 @@ class Mp3Stream {
   bool holding_ = false;                 // ran short: silent until enough is ahead
   bool flushed_ = false;                 // the converter has been told the track ended
   std::function<void(std::string_view)> early_end_;
-  std::size_t size_told_ = 0;            // the file size the decoder estimates the length from
+  std::size_t size_told_ = 0;  // the file size the decoder estimates the length from
   std::array<std::uint8_t, 16 * 1024> input_{};
   std::array<std::uint8_t, 16 * 1024> sound_{};  // decoded, before conversion
 };

@@ -1,6 +1,5 @@
 #include "playback/range_fetcher.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "support/files.h"
 #include "support/thread_name.h"
 
 namespace velmo::player {
@@ -18,18 +18,6 @@ namespace {
 // How often the thread looks for a seek that needs a range: a tenth of the
 // time a seek may take on a fast line.
 constexpr std::chrono::milliseconds kLookEvery{5};
-
-bool write_at(int fd, const char* data, std::size_t bytes, std::size_t offset) {
-  while (bytes > 0) {
-    const ssize_t written = ::pwrite(fd, data, bytes, static_cast<off_t>(offset));
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    bytes -= static_cast<std::size_t>(written);
-    offset += static_cast<std::size_t>(written);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -83,7 +71,7 @@ void RangeFetcher::run() {
 // One range, until it reaches the end, the download catches up with it, the
 // stream reads elsewhere or the track is done with. Returns where it ended.
 std::size_t RangeFetcher::fetch_from(std::size_t from) {
-  const int fd = ::open(partial_file_.c_str(), O_WRONLY | O_CLOEXEC);
+  const int fd = open_for_writing(partial_file_);
   if (fd < 0)
     throw std::system_error(errno, std::generic_category(), "cannot write " + partial_file_.string());
   net::TransferLimits limits = limits_;

@@ -120,4 +120,48 @@ std::ptrdiff_t read_at(int descriptor, void* buffer, std::size_t size, std::uint
 #endif
 }
 
+int open_for_writing(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return descriptor_of(CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr),
+                       _O_WRONLY | _O_BINARY);
+#else
+  return ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+#endif
+}
+
+bool write_at(int descriptor, const void* data, std::size_t size, std::uint64_t offset) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+#ifdef _WIN32
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    if (handle == INVALID_HANDLE_VALUE) {
+      errno = EBADF;
+      return false;
+    }
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const DWORD wanted = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes, wanted, &written, &at)) {
+      errno = errno_of(GetLastError());
+      return false;
+    }
+#else
+    const ssize_t written = ::pwrite(descriptor, bytes, size, static_cast<off_t>(offset));
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return false;
+#endif
+    if (written == 0) {
+      errno = EIO;
+      return false;
+    }
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+    offset += static_cast<std::uint64_t>(written);
+  }
+  return true;
+}
+
 }  // namespace velmo

@@ -31,4 +31,13 @@ int open_for_reading(const std::filesystem::path& path);
 // or -1 with errno set.
 std::ptrdiff_t read_at(int descriptor, void* buffer, std::size_t size, std::uint64_t offset);
 
+// A write-only descriptor of its own for an existing file, not handed to
+// child processes, that leaves its length and contents as they are; -1 with
+// errno set on failure. Others may go on reading, writing and renaming it.
+int open_for_writing(const std::filesystem::path& path);
+
+// Writes all `size` bytes at `offset` of a descriptor from open_for_writing,
+// whatever its position. False with errno set on failure.
+bool write_at(int descriptor, const void* data, std::size_t size, std::uint64_t offset);
+
 }  // namespace velmo
