@@ -10,6 +10,8 @@ packages=(
   clang libclang-rt-dev
   fonts-wqy-microhei
   xvfb xauth libx11-dev
+  # Screen readers' view of the window, read over AT-SPI in the tests.
+  python3-pyatspi at-spi2-core
   # The desktop files' checks and the Debian package.
   desktop-file-utils appstream dpkg-dev file x11-utils dbus-daemon libglib2.0-bin python3-gi lintian
   # The MPRIS tests drive the player as the desktop does.

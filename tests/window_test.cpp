@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 
 #include "player_fixture.h"
@@ -101,18 +102,26 @@ TEST_F(WindowTest, EntrySnapshotIsTheTextUnchanged) {
   }
 }
 
-TEST_F(WindowTest, ScreenReadersGetTheVisibleTexts) {
+// The glyphs on the buttons read as "vertical line vertical line": a screen
+// reader gets what a press does instead, the toggle's following its text.
+TEST_F(WindowTest, ScreenReadersGetWhatEachControlDoes) {
+  const auto name_of = [](QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible != nullptr ? accessible->text(QAccessible::Name) : QString("(none)");
+  };
   const std::pair<QWidget*, QString> controls[] = {
-      {state.widgets.label, "输入歌名或歌手"},  {state.widgets.entry, "输入歌名或歌手"},
-      {state.widgets.bottonSearch, "搜索"},     {state.widgets.bottonPlay, "▶"},
-      {state.widgets.bottonUp, "|◀"},           {state.widgets.bottonDown, "▶|"},
-      {state.widgets.bottonDownload, "下  载"},
+      {state.widgets.label, "输入歌名或歌手"}, {state.widgets.entry, "输入歌名或歌手"},
+      {state.widgets.bottonSearch, "搜索"},    {state.widgets.bottonPlay, "播放"},
+      {state.widgets.bottonUp, "上一首"},      {state.widgets.bottonDown, "下一首"},
+      {state.widgets.bottonDownload, "下载"},  {state.widgets.position_bar, "播放进度"},
   };
   for (const auto& [widget, name] : controls) {
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-    ASSERT_NE(accessible, nullptr);
-    EXPECT_EQ(accessible->text(QAccessible::Name), name) << widget->objectName().toStdString();
+    EXPECT_EQ(name_of(widget), name) << widget->objectName().toStdString();
   }
+  set_pause_resume(state, kPlaying);
+  EXPECT_EQ(name_of(state.widgets.bottonPlay), "暂停");
+  set_pause_resume(state, kPaused);
+  EXPECT_EQ(name_of(state.widgets.bottonPlay), "播放");
 }
 
 TEST_F(WindowTest, EveryCommandEndsByTellingWhoFollowsThePlayer) {

@@ -36,7 +36,11 @@ void get_input(AppState& state) { state.user_input = state.widgets.entry->text()
 
 QString pause_resume(const AppState& state) { return state.widgets.bottonPlay->text(); }
 
-void set_pause_resume(AppState& state, const QString& text) { state.widgets.bottonPlay->setText(text); }
+void set_pause_resume(AppState& state, const QString& text) {
+  state.widgets.bottonPlay->setText(text);
+  // A screen reader reads what a press does, not the glyph.
+  state.widgets.bottonPlay->setAccessibleName(text == kPlaying ? "暂停" : "播放");
+}
 
 QString now_song(const AppState& state) { return state.widgets.text_now_song->text(); }
 

@@ -71,9 +71,14 @@ void follow_position(AppState& state) {
   const std::optional<microseconds> length = track_length(state);
   const std::optional<microseconds> place =
       length ? std::optional(std::min(player::position(), *length)) : std::nullopt;
-  w.elapsed_time->setText(clock_text(place));
+  const QString elapsed = clock_text(place);
   const QString total = clock_text(length);
   const bool length_changed = total != w.total_time->text();
+  if (length_changed || elapsed != w.elapsed_time->text()) {
+    // Read out as time, not as the bar's milliseconds.
+    w.position_bar->setAccessibleDescription(elapsed + " / " + total);
+  }
+  w.elapsed_time->setText(elapsed);
   w.total_time->setText(total);
   w.position_bar->setEnabled(length.has_value());
   if (!w.position_bar->isSliderDown()) {  // the user's drag wins until released

@@ -112,6 +112,48 @@ void connect_position_bar(AppState& state) {
   });
 }
 
+void on_key(AppState& state, QWidget* where, const QKeySequence& keys, void (*handler)(AppState&)) {
+  QObject::connect(new QShortcut(keys, where), &QShortcut::activated, where, command(state, handler));
+}
+
+void focus_entry(AppState& state) {
+  state.widgets.entry->setFocus(Qt::ShortcutFocusReason);
+  state.widgets.entry->selectAll();
+}
+
+// The entry takes Space, ←, → and Ctrl+←/→ for itself (Qt lets a line
+// edit override shortcuts), so those act only from the list, a button or the
+// bar; a focused button still answers Return.
+void connect_keys(AppState& state) {
+  Widgets& w = state.widgets;
+  QWidget* root = w.root.get();
+  on_key(state, root, Qt::Key_Space, play);
+  on_key(state, root, Qt::CTRL | Qt::Key_Left, up_song);
+  on_key(state, root, Qt::CTRL | Qt::Key_Right, down_song);
+  on_key(state, root, Qt::Key_Left, seek_back);
+  on_key(state, root, Qt::Key_Right, seek_forward);
+  for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::CTRL | Qt::Key_L)}) {
+    QObject::connect(new QShortcut(keys, root), &QShortcut::activated, root,
+                     [&state] { focus_entry(state); });
+  }
+  // Return on a row plays it, as a double-click does.
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    auto* on_row = new QShortcut(key, w.text);
+    on_row->setContext(Qt::WidgetShortcut);
+    QObject::connect(on_row, &QShortcut::activated, root, command(state, click_1));
+  }
+  for (QPushButton* button : root->findChildren<QPushButton*>()) button->setAutoDefault(true);
+}
+
+// Tab goes round the window as it reads: the entry and its button, the row of
+// buttons, the list, then the band below it.
+void set_tab_order(AppState& state) {
+  Widgets& w = state.widgets;
+  QWidget* const order[] = {w.entry,      w.bottonSearch, w.bottonDownload, w.bottonUp,
+                            w.bottonPlay, w.bottonDown,   w.text,           w.position_bar};
+  for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
 }  // namespace
 
 void build_window(AppState& state) {
@@ -137,15 +179,19 @@ void build_window(AppState& state) {
 
   w.bottonSearch = add_button(root, "bottonSearch", "搜索", 15);
   w.bottonSearch->setGeometry(380, 8, 70, 33);
+  w.bottonSearch->setAccessibleName("搜索");
 
   w.bottonPlay = add_button(root, "bottonPlay", "▶", 15);
   w.bottonPlay->setGeometry(351, 58, 35, 30);
+  w.bottonPlay->setAccessibleName("播放");  // follows the text (set_pause_resume)
 
   w.bottonUp = add_button(root, "bottonUp", "|◀", 15);
   w.bottonUp->setGeometry(306, 58, 35, 30);
+  w.bottonUp->setAccessibleName("上一首");
 
   w.bottonDown = add_button(root, "bottonDown", "▶|", 15);
   w.bottonDown->setGeometry(396, 58, 35, 30);
+  w.bottonDown->setAccessibleName("下一首");
 
   w.text_now_song = add_label(root, "text_now_song", "", 8);
   QPalette red = w.text_now_song->palette();
@@ -157,6 +203,7 @@ void build_window(AppState& state) {
   w.bottonDownload = add_button(root, "bottonDownload", "下  载", 15);
   w.bottonDownload->move(30, 58);
   w.bottonDownload->adjustSize();
+  w.bottonDownload->setAccessibleName("下载");  // its text is spaced out for the eye
 
   w.text = add_control<QListWidget>(root, "text", 15);
   w.text->setGeometry(30, 100, 400, 300);
@@ -182,11 +229,8 @@ void build_window(AppState& state) {
                    });
   connect_position_bar(state);
   QObject::connect(w.position_timer, &QTimer::timeout, root, [&state] { follow_position(state); });
-  // The entry takes ← and → for itself (Qt lets a line edit override
-  // shortcuts), so these seek only from the list, a button or the bar.
-  QObject::connect(new QShortcut(Qt::Key_Left, root), &QShortcut::activated, root, command(state, seek_back));
-  QObject::connect(new QShortcut(Qt::Key_Right, root), &QShortcut::activated, root,
-                   command(state, seek_forward));
+  connect_keys(state);
+  set_tab_order(state);
 }
 
 }  // namespace velmo

@@ -1,0 +1,84 @@
+// The window as a screen reader meets it: the real player under a headless X
+// server, read and driven over AT-SPI as Orca would.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "child_process.h"
+#include "headless_x_server.h"
+#include "player_environment.h"
+#include "polling.h"
+#include "session_bus.h"
+#include "standin.h"
+
+namespace velmo::testing_support {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Control {
+  std::string role;
+  std::string name;
+  std::string description;
+};
+
+std::vector<Control> controls_in(const std::string& dump) {
+  std::vector<Control> controls;
+  std::istringstream lines(dump);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t first = line.find('\t');
+    const std::size_t second = line.find('\t', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    controls.push_back(
+        {line.substr(0, first), line.substr(first + 1, second - first - 1), line.substr(second + 1)});
+  }
+  return controls;
+}
+
+bool has(const std::vector<Control>& controls, const std::string& role, const std::string& name) {
+  for (const Control& control : controls) {
+    if (control.role == role && control.name == name) return true;
+  }
+  return false;
+}
+
+TEST(AccessibilityTest, EveryControlHasANameAndAPressThroughTheReaderWorks) {
+  TempFolder home;
+  standin::StandIn service;
+  std::filesystem::create_directories(home / "x");
+  std::filesystem::create_directories(home / "player");
+  const HeadlessXServer x_server(home / "x");
+  const SessionBus bus(home / "bus");
+  auto environment = player_environment(home, service.host());
+  environment["QT_QPA_PLATFORM"] = "xcb";
+  environment["DISPLAY"] = x_server.display();
+  environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+  environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+  ChildProcess player(VELMO_PLAYER_PATH, environment, home / "player");
+
+  // Types a singer into the entry and presses 搜索, both through the reader.
+  // Debian's own Python, where python3-pyatspi is.
+  const std::string reader = "DISPLAY=" + x_server.display() + " /usr/bin/python3 " VELMO_ATSPI_READER " " +
+                             std::to_string(player.pid()) + " ";
+  const std::string dump = bus.run(reader + "type 输入歌名或歌手 周杰伦 press 搜索 rows 30 dump 2>&1");
+  const std::vector<Control> controls = controls_in(dump);
+  ASSERT_FALSE(controls.empty()) << dump << player.standard_error();
+
+  for (const char* button : {"上一首", "播放", "下一首", "下载", "搜索"}) {
+    EXPECT_TRUE(has(controls, "push button", button)) << button << "\n" << dump;
+  }
+  EXPECT_TRUE(has(controls, "text", "输入歌名或歌手")) << dump;
+  EXPECT_TRUE(has(controls, "slider", "播放进度")) << dump;
+  const auto& first = standin::default_catalogue()[0];
+  EXPECT_TRUE(has(controls, "list item", "歌曲:" + first.name + "  歌手:" + first.artist))
+      << "rows read as their text\n"
+      << dump;
+  for (const Control& control : controls) {
+    if (control.role == "push button" || control.role == "slider" || control.role == "text") {
+      EXPECT_FALSE(control.name.empty()) << control.role << " without a name\n" << dump;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmo::testing_support
