@@ -1,5 +1,7 @@
 #include "app/app_state.h"
 
+#include "app/gui_thread.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,7 +15,9 @@ Widgets::Widgets(Widgets&&) noexcept = default;
 Widgets& Widgets::operator=(Widgets&&) noexcept = default;
 
 AppState::AppState(ServiceClient service_client, Folders player_folders)
-    : client(std::move(service_client)), folders(std::move(player_folders)) {}
+    : client(std::move(service_client)), folders(std::move(player_folders)) {
+  open_gui_thread_mailbox();  // workers tell of their tracks through it
+}
 
 ServiceClient client_for_request(const AppState& state) {
   ServiceClient client = state.client;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/gui_thread.h"
 #include "app/mpris_player.h"
 #include "app/mpris_properties.h"
 #include "app/mpris_root.h"
@@ -90,12 +91,9 @@ void offer_mpris(AppState& state) {
   // The sound changes on other threads; the state is read on the GUI thread,
   // for as long as the state that owns the announcer lives.
   player::on_sound_change([weak = std::weak_ptr(announcer)] {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [weak] {
-          if (const auto announcer = weak.lock()) announcer->announce();
-        },
-        Qt::QueuedConnection);
+    post_to_gui_thread([weak] {
+      if (const auto announcer = weak.lock()) announcer->announce();
+    });
   });
 }
 

@@ -1,11 +1,11 @@
 #include "app/playback_handlers.h"
 
-#include <QCoreApplication>
 #include <QListWidget>
 #include <memory>
 
 #include "app/diagnostics.h"
 #include "app/display_text.h"
+#include "app/gui_thread.h"
 #include "app/handler_guard.h"
 #include "app/wait.h"
 #include "playback/player.h"
@@ -56,12 +56,9 @@ void start_current_track(AppState& state) {
         report_failure(sink, "playback worker failed", why);
         // From the worker's (or the audio) thread to the GUI thread, where
         // the state lives and dies.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [owner, track] {
-              if (const std::shared_ptr<AppState*> state = owner.lock()) track_stopped(**state, track);
-            },
-            Qt::QueuedConnection);
+        post_to_gui_thread([owner, track] {
+          if (const std::shared_ptr<AppState*> state = owner.lock()) track_stopped(**state, track);
+        });
       },
       state.client.download_limits);
 }

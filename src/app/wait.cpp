@@ -6,7 +6,6 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QObject>
-#include <QSocketNotifier>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -14,16 +13,9 @@
 #include <mutex>
 #include <thread>
 
+#include "app/gui_thread.h"
 #include "app/process.h"
 #include "support/thread_name.h"
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
-#endif
 
 namespace velmo {
 
@@ -88,68 +80,6 @@ class BusyFlag {
   AppState& state_;
 };
 
-// A helper thread's one message to the GUI thread: "done". On Unix the
-// helper writes a byte into a pipe that the GUI thread's event loop watches,
-// and touches nothing of Qt: ThreadSanitizer follows a hand-over through a
-// pipe, not one through Qt's own cross-thread calls (Qt is not built for
-// it). A message sent before the event loop runs waits in the pipe.
-class HelperDone {
- public:
-  // On the GUI thread. `on_done` runs there, from its event loop, once
-  // notify() has been called. Throws std::system_error.
-  explicit HelperDone(std::function<void()> on_done);
-  ~HelperDone();
-  HelperDone(const HelperDone&) = delete;
-  HelperDone& operator=(const HelperDone&) = delete;
-
-  void notify();  // from any thread, once
-
- private:
-  std::function<void()> on_done_;
-#ifdef _WIN32
-  QObject receiver_;
-#else
-  int pipe_[2] = {-1, -1};
-  std::unique_ptr<QSocketNotifier> watch_;
-#endif
-};
-
-#ifdef _WIN32
-
-HelperDone::HelperDone(std::function<void()> on_done) : on_done_(std::move(on_done)) {}
-
-HelperDone::~HelperDone() = default;
-
-void HelperDone::notify() { QMetaObject::invokeMethod(&receiver_, on_done_, Qt::QueuedConnection); }
-
-#else
-
-HelperDone::HelperDone(std::function<void()> on_done) : on_done_(std::move(on_done)) {
-  if (pipe2(pipe_, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "no pipe");
-  watch_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
-  QObject::connect(watch_.get(), &QSocketNotifier::activated, [this] {
-    char byte = 0;
-    const ssize_t got = read(pipe_[0], &byte, 1);
-    static_cast<void>(got);  // one byte or none: the news is that the pipe woke the loop
-    watch_->setEnabled(false);
-    on_done_();
-  });
-}
-
-HelperDone::~HelperDone() {
-  watch_.reset();
-  close(pipe_[0]);
-  close(pipe_[1]);
-}
-
-void HelperDone::notify() {
-  const char byte = 1;
-  while (write(pipe_[1], &byte, 1) < 0 && errno == EINTR) {
-  }
-}
-
-#endif
-
 // The thread that runs what handlers wait for: one, made with the first wait
 // and kept. Making a thread waits for any library that another thread is
 // loading at that moment (SDL_mixer, say, while the output opens), which
@@ -203,16 +133,16 @@ void run_and_wait(AppState& state, std::function<void()> task) {
   const UserActionsDropped dropped;
   QEventLoop loop;
   bool ended = false;  // the helper's news has reached the GUI thread
-  HelperDone done([&loop, &ended] {
-    ended = true;
-    loop.quit();
-  });
   // The task is destroyed on the helper before the news goes out: nothing
-  // of it is left running once the wait is over.
-  helper().run([task = std::move(task), &done]() mutable {
+  // of it is left running once the wait is over. The news reaches this
+  // loop, or a nested one (a box), from the GUI thread's event loop.
+  helper().run([task = std::move(task), &loop, &ended]() mutable {
     task();
     task = nullptr;
-    done.notify();
+    post_to_gui_thread([&loop, &ended] {
+      ended = true;
+      loop.quit();
+    });
   });
   const int status = loop.exec();
   if (!ended) {
