@@ -11,7 +11,6 @@
 #include "app/mpris_player.h"
 #include "app/mpris_properties.h"
 #include "app/mpris_root.h"
-#include "playback/player.h"
 
 namespace velmo {
 
@@ -87,16 +86,8 @@ void offer_mpris(AppState& state) {
   state.on_length_change = [announcer] { announcer->announce(); };
   // The interface lives as long as the window that owns its host.
   state.on_seeked = [player_interface] { player_interface->announce_seek(); };
-  // The sound changes on other threads; the state is read on the GUI thread,
-  // for as long as the state that owns the announcer lives.
-  player::on_sound_change([weak = std::weak_ptr(announcer)] {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [weak] {
-          if (const auto announcer = weak.lock()) announcer->announce();
-        },
-        Qt::QueuedConnection);
-  });
+  // A change of the sound reaches the bus through on_change, as the window
+  // follows it (app/window.cpp).
 }
 
 }  // namespace velmo

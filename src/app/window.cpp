@@ -1,5 +1,6 @@
 #include "app/window.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,11 +16,13 @@
 
 #include "app/cursor_rest.h"
 #include "app/handler_guard.h"
+#include "app/play_order.h"
 #include "app/playback_handlers.h"
 #include "app/position.h"
 #include "app/save.h"
 #include "app/search.h"
 #include "app/transport.h"
+#include "playback/player.h"
 
 namespace velmo {
 
@@ -91,6 +94,25 @@ void add_position_band(AppState& state) {
 
   w.position_timer = new QTimer(root);
   w.position_timer->setInterval(200);
+
+  w.play_order = add_control<QPushButton>(root, "play_order", kPoints);
+  w.play_order->setGeometry(276, kTop, 56, kHeight);
+  w.play_order->setFlat(true);
+  show_play_order(state);
+}
+
+// The sound changes on other threads (a track starts or reaches its end):
+// the window, the play order and the desktop's media controls follow on the
+// GUI thread, for as long as the state lives.
+void follow_sound(AppState& state) {
+  player::on_sound_change([owner = std::weak_ptr(state.self)] {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [owner] {
+          if (const std::shared_ptr<AppState*> state = owner.lock()) enter(**state, [] {});
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 // The bar seeks when its knob is let go, and at once for a click beside
@@ -180,6 +202,7 @@ void build_window(AppState& state) {
                    [left_double_click = command(state, click_1)] {
                      if (QGuiApplication::mouseButtons() & Qt::LeftButton) left_double_click();
                    });
+  QObject::connect(w.play_order, &QPushButton::clicked, root, command(state, cycle_play_order));
   connect_position_bar(state);
   QObject::connect(w.position_timer, &QTimer::timeout, root, [&state] { follow_position(state); });
   // The entry takes ← and → for itself (Qt lets a line edit override
@@ -187,6 +210,7 @@ void build_window(AppState& state) {
   QObject::connect(new QShortcut(Qt::Key_Left, root), &QShortcut::activated, root, command(state, seek_back));
   QObject::connect(new QShortcut(Qt::Key_Right, root), &QShortcut::activated, root,
                    command(state, seek_forward));
+  follow_sound(state);
 }
 
 }  // namespace velmo
