@@ -82,8 +82,8 @@ bool MprisPlayer::shuffle() const { return shuffles(state_.play_order.order); }
 // came before it.
 void MprisPlayer::set_loop_status(const QString& status) {
   later([this, status] {
-    if (const auto order = order_for_loop_status(state_.play_order.order, status))
-      set_play_order(state_, *order);
+    const std::optional<PlayOrder> order = order_for_loop_status(state_.play_order.order, status);
+    if (order) set_play_order(state_, *order);
   });
 }
 

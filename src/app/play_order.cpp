@@ -16,7 +16,7 @@ namespace velmo {
 
 namespace {
 
-// The control's order, each with its text.
+// The orders in the turn the control takes them.
 constexpr std::array kOrders = {PlayOrder::once, PlayOrder::in_turn, PlayOrder::loop_list,
                                 PlayOrder::repeat_track, PlayOrder::shuffle};
 
