@@ -1,7 +1,7 @@
 // sound_gap: reads raw signed 16-bit little-endian stereo samples at 44100 Hz
 // from FILE, a FIFO that an audio output writes into, and prints the silence
 // between the first track and the next, in ms: from the last sample of
-// magnitude 64 or more before a silence of at least 50 ms to the first such
+// magnitude 64 or more before a silence of at least 5 ms to the first such
 // sample after it. Counted in samples, so it is what a listener hears,
 // whatever the reader's timing. It then drains FILE until the writer closes
 // it: an output writing into a full FIFO would stall. Exits 1 when the
@@ -21,7 +21,7 @@ namespace {
 constexpr int kAudible = 64;
 constexpr long long kRate = 44100;
 // A tone crosses zero for a sample or two; a track ends for longer.
-constexpr long long kEndingSilence = kRate / 20;
+constexpr long long kEndingSilence = kRate / 200;
 
 }  // namespace
 
