@@ -241,7 +241,9 @@ gap_run() {
   mkfifo "$fifo"
   "$bin/sound_gap" "$fifo" >"$work/gap.out" &
   reader_pid=$!
+  # Each buffer of sound reaches the reader as it is written (see bench/unbuffered_output.cpp).
   VELMO_SERVICE_HOST=$host SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$fifo \
+    LD_PRELOAD="$unbuffered_output" VELMO_UNBUFFERED_FILE="$fifo" \
     "$@" "$bin/velmo-bench-probe" gap >/dev/null 2>"$work/run.err" &
   runner_pid=$!
   wait_for "$work/gap.out" . 30 || fail "player: no second track within 30 s"

@@ -114,9 +114,11 @@ TEST_F(MprisPropertiesTest, ChangingPropertiesByTheirBusNames) {
   search("周杰伦");
   double_click_row(0);
   const QVariantMap properties = changing_player_properties(state);
-  EXPECT_EQ(properties.keys(),
-            QStringList({"CanGoNext", "CanGoPrevious", "CanPlay", "CanSeek", "Metadata", "PlaybackStatus"}));
+  EXPECT_EQ(properties.keys(), QStringList({"CanGoNext", "CanGoPrevious", "CanPlay", "CanSeek", "LoopStatus",
+                                            "Metadata", "PlaybackStatus", "Shuffle"}));
   EXPECT_TRUE(properties["CanPlay"].toBool()) << "a track has been chosen";
+  EXPECT_EQ(properties["LoopStatus"].toString(), "None") << "played once, as by default";
+  EXPECT_FALSE(properties["Shuffle"].toBool());
   EXPECT_EQ(properties["Metadata"].toMap(), track_metadata(state));
   EXPECT_TRUE(properties["CanGoNext"].toBool());
   EXPECT_FALSE(properties["CanGoPrevious"].toBool());

@@ -116,6 +116,10 @@ struct AppState {
   // length as shown changes; empty when no one listens.
   std::function<void()> on_seeked;
   std::function<void()> on_length_change;
+  // Called when the sound has changed by itself (a track started or ended),
+  // once the window and the play order have followed; empty when no one
+  // listens.
+  std::function<void()> on_sound_change;
 };
 
 // A copy of the service client for a helper thread: what the service layer

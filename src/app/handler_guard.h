@@ -8,8 +8,8 @@
 //    play order go on from a track that has ended (app/play_order.h), has
 //    the position band follow the player (app/position.h) and calls
 //    `state.on_change`, so that the desktop's media controls follow
-//    whatever the handler changed. A change of the sound is an entry point
-//    with nothing to do but these (app/window.cpp).
+//    whatever the handler changed. A change of the sound is followed
+//    the same way, but tells `state.on_sound_change` (app/window.cpp).
 // 2. A handler runs its body through `guarded`: a failure ends the body at
 //    that point, is reported on stderr in one line, and the event loop goes
 //    on; what the body did before the failure stays done.

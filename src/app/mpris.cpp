@@ -86,8 +86,7 @@ void offer_mpris(AppState& state) {
   state.on_length_change = [announcer] { announcer->announce(); };
   // The interface lives as long as the window that owns its host.
   state.on_seeked = [player_interface] { player_interface->announce_seek(); };
-  // A change of the sound reaches the bus through on_change, as the window
-  // follows it (app/window.cpp).
+  state.on_sound_change = [announcer] { announcer->announce(); };
 }
 
 }  // namespace velmo

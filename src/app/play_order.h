@@ -49,8 +49,8 @@ std::optional<int> row_played_before(const AppState& state);
 // the history. Does nothing without one. Throws as play_num does.
 void step_back_through_history(AppState& state);
 
-// Called after every handler (app/handler_guard.h), so also whenever the
-// sound changes: once the track chosen last has played to its end, plays
+// Called after every handler (app/handler_guard.h) and whenever the sound
+// changes (app/window.cpp): once the track chosen last has played to its end, plays
 // what the order puts next, as ▶| does. A failure moves on at most once
 // more, then stops with one line on stderr. Waits for a handler that is
 // waiting: its own end calls this again.

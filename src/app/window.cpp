@@ -102,14 +102,19 @@ void add_position_band(AppState& state) {
 }
 
 // The sound changes on other threads (a track starts or reaches its end):
-// the window, the play order and the desktop's media controls follow on the
+// the play order, the band and the desktop's media controls follow on the
 // GUI thread, for as long as the state lives.
 void follow_sound(AppState& state) {
   player::on_sound_change([owner = std::weak_ptr(state.self)] {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [owner] {
-          if (const std::shared_ptr<AppState*> state = owner.lock()) enter(**state, [] {});
+          const std::shared_ptr<AppState*> alive = owner.lock();
+          if (!alive) return;
+          AppState& state = **alive;
+          go_on_at_end(state);
+          follow_position(state);
+          if (state.on_sound_change) state.on_sound_change();
         },
         Qt::QueuedConnection);
   });
