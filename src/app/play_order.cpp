@@ -5,7 +5,6 @@
 #include <array>
 #include <exception>
 #include <stdexcept>
-#include <utility>
 
 #include "app/handler_guard.h"
 #include "app/playback_handlers.h"
