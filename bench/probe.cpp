@@ -9,6 +9,10 @@
 //       save_stall_ms MS     with "save": once no worker is left, the save button's
 //                            handler saves the track; its longest stall
 //     then idles until killed.
+//   velmo-bench-probe gap            for the gap between tracks: plays on in turn
+//     ("顺序播放"), searches for 周杰伦 and double-clicks the first of its
+//     four-second tracks half a second after the rows show, then idles until
+//     killed while the next row follows by itself.
 #include <QApplication>
 #include <QListWidget>
 #include <QTimer>
@@ -18,6 +22,7 @@
 #include <ctime>
 #include <string>
 
+#include "app/play_order.h"
 #include "app/save.h"
 #include "app/startup.h"
 #include "playback/player.h"
@@ -71,6 +76,12 @@ void link_run(velmo::AppState& state, bool save) {
                 });
 }
 
+void gap_run(velmo::AppState& state) {
+  velmo::set_play_order(state, velmo::PlayOrder::in_turn);
+  velmo::testing_support::search_for(state, "周杰伦");
+  QTimer::singleShot(kReadingTime, [&state] { velmo::testing_support::double_click_row_0(state); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,6 +93,10 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, [&state, mode, option, seconds] {
       if (mode == "links") {
         link_run(state, option == "save");
+        return;
+      }
+      if (mode == "gap") {
+        gap_run(state);
         return;
       }
       if (mode == "play") {

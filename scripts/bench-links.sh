@@ -5,7 +5,9 @@
 # for the rate on either side. Beside the player: mpv streaming the same MP3
 # address, and the limit of two round trips plus the first 4 KB at the link
 # rate. $VELMO_BENCH_LINK_RUNS runs per link (default 5), player and mpv in
-# turn; writes the table into docs/performance.md. Needs root (namespaces).
+# turn; writes the table into docs/performance.md. Also the silence between
+# two tracks when the player goes on by itself, on loopback and on the link
+# marked below; `--gap` measures only that. Needs root (namespaces).
 set -euo pipefail
 # Network namespaces and TUN devices need root.
 if [ "$(id -u)" -ne 0 ]; then
@@ -17,10 +19,17 @@ runs=${VELMO_BENCH_LINK_RUNS:-5}
 # the one marked.
 links=("50 8" "150 2" "20 100")
 stall_link="150 2"
+# The link the gap between tracks is measured on, besides loopback.
+gap_link="150 2"
+gap_only=
+if [ "${1:-}" = "--gap" ]; then
+  links=("$gap_link")
+  gap_only=yes
+fi
 
 scripts/install-deps.sh --bench
 VELMO_BUILD_DIR=build-bench VELMO_BUILD_TYPE=Release VELMO_CMAKE_ARGS=-DVELMO_BENCH=ON \
-  scripts/build.sh velmo-bench-probe velmo-standin delay_line first_sound unbuffered_output
+  scripts/build.sh velmo-bench-probe velmo-standin delay_line first_sound sound_gap unbuffered_output
 bin=$PWD/build-bench/bin
 unbuffered_output=$(find "$PWD/build-bench" -name libunbuffered_output.so -print -quit)
 work=$(mktemp -d)
@@ -221,6 +230,66 @@ sound_run() {
   awk -v a="$start" -v b="$sound" 'BEGIN { printf "%.0f\n", (b - a) / 1e6 }' | tee -a "$results.$who"
 }
 
+# One run of going on by itself: the player plays row 0 of a search for
+# 周杰伦 (a four-second tone) in turn, and row 1 follows. Appends the silence
+# between them, in ms, to FILE. The service is at HOST; the rest of the
+# arguments, if any, is the prefix that runs the player in its namespace.
+gap_run() {
+  local out=$1 host=$2 fifo=$work/sound.fifo runner_pid
+  shift 2
+  rm -f "$fifo" "$work/gap.out" "$work/run.err"
+  mkfifo "$fifo"
+  "$bin/sound_gap" "$fifo" >"$work/gap.out" &
+  reader_pid=$!
+  # Each buffer of sound reaches the reader as it is written (see bench/unbuffered_output.cpp).
+  VELMO_SERVICE_HOST=$host SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$fifo \
+    LD_PRELOAD="$unbuffered_output" VELMO_UNBUFFERED_FILE="$fifo" \
+    "$@" "$bin/velmo-bench-probe" gap >/dev/null 2>"$work/run.err" &
+  runner_pid=$!
+  wait_for "$work/gap.out" . 30 || fail "player: no second track within 30 s"
+  kill -KILL "$runner_pid" 2>/dev/null || true
+  wait "$runner_pid" 2>/dev/null || true
+  wait "$reader_pid" 2>/dev/null || true
+  reader_pid=
+  tee -a "$out" <"$work/gap.out"
+}
+
+# The gap's limit: the look-up and the first 4 KB of the MP3, on a connection
+# already open, as curl from the player's side takes them.
+gap_limit_measured() {
+  local look_up=$1 mp3=$2
+  shift 2
+  for _ in 1 2 3 4 5; do
+    "$@" curl -sf -o /dev/null -w '%{time_total}\n' "$look_up" --next -sf -r 0-4095 -o /dev/null \
+      -w '%{time_total}\n' "$mp3" | awk '{ s += $1 } END { printf "%.2f\n", s * 1000 }'
+  done | median
+}
+
+gap_rows=()
+# Appends the table row of the gaps in FILE against LIMIT for link NAME.
+gap_row() {
+  local name=$1 limit=$2 file=$3 gap
+  gap=$(median <"$file")
+  gap_rows+=("$(printf '| %s | %s | %s | %s | %s |' "$name" "$limit" "$(spread "$file" 1)" \
+    "$(awk -v a="$gap" -v b="$limit" 'BEGIN { printf "%.2f×", a / b }')" \
+    "$(awk -v a="$gap" -v b="$limit" 'BEGIN { print (a <= 1.6 * b) ? "yes" : "NO" }')")")
+}
+
+echo "gap between tracks on loopback"
+"$bin/velmo-standin" >"$work/loopback.out" 2>&1 &
+loopback_pid=$!
+wait_for "$work/loopback.out" 'listening on' 5 || fail "the stand-in did not start"
+loopback_host=$(sed -n 's/.*listening on //p' "$work/loopback.out")
+: >"$work/gap-loopback"
+for _ in $(seq "$runs"); do
+  echo -n "  gap ms: "; gap_run "$work/gap-loopback" "$loopback_host"
+done
+# Row 1 of the search, the track that follows (228908 is row 0).
+loopback_limit=$(gap_limit_measured "http://$loopback_host/url?rid=440616" "http://$loopback_host/mp3/440616.mp3")
+kill "$loopback_pid"
+wait "$loopback_pid" 2>/dev/null || true
+gap_row loopback "$loopback_limit" "$work/gap-loopback"
+
 checks=()
 rows=()
 stall_rows=()
@@ -236,6 +305,18 @@ for link in "${links[@]}"; do
   checks+=("$(check_link "$rtt" "$mbit")")
   echo "${checks[-1]}"
   results=$work/results-$rtt-$mbit
+  if [ "$link" = "$gap_link" ]; then
+    : >"$results.gap"
+    for _ in $(seq "$runs"); do
+      echo -n "  gap ms: "; gap_run "$results.gap" "$service_host" "${in_player[@]}"
+    done
+    gap_row "$rtt ms / $mbit Mbit/s" \
+      "$(awk -v rtt="$rtt" -v r="$mbit" 'BEGIN { printf "%.1f", 2 * rtt + 4096 * 8 / (r * 1e6) * 1000 }')" "$results.gap"
+    if [ -n "$gap_only" ]; then
+      link_down
+      continue
+    fi
+  fi
   : >"$results.player"; : >"$results.mpv"; : >"$results.search"; : >"$results.save"
   save=
   [ "$link" = "$stall_link" ] && save=save
@@ -270,6 +351,34 @@ for link in "${links[@]}"; do
   fi
 done
 
+gap_block=$(
+  echo "The silence between two tracks when the player goes on by itself (\"顺序播放\"), ms, median (min–max) of $runs runs:"
+  echo
+  echo "| link | limit | gap | gap ÷ limit (≤ 1.6×) | met |"
+  echo "|---|---|---|---|---|"
+  for row in "${gap_rows[@]}"; do echo "$row"; done
+)
+echo "$gap_block"
+# Writes BLOCK between the markers NAME:begin and NAME:end of docs/performance.md.
+write_block() {
+  python3 - "$1" "$2" "$(date -u +%Y-%m-%d)" "$(cut -d' ' -f1 /proc/loadavg)" <<'PY'
+import re, sys
+name, block, day, load = sys.argv[1:]
+path = "docs/performance.md"
+text = open(path).read()
+block = f"<!-- {name}:begin -->\nMeasured on {day}, load average {load} on two cores at the end.\n\n{block}\n<!-- {name}:end -->"
+text, found = re.subn(rf"<!-- {name}:begin -->.*?<!-- {name}:end -->", lambda _: block, text, flags=re.S)
+if not found:
+    sys.exit(f"{path} has no {name}:begin and {name}:end markers")
+open(path, "w").write(text)
+PY
+}
+write_block gap "$gap_block"
+if [ -n "$gap_only" ]; then
+  echo "written to docs/performance.md"
+  exit 0
+fi
+
 read -r stall_rtt stall_mbit <<<"$stall_link"
 block=$(
   echo "Link checks, curl from the player's namespace:"
@@ -291,15 +400,5 @@ block=$(
 echo "$block"
 
 # Other work on the machine shows in the figures: the load goes with them.
-python3 - "$block" "$(date -u +%Y-%m-%d)" "$(cut -d' ' -f1 /proc/loadavg)" <<'PY'
-import re, sys
-block, day, load = sys.argv[1:]
-path = "docs/performance.md"
-text = open(path).read()
-block = f"<!-- links:begin -->\nMeasured on {day}, load average {load} on two cores at the end.\n\n{block}\n<!-- links:end -->"
-text, found = re.subn(r"<!-- links:begin -->.*?<!-- links:end -->", lambda _: block, text, flags=re.S)
-if not found:
-    sys.exit(f"{path} has no links:begin and links:end markers")
-open(path, "w").write(text)
-PY
+write_block links "$block"
 echo "written to docs/performance.md"

@@ -4,10 +4,13 @@
 # prints the table and writes it into docs/performance.md. Takes about 15
 # minutes: the playback figure alone plays for a minute per run. Then the
 # time to first sound and the GUI stalls over shaped links (a few minutes
-# more, as root); `scripts/bench.sh --links` measures only those.
+# more, as root), with the silence between two tracks when the player goes on
+# by itself; `scripts/bench.sh --links` measures only those, `--gap` only the
+# last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "${1:-}" = "--links" ] && exec scripts/bench-links.sh
+[ "${1:-}" = "--gap" ] && exec scripts/bench-links.sh --gap
 runs=${VELMO_BENCH_RUNS:-10}
 play_seconds=${VELMO_BENCH_PLAY_SECONDS:-60}
 idle_seconds=30

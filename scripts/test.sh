@@ -38,12 +38,12 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions=$suppressions/lsan.supp:print_suppressions=0 \
   ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 600
 
-echo "== ThreadSanitizer: workers, the audio lock, seeks and their ranges, the service transfers and their connections, handlers waiting, news to the GUI thread"
+echo "== ThreadSanitizer: workers, the audio lock, seeks and their ranges, the service transfers and their connections, handlers waiting, news to the GUI thread, going on by itself"
 VELMO_BUILD_DIR=build-tsan VELMO_CMAKE_ARGS="-DVELMO_SANITIZE=thread" \
   scripts/build.sh service_tests playback_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp \
   ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --timeout 600 \
-  -R '^(ServiceClientTest|ConnectionsTest|PlaybackTest|TransportTest|SaveTest|ResponsiveTest|Matrix/HostileServiceTest|StressTest|SoundStateTest|StreamingPlaybackTest|Mp3StreamTest|Outputs/Mp3StreamSeekTest|SeekTest|GuiThreadTest)'
+  -R '^(ServiceClientTest|ConnectionsTest|PlaybackTest|TransportTest|SaveTest|ResponsiveTest|Matrix/HostileServiceTest|StressTest|SoundStateTest|StreamingPlaybackTest|Mp3StreamTest|Outputs/Mp3StreamSeekTest|SeekTest|GuiThreadTest|PlayOrderTest)'
 
 echo "== fuzzing"
 scripts/fuzz.sh "${VELMO_FUZZ_SECONDS:-30}"

@@ -26,6 +26,34 @@ TEST(TrackObjectPath, KeepsOnlyWhatAPathElementMayHold) {
   for (const auto& c : cases) EXPECT_EQ(track_object_path(c.rid).path().toStdString(), c.path) << c.rid.text;
 }
 
+TEST(PlayOrderOnTheBus, LoopStatusAndShuffleReadAndWriteThePlayOrder) {
+  using enum PlayOrder;
+  const struct {
+    PlayOrder order;
+    const char* loop_status;
+    bool shuffles;
+    // After a write of LoopStatus None, Playlist, Track, and of Shuffle off.
+    PlayOrder none, playlist, track, shuffle_off;
+  } cases[] = {
+      {once, "None", false, once, loop_list, repeat_track, once},
+      {in_turn, "None", false, in_turn, loop_list, repeat_track, in_turn},
+      {loop_list, "Playlist", false, in_turn, loop_list, repeat_track, loop_list},
+      {repeat_track, "Track", false, in_turn, loop_list, repeat_track, repeat_track},
+      {shuffle, "Playlist", true, in_turn, shuffle, repeat_track, in_turn},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.order));
+    EXPECT_EQ(loop_status(c.order), c.loop_status);
+    EXPECT_EQ(shuffles(c.order), c.shuffles);
+    EXPECT_EQ(order_for_loop_status(c.order, "None"), c.none);
+    EXPECT_EQ(order_for_loop_status(c.order, "Playlist"), c.playlist);
+    EXPECT_EQ(order_for_loop_status(c.order, "Track"), c.track);
+    EXPECT_EQ(order_for_loop_status(c.order, "track"), std::nullopt) << "not a LoopStatus";
+    EXPECT_EQ(order_for_shuffle(c.order, false), c.shuffle_off);
+    EXPECT_EQ(order_for_shuffle(c.order, true), shuffle);
+  }
+}
+
 TEST_F(MprisPropertiesTest, MetadataIsTheLookedUpTrack) {
   EXPECT_TRUE(track_metadata(state).isEmpty()) << "before any track";
   search("周杰伦");
@@ -86,9 +114,11 @@ TEST_F(MprisPropertiesTest, ChangingPropertiesByTheirBusNames) {
   search("周杰伦");
   double_click_row(0);
   const QVariantMap properties = changing_player_properties(state);
-  EXPECT_EQ(properties.keys(),
-            QStringList({"CanGoNext", "CanGoPrevious", "CanPlay", "CanSeek", "Metadata", "PlaybackStatus"}));
+  EXPECT_EQ(properties.keys(), QStringList({"CanGoNext", "CanGoPrevious", "CanPlay", "CanSeek", "LoopStatus",
+                                            "Metadata", "PlaybackStatus", "Shuffle"}));
   EXPECT_TRUE(properties["CanPlay"].toBool()) << "a track has been chosen";
+  EXPECT_EQ(properties["LoopStatus"].toString(), "None") << "played once, as by default";
+  EXPECT_FALSE(properties["Shuffle"].toBool());
   EXPECT_EQ(properties["Metadata"].toMap(), track_metadata(state));
   EXPECT_TRUE(properties["CanGoNext"].toBool());
   EXPECT_FALSE(properties["CanGoPrevious"].toBool());

@@ -282,6 +282,65 @@ TEST_F(MprisTest, EveryChangeIsAnnouncedOnce) {
       << monitor->standard_output();
 }
 
+// The play order's text the play probe wrote last.
+std::string play_order_shown(const std::string& probe_output) {
+  const std::size_t line = probe_output.rfind("play_order ");
+  if (line == std::string::npos) return {};
+  return probe_output.substr(line + 11, probe_output.find('\n', line) - line - 11);
+}
+
+TEST_F(MprisTest, LoopAndShuffleSetThePlayOrderAreAnnouncedAndOutliveTheRun) {
+  const std::unique_ptr<ChildProcess> monitor = watch_bus();
+  ASSERT_TRUE(monitor);
+  start_playing_row_0();
+  EXPECT_EQ(bus.run("playerctl --player=Velmo loop"), "None");
+  EXPECT_EQ(bus.run("playerctl --player=Velmo shuffle"), "Off");
+  EXPECT_EQ(play_order_shown(player->standard_output()), "单曲播放");
+  // The last PropertiesChanged that tells of the play order.
+  const auto last_order_change = [&] {
+    const auto changes = announced_changes(monitor->standard_output());
+    for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
+      if (change->find("LoopStatus") != std::string::npos || change->find("Shuffle") != std::string::npos) {
+        return *change;
+      }
+    }
+    return std::string();
+  };
+  const struct {
+    const char* command;
+    const char* loop;
+    const char* shuffle;
+    const char* control;
+    std::vector<std::string> announced;  // what changed, as gdbus shows it
+  } steps[] = {
+      {"loop Track", "Track", "Off", "单曲循环", {"'LoopStatus': <'Track'>"}},
+      {"shuffle On", "Playlist", "On", "随机播放", {"'LoopStatus': <'Playlist'>", "'Shuffle': <true>"}},
+      {"shuffle Off", "None", "Off", "顺序播放", {"'LoopStatus': <'None'>", "'Shuffle': <false>"}},
+      {"loop Playlist", "Playlist", "Off", "列表循环", {"'LoopStatus': <'Playlist'>"}},
+      {"shuffle On", "Playlist", "On", "随机播放", {"'Shuffle': <true>"}},
+      {"loop Track", "Track", "Off", "单曲循环", {"'LoopStatus': <'Track'>", "'Shuffle': <false>"}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.command);
+    ASSERT_TRUE(run_commands(std::string("playerctl --player=Velmo ") + step.command, 1));
+    EXPECT_EQ(bus.run("playerctl --player=Velmo loop"), step.loop);
+    EXPECT_EQ(bus.run("playerctl --player=Velmo shuffle"), step.shuffle);
+    EXPECT_EQ(play_order_shown(player->standard_output()), step.control);
+    EXPECT_TRUE(poll_until([&] {
+      const std::string change = last_order_change();
+      return std::all_of(step.announced.begin(), step.announced.end(),
+                         [&](const std::string& piece) { return change.find(piece) != std::string::npos; });
+    })) << last_order_change();
+  }
+
+  EXPECT_EQ(bus.run("gdbus call --session " + kDestination + " --method org.mpris.MediaPlayer2.Quit 2>&1"),
+            "()");
+  ASSERT_TRUE(player->wait_for_exit(10s).has_value());
+  start_playing_row_0();
+  EXPECT_EQ(bus.run("playerctl --player=Velmo loop"), "Track");
+  EXPECT_EQ(play_order_shown(player->standard_output()), "单曲循环");
+}
+
 TEST_F(MprisTest, QuitIsAnsweredAndEndsThePlayerWithStatusZero) {
   // The reply leaves from Qt's bus thread while the process is ending: a
   // lost one shows only now and then, hence a few rounds.

@@ -3,7 +3,8 @@
 //   player_probe play           searches for 周杰伦 and plays row 0, as a
 //                               double-click does; after every command, its
 //                               own or one from outside, writes
-//                               "bottonPlay <text>" on stdout
+//                               "bottonPlay <text>" and "play_order <text>"
+//                               on stdout
 //   player_probe close          searches, plays row 0 and closes its window
 //                               300 ms later, whatever the download is doing
 //   player_probe search [close] writes "window <id>" on stdout, then searches
@@ -39,6 +40,7 @@ void play_and_report_the_button(AppState& state) {
   state.on_change = [&state, follower = state.on_change] {
     if (follower) follower();
     diagnostic_line(state.diagnostics, {"bottonPlay", pause_resume(state).toStdString()});
+    diagnostic_line(state.diagnostics, {"play_order", state.widgets.play_order->text().toStdString()});
   };
   QTimer::singleShot(0, [&state] {
     search_for(state, kKeyword);

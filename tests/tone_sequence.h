@@ -35,6 +35,26 @@ inline standin::CatalogueTrack tone_sequence_track(const std::filesystem::path& 
   return {rid, "音阶" + std::to_string(rid), "测试", "测试", seconds, path.string()};
 }
 
+// The catalogue track `rid`, whose MP3 is the first `frames` frames of the
+// tone of `frequency` (1152 samples at 44100 Hz each, some 26 ms), written
+// into `folder`: a short track that soon plays to its end.
+inline standin::CatalogueTrack short_tone_track(const std::filesystem::path& folder, std::int64_t rid,
+                                                int frequency, std::size_t frames) {
+  const std::string tone = read_file(std::filesystem::path(standin::tones_folder()) /
+                                     ("tone-" + std::to_string(frequency) + ".mp3"));
+  // MPEG-1 layer III frame lengths, from each header's bit rate and padding.
+  static constexpr int kKilobitsPerSecond[] = {0,   32,  40,  48,  56,  64,  80,  96,
+                                               112, 128, 160, 192, 224, 256, 320, 0};
+  std::size_t end = kToneInfoFrameBytes;
+  for (std::size_t frame = 0; frame < frames && end + 4 <= tone.size(); ++frame) {
+    const auto third = static_cast<unsigned char>(tone[end + 2]);
+    end += static_cast<std::size_t>(144 * kKilobitsPerSecond[third >> 4] * 1000 / 44100 + ((third >> 1) & 1));
+  }
+  const std::filesystem::path path = folder / ("short-" + std::to_string(rid) + ".mp3");
+  std::ofstream(path, std::ios::binary) << tone.substr(kToneInfoFrameBytes, end - kToneInfoFrameBytes);
+  return {rid, "短曲" + std::to_string(rid), "测试", "测试", 1, path.string()};
+}
+
 // The tone that sounds `seconds` into a sequence of `frequencies`.
 inline int tone_at(const std::vector<int>& frequencies, double seconds) {
   return frequencies.at(static_cast<std::size_t>(seconds / kToneSequenceStepSeconds));

@@ -37,7 +37,7 @@ TEST_F(WindowTest, ControlsInOrderWithTheirTextsPlacesAndFonts) {
   EXPECT_EQ(
       child_widget_names(state.widgets.root.get()),
       QStringList({"label", "entry", "bottonSearch", "bottonPlay", "bottonUp", "bottonDown", "text_now_song",
-                   "bottonDownload", "text", "elapsed_time", "position_bar", "total_time"}));
+                   "bottonDownload", "text", "elapsed_time", "position_bar", "total_time", "play_order"}));
 
   const struct {
     QWidget* widget;

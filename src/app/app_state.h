@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +17,8 @@
 
 #include "app/diagnostics.h"
 #include "app/folders.h"
+#include "app/listener_settings.h"
+#include "app/play_order_state.h"
 #include "playback/player.h"
 #include "service/result_list.h"
 #include "service/service_client.h"
@@ -52,7 +55,8 @@ struct Widgets {
   QLabel* elapsed_time = nullptr;
   QSlider* position_bar = nullptr;  // milliseconds into the track
   QLabel* total_time = nullptr;
-  QTimer* position_timer = nullptr;  // runs only while something plays
+  QTimer* position_timer = nullptr;   // runs only while something plays
+  QPushButton* play_order = nullptr;  // shows the play order (app/play_order.h)
 
   Widgets();
   ~Widgets();
@@ -88,6 +92,11 @@ struct AppState {
   // Tracks started so far, so that a worker's report can tell whether its
   // track is still the current one.
   std::uint64_t tracks_started = 0;
+  PlayOrderState play_order;
+  // What the listener set, as read at start-up; kept in `settings_path`
+  // whenever it changes (none: not kept).
+  ListenerSettings listener;
+  std::filesystem::path settings_path;
   // Lets what a worker reports reach this state on the GUI thread, for as
   // long as it lives.
   std::shared_ptr<AppState*> self = std::make_shared<AppState*>(this);
@@ -107,6 +116,10 @@ struct AppState {
   // length as shown changes; empty when no one listens.
   std::function<void()> on_seeked;
   std::function<void()> on_length_change;
+  // Called when the sound has changed by itself (a track started or ended),
+  // once the window and the play order have followed; empty when no one
+  // listens.
+  std::function<void()> on_sound_change;
 };
 
 // A copy of the service client for a helper thread: what the service layer

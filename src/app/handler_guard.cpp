@@ -2,12 +2,14 @@
 
 #include <exception>
 
+#include "app/play_order.h"
 #include "app/position.h"
 
 namespace velmo {
 
 void enter(AppState& state, const std::function<void()>& handler) {
   handler();
+  go_on_at_end(state);
   follow_position(state);
   if (state.on_change) state.on_change();
 }

@@ -4,10 +4,12 @@
 // (window.cpp) or a command from the bus (mpris_player.cpp), and runs one
 // handler over the application state, on the GUI thread. The rules:
 //
-// 1. An entry point runs its handler through `enter`, which then has the
-//    position band follow the player (app/position.h) and calls
+// 1. An entry point runs its handler through `enter`, which then lets the
+//    play order go on from a track that has ended (app/play_order.h), has
+//    the position band follow the player (app/position.h) and calls
 //    `state.on_change`, so that the desktop's media controls follow
-//    whatever the handler changed.
+//    whatever the handler changed. A change of the sound is followed
+//    the same way, but tells `state.on_sound_change` (app/window.cpp).
 // 2. A handler runs its body through `guarded`: a failure ends the body at
 //    that point, is reported on stderr in one line, and the event loop goes
 //    on; what the body did before the failure stays done.

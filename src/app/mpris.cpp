@@ -8,11 +8,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/gui_thread.h"
 #include "app/mpris_player.h"
 #include "app/mpris_properties.h"
 #include "app/mpris_root.h"
-#include "playback/player.h"
 
 namespace velmo {
 
@@ -88,13 +86,7 @@ void offer_mpris(AppState& state) {
   state.on_length_change = [announcer] { announcer->announce(); };
   // The interface lives as long as the window that owns its host.
   state.on_seeked = [player_interface] { player_interface->announce_seek(); };
-  // The sound changes on other threads; the state is read on the GUI thread,
-  // for as long as the state that owns the announcer lives.
-  player::on_sound_change([weak = std::weak_ptr(announcer)] {
-    post_to_gui_thread([weak] {
-      if (const auto announcer = weak.lock()) announcer->announce();
-    });
-  });
+  state.on_sound_change = [announcer] { announcer->announce(); };
 }
 
 }  // namespace velmo

@@ -2,6 +2,7 @@
 
 #include "app/handler_guard.h"
 #include "app/mpris_properties.h"
+#include "app/play_order.h"
 #include "app/position.h"
 #include "app/transport.h"
 #include "playback/player.h"
@@ -72,6 +73,23 @@ void MprisPlayer::Seek(qlonglong Offset) {
 // Microseconds into the track, as MPRIS counts. Not announced when it
 // changes: it changes all the time, and listeners ask for it.
 qlonglong MprisPlayer::position() const { return player::position().count(); }
+
+QString MprisPlayer::loop_status() const { return velmo::loop_status(state_.play_order.order); }
+
+bool MprisPlayer::shuffle() const { return shuffles(state_.play_order.order); }
+
+// Taken as the order stands when the write's turn comes, after commands that
+// came before it.
+void MprisPlayer::set_loop_status(const QString& status) {
+  later([this, status] {
+    const std::optional<PlayOrder> order = order_for_loop_status(state_.play_order.order, status);
+    if (order) set_play_order(state_, *order);
+  });
+}
+
+void MprisPlayer::set_shuffle(bool on) {
+  later([this, on] { set_play_order(state_, order_for_shuffle(state_.play_order.order, on)); });
+}
 
 // For the track named only, and within it: a command meant for a track that
 // has since been replaced, or outside it, is dropped.

@@ -23,6 +23,8 @@ class MprisPlayer : public QDBusAbstractAdaptor {
   Q_PROPERTY(double MaximumRate READ one CONSTANT)
   Q_PROPERTY(double Volume READ one WRITE ignore)
   Q_PROPERTY(qlonglong Position READ position)
+  Q_PROPERTY(QString LoopStatus READ loop_status WRITE set_loop_status)
+  Q_PROPERTY(bool Shuffle READ shuffle WRITE set_shuffle)
   Q_PROPERTY(bool CanGoNext READ can_go_next)
   Q_PROPERTY(bool CanGoPrevious READ can_go_previous)
   Q_PROPERTY(bool CanPlay READ can_play)
@@ -42,6 +44,12 @@ class MprisPlayer : public QDBusAbstractAdaptor {
   // and a new rate is ignored, as MPRIS allows.
   void keep_rate(double) {}
   qlonglong position() const;
+  // The play order (app/play_order.h). A LoopStatus it does not know is
+  // ignored.
+  QString loop_status() const;
+  void set_loop_status(const QString& status);
+  bool shuffle() const;
+  void set_shuffle(bool on);
   bool can_play() const;
   bool can_go_next() const;
   bool can_go_previous() const;

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "app/play_order.h"
 #include "app/position.h"
 #include "playback/player.h"
 #include "service/result_list.h"
@@ -60,9 +61,14 @@ QVariantMap track_metadata(const AppState& state) {
 
 bool can_play(const AppState& state) { return state.current.has_value(); }
 
-bool can_go_next(const AppState& state) { return state.number && row_to_step_to(state, *state.number + 1); }
+// Shuffled, ▶| takes any row and |◀ the one that played before.
+bool can_go_next(const AppState& state) {
+  if (shuffles(state.play_order.order)) return state.number && row_to_step_to(state, 0);
+  return state.number && row_to_step_to(state, *state.number + 1);
+}
 
 bool can_go_previous(const AppState& state) {
+  if (shuffles(state.play_order.order)) return state.number && row_played_before(state).has_value();
   return state.number && row_to_step_to(state, *state.number - 1);
 }
 
@@ -70,8 +76,39 @@ bool can_seek(const AppState& state) {
   return player::sound_state() != player::SoundState::stopped && track_length(state).has_value();
 }
 
+QString loop_status(PlayOrder order) {
+  switch (order) {
+    case PlayOrder::once:
+    case PlayOrder::in_turn:
+      break;
+    case PlayOrder::loop_list:
+    case PlayOrder::shuffle:
+      return "Playlist";
+    case PlayOrder::repeat_track:
+      return "Track";
+  }
+  return "None";
+}
+
+bool shuffles(PlayOrder order) { return order == PlayOrder::shuffle; }
+
+std::optional<PlayOrder> order_for_loop_status(PlayOrder order, const QString& status) {
+  if (status != "None" && status != "Playlist" && status != "Track") return std::nullopt;
+  if (status == loop_status(order)) return order;
+  if (status == "Playlist") return PlayOrder::loop_list;
+  if (status == "Track") return PlayOrder::repeat_track;
+  return PlayOrder::in_turn;
+}
+
+PlayOrder order_for_shuffle(PlayOrder order, bool on) {
+  if (on) return PlayOrder::shuffle;
+  return shuffles(order) ? PlayOrder::in_turn : order;
+}
+
 QVariantMap changing_player_properties(const AppState& state) {
   return {
+      {"LoopStatus", loop_status(state.play_order.order)},
+      {"Shuffle", shuffles(state.play_order.order)},
       {"PlaybackStatus", playback_status()},
       {"Metadata", track_metadata(state)},
       {"CanPlay", can_play(state)},

@@ -6,6 +6,7 @@
 #include <QDBusObjectPath>
 #include <QString>
 #include <QVariantMap>
+#include <optional>
 
 #include "app/app_state.h"
 
@@ -24,12 +25,28 @@ QVariantMap track_metadata(const AppState& state);
 // Whether Play has a track to play: one has been chosen.
 bool can_play(const AppState& state);
 
-// Whether ▶| and |◀ would step to another row now.
+// Whether ▶| and |◀ would step to another row now (shuffled, too).
 bool can_go_next(const AppState& state);
 bool can_go_previous(const AppState& state);
 
 // Whether a track is loaded (playing or paused) with a length to seek in.
 bool can_seek(const AppState& state);
+
+// The play order as MPRIS tells it. "单曲播放" and "顺序播放" are both
+// LoopStatus "None", "列表循环" "Playlist", "单曲循环" "Track"; "随机播放" is
+// Shuffle on, with LoopStatus "Playlist", since it reshuffles and plays on.
+QString loop_status(PlayOrder order);
+bool shuffles(PlayOrder order);
+
+// The order after a write of LoopStatus `status` in `order`: the same when it
+// already loops so ("单曲播放" stays, as None), else "顺序播放" for "None",
+// "列表循环" for "Playlist", "单曲循环" for "Track". While shuffling, "Playlist"
+// keeps the shuffle and the other two end it. None for any other text.
+std::optional<PlayOrder> order_for_loop_status(PlayOrder order, const QString& status);
+
+// The order after a write of Shuffle: on is "随机播放"; off ends a shuffle
+// with "顺序播放" and leaves any other order as it is.
+PlayOrder order_for_shuffle(PlayOrder order, bool on);
 
 // The player interface's properties that change, by their D-Bus names.
 QVariantMap changing_player_properties(const AppState& state);

@@ -7,6 +7,7 @@
 #include "app/display_text.h"
 #include "app/gui_thread.h"
 #include "app/handler_guard.h"
+#include "app/play_order.h"
 #include "app/wait.h"
 #include "playback/player.h"
 
@@ -19,6 +20,7 @@ void click_1(AppState& state) {
     const int row = state.widgets.text->row(selected.first());
     state.number = row;
     play_num(state, row);
+    note_played(state, row);
   });
 }
 
@@ -34,13 +36,14 @@ std::string printList(AppState& state, int num) {
 namespace {
 
 // The current track's worker failed, or its decoder gave up: once nothing
-// plays, the button offers to play it again. An entry point, from a worker's
-// report.
+// plays, the button offers to play it again, unless the play order moves on.
+// An entry point, from a worker's report.
 void track_stopped(AppState& state, std::uint64_t track) {
   enter(state, [&] {
     if (track != state.tracks_started || player::sound_state() != player::SoundState::stopped) return;
     state.stopped = true;
     set_pause_resume(state, kPaused);
+    go_on_after_failure(state, track);
   });
 }
 
@@ -61,6 +64,13 @@ void start_current_track(AppState& state) {
         });
       },
       state.client.download_limits);
+}
+
+void step_to(AppState& state, int row) {
+  play_num(state, row);
+  state.number = row;
+  note_played(state, row);
+  diagnostic_line(state.diagnostics, {std::to_string(row)});
 }
 
 void play_num(AppState& state, int number) {

@@ -15,6 +15,10 @@ void click_1(AppState& state);
 // nothing has changed.
 void play_num(AppState& state, int number);
 
+// Plays row `row` and makes it the current row, only if the look-up
+// succeeds; writes the row. Throws as play_num does.
+void step_to(AppState& state, int row);
+
 // Starts a playback worker for the current track, which must be set: it
 // plays from its beginning. Shows || and clears AppState::stopped.
 void start_current_track(AppState& state);

@@ -7,6 +7,8 @@
 #include "app/desktop_id.h"
 #include "app/diagnostics.h"
 #include "app/display.h"
+#include "app/listener_settings.h"
+#include "app/play_order.h"
 #include "app/playback_cache.h"
 #include "app/process.h"
 #include "app/window.h"
@@ -59,6 +61,10 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
   // Saves that a kill cut short left their partial files behind; those of a
   // running player's saves are locked and stay.
   net::remove_leftover_partial_files(state.folders.downloads);
+
+  state.settings_path = settings_file();
+  state.listener = read_settings(state.settings_path, state.diagnostics);
+  state.play_order.order = play_order_named(state.listener.play_order);
 
   build_window(state);
   state.widgets.root->show();

@@ -2,6 +2,7 @@
 
 #include "app/diagnostics.h"
 #include "app/handler_guard.h"
+#include "app/play_order.h"
 #include "app/playback_handlers.h"
 #include "playback/player.h"
 #include "service/result_list.h"
@@ -22,13 +23,6 @@ void write_thread_lines(const DiagnosticsSink& sink) {
   diagnostic_line(sink, {"-------------------------"});
   diagnostic_line(sink, {std::to_string(1 + workers)});
   diagnostic_line(sink, {threads});
-}
-
-// Plays row `row` and makes it the current row, only if the look-up succeeds.
-void step_to(AppState& state, int row) {
-  play_num(state, row);
-  state.number = row;
-  diagnostic_line(state.diagnostics, {std::to_string(row)});
 }
 
 // The toggle, with or without the reminder box for an empty entry.
@@ -87,6 +81,8 @@ void up_song(AppState& state) {
     // The row written a second time is the player's designed behaviour
     // (TransportTest.NextAndPreviousPlayTheNeighbouringRows).
     diagnostic_line(state.diagnostics, {std::to_string(*state.number)});
+    // Shuffled, the row before is the one that played before.
+    if (state.play_order.order == PlayOrder::shuffle) return step_back_through_history(state);
     if (*state.number - 1 == -1) return;
     step_to(state, *state.number - 1);
   });
@@ -101,6 +97,7 @@ void down_song(AppState& state) {
       set_now_song(state, kNoSongChosen);
       return;
     }
+    if (state.play_order.order == PlayOrder::shuffle) return step_to(state, shuffled_row(state));
     if (*state.number + 1 == kRowsPerPage) return;
     step_to(state, *state.number + 1);
   });

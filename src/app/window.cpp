@@ -14,12 +14,15 @@
 #include <limits>
 
 #include "app/cursor_rest.h"
+#include "app/gui_thread.h"
 #include "app/handler_guard.h"
+#include "app/play_order.h"
 #include "app/playback_handlers.h"
 #include "app/position.h"
 #include "app/save.h"
 #include "app/search.h"
 #include "app/transport.h"
+#include "playback/player.h"
 
 namespace velmo {
 
@@ -91,6 +94,27 @@ void add_position_band(AppState& state) {
 
   w.position_timer = new QTimer(root);
   w.position_timer->setInterval(200);
+
+  w.play_order = add_control<QPushButton>(root, "play_order", kPoints);
+  w.play_order->setGeometry(276, kTop, 56, kHeight);
+  w.play_order->setFlat(true);
+  show_play_order(state);
+}
+
+// The sound changes on other threads (a track starts or reaches its end):
+// the play order, the band and the desktop's media controls follow on the
+// GUI thread, for as long as the state lives.
+void follow_sound(AppState& state) {
+  player::on_sound_change([owner = std::weak_ptr(state.self)] {
+    post_to_gui_thread([owner] {
+      const std::shared_ptr<AppState*> alive = owner.lock();
+      if (!alive) return;
+      AppState& state = **alive;
+      go_on_at_end(state);
+      follow_position(state);
+      if (state.on_sound_change) state.on_sound_change();
+    });
+  });
 }
 
 // The bar seeks when its knob is let go, and at once for a click beside
@@ -227,10 +251,12 @@ void build_window(AppState& state) {
                    [left_double_click = command(state, click_1)] {
                      if (QGuiApplication::mouseButtons() & Qt::LeftButton) left_double_click();
                    });
+  QObject::connect(w.play_order, &QPushButton::clicked, root, command(state, cycle_play_order));
   connect_position_bar(state);
   QObject::connect(w.position_timer, &QTimer::timeout, root, [&state] { follow_position(state); });
   connect_keys(state);
   set_tab_order(state);
+  follow_sound(state);
 }
 
 }  // namespace velmo

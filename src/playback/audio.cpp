@@ -206,6 +206,13 @@ SoundState current_sound_state() {
   return state_locked(e);
 }
 
+bool current_ended(std::uint64_t choice) {
+  if (!output_is_open()) return false;
+  Engine& e = engine();
+  std::lock_guard lock(e.mutex);
+  return e.current != nullptr && e.current_choice == choice && e.current->ended();
+}
+
 std::chrono::microseconds current_position() {
   if (!output_is_open()) return {};
   Engine& e = engine();

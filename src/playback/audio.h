@@ -56,6 +56,10 @@ void resume_sound();
 // Stopped with no track, or once the track has played to its end.
 SoundState current_sound_state();
 
+// Whether the track the output plays is for `choice` and has played to its
+// end.
+bool current_ended(std::uint64_t choice);
+
 // How much of the track the output plays has sounded; zero with none.
 std::chrono::microseconds current_position();
 

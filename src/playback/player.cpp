@@ -131,6 +131,8 @@ void stop() {
 
 SoundState sound_state() { return current_sound_state(); }
 
+bool track_ended() { return current_ended(latest_choice.load()); }
+
 std::chrono::microseconds position() { return current_position(); }
 
 bool seek(std::chrono::microseconds place) { return seek_current(place); }

@@ -72,6 +72,11 @@ int live_workers();
 // its end. A track that waits for its bytes on a slow line is playing.
 SoundState sound_state();
 
+// Whether the track chosen last has played to its end (or was sought past
+// it). False while it is on its way, plays or is paused, after a halt or a
+// stop, and once a later choice has been made.
+bool track_ended();
+
 // How much of the track heard last has sounded, from its beginning; zero
 // before any track and after a halt.
 std::chrono::microseconds position();

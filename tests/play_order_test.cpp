@@ -1,0 +1,234 @@
+// The play order: its control, what follows a track at its end in each
+// order, the shuffle's rounds and history, and failures while going on.
+// Four tracks of about a second, each its own tone, keep the ends near.
+#include <QPushButton>
+#include <QTest>
+#include <regex>
+#include <set>
+
+#include "app/handler_guard.h"
+#include "app/listener_settings.h"
+#include "app/play_order.h"
+#include "app/transport.h"
+#include "playback/player.h"
+#include "player_fixture.h"
+#include "tone_sequence.h"
+
+namespace velmo::testing_support {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::vector<int> kTones = {262, 523, 784, 988};
+constexpr std::size_t kFrames = 40;  // about 1.04 s
+
+class PlayOrderTest : public PlayerTest {
+ protected:
+  PlayOrderTest() {
+    point_client_at(music.host());
+    search("测试");
+  }
+
+  static std::vector<standin::CatalogueTrack> short_tracks(const std::filesystem::path& folder) {
+    std::vector<standin::CatalogueTrack> tracks;
+    for (std::size_t row = 0; row < kTones.size(); ++row) {
+      tracks.push_back(short_tone_track(folder, 801 + static_cast<std::int64_t>(row), kTones[row], kFrames));
+    }
+    return tracks;
+  }
+
+  int row_of(const std::string& query) const {
+    static const std::regex rid(R"(rid=(?:MUSIC_)?(\d+))");
+    std::smatch match;
+    if (!std::regex_search(query, match, rid)) return -1;
+    return std::stoi(match[1]) - 801;
+  }
+  // The rows asked for at `path`, in the order asked.
+  std::vector<int> rows_asked_at(const std::string& path) const {
+    std::vector<int> rows;
+    for (const auto& request : music.requests()) {
+      if (request.path == path) rows.push_back(row_of(request.query));
+    }
+    return rows;
+  }
+  // The rows whose address was looked up: the web look-up answers first.
+  std::vector<int> looked_up() const { return rows_asked_at("/url"); }
+  // The rows whose MP3 was fetched.
+  std::vector<int> fetched() const {
+    std::vector<int> rows;
+    for (const auto& request : music.requests()) {
+      if (request.path.starts_with("/mp3/")) rows.push_back(std::stoi(request.path.substr(5)) - 801);
+    }
+    return rows;
+  }
+  // The rows of every look-up, however many interfaces each one asked.
+  std::vector<int> look_ups_of_any_interface() const {
+    std::vector<int> rows;
+    for (const auto& request : music.requests()) {
+      if (request.path != "/url" && request.path != "/anti.s") continue;
+      const int row = row_of(request.query);
+      if (rows.empty() || rows.back() != row) rows.push_back(row);
+    }
+    return rows;
+  }
+  bool hears_row(int row, std::chrono::milliseconds timeout = 5s) {
+    return wait_until([row] { return heard_now() == kTones.at(static_cast<std::size_t>(row)); }, timeout);
+  }
+  bool stays(const std::function<std::vector<int>()>& rows, std::chrono::milliseconds time) {
+    const std::vector<int> before = rows();
+    QTest::qWait(static_cast<int>(time.count()));
+    return rows() == before;
+  }
+  void stop_playing() {
+    enter(state, [this] { stop(state); });
+    ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+  }
+
+  TempFolder tracks;
+  standin::StandIn music{short_tracks(tracks.path())};
+};
+
+TEST_F(PlayOrderTest, TheControlCyclesThroughTheOrdersAndNamesTheOneItShows) {
+  QPushButton* control = state.widgets.play_order;
+  EXPECT_EQ(control->geometry(), QRect(276, 403, 56, 20));
+  const char* const cycle[] = {"单曲播放", "顺序播放", "列表循环", "单曲循环", "随机播放", "单曲播放"};
+  for (const char* text : cycle) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(control->text(), text);
+    EXPECT_EQ(control->accessibleName(), QString("播放顺序：") + text);
+    EXPECT_EQ(control->toolTip(), control->accessibleName());
+    EXPECT_EQ(play_order_text(state.play_order.order), text);
+    click(control);
+  }
+}
+
+TEST(PlayOrderNames, EachOrderIsFoundByItsTextAndAnyOtherTextGivesTheDefault) {
+  for (const PlayOrder order : {PlayOrder::once, PlayOrder::in_turn, PlayOrder::loop_list,
+                                PlayOrder::repeat_track, PlayOrder::shuffle}) {
+    EXPECT_EQ(play_order_named(play_order_text(order)), order) << play_order_text(order).toStdString();
+  }
+  for (const char* text : {"", "列表循环 ", "loop", "Playlist"}) {
+    EXPECT_EQ(play_order_named(text), PlayOrder::once) << text;
+  }
+}
+
+TEST_F(PlayOrderTest, WhatFollowsATrackAtItsEndInEachOrder) {
+  const struct {
+    PlayOrder order;
+    int chosen;
+    std::vector<int> fetched;  // the chosen row's MP3 first
+    bool stops;                // after those
+  } cases[] = {
+      {PlayOrder::once, 1, {1}, true},
+      {PlayOrder::in_turn, 2, {2, 3}, true},  // row 3 is the last
+      {PlayOrder::loop_list, 2, {2, 3, 0, 1}, false},
+      {PlayOrder::repeat_track, 1, {1, 1, 1}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(play_order_text(c.order).toStdString());
+    set_play_order(state, c.order);
+    music.clear_requests();
+    double_click_row(c.chosen);
+    ASSERT_TRUE(hears_row(c.chosen));
+    ASSERT_TRUE(wait_until([&] { return fetched().size() >= c.fetched.size(); }, 10s))
+        << ::testing::PrintToString(fetched());
+    const std::vector<int> all = fetched();
+    EXPECT_EQ(std::vector<int>(all.begin(), all.begin() + static_cast<long>(c.fetched.size())), c.fetched);
+    EXPECT_TRUE(hears_row(c.fetched.back()));
+    if (c.stops) {
+      ASSERT_TRUE(wait_until([] { return player::sound_state() == player::SoundState::stopped; }));
+      EXPECT_TRUE(stays([this] { return fetched(); }, 1500ms)) << "nothing more is fetched";
+      EXPECT_EQ(fetched(), c.fetched);
+      EXPECT_EQ(heard_now(), 0);
+      EXPECT_EQ(pause_resume(state), "||") << "as at the end of a track played once";
+      EXPECT_EQ(looked_up().size(), c.fetched.size());
+    } else {
+      EXPECT_EQ(pause_resume(state), "||");
+      stop_playing();
+    }
+    if (c.order == PlayOrder::repeat_track) {
+      EXPECT_EQ(looked_up(), std::vector<int>{1}) << "the same address plays again";
+    }
+  }
+  EXPECT_TRUE(output.failures().empty()) << output.failures();
+}
+
+TEST_F(PlayOrderTest, ShuffleRoundsPlayEveryRowOnceAndPreviousGoesBackThroughWhatPlayed) {
+  set_play_order(state, PlayOrder::shuffle);
+  double_click_row(2);
+  ASSERT_TRUE(wait_until([this] { return looked_up().size() >= 6; }, 20s))
+      << ::testing::PrintToString(looked_up());
+  const std::vector<int> played = looked_up();
+  ASSERT_EQ(state.number, played.back());
+  EXPECT_EQ(played[0], 2);
+  EXPECT_EQ(std::set<int>(played.begin(), played.begin() + 4), std::set<int>({0, 1, 2, 3}))
+      << "a round plays every row once: " << ::testing::PrintToString(played);
+  EXPECT_NE(played[4], played[3]) << "a new round does not begin with the row just played";
+  EXPECT_NE(played[5], played[4]);
+
+  // Each |◀ goes one further back through what played.
+  const std::size_t last = played.size() - 1;
+  for (std::size_t back = 1; back <= 3; ++back) {
+    SCOPED_TRACE(back);
+    click(state.widgets.bottonUp);
+    EXPECT_EQ(state.number, played[last - back]);
+    EXPECT_EQ(looked_up().back(), played[last - back]);
+  }
+  EXPECT_TRUE(hears_row(played[last - 3]));
+  stop_playing();
+  EXPECT_TRUE(output.failures().empty()) << output.failures();
+}
+
+TEST_F(PlayOrderTest, ShuffledNextTakesARowNotYetPlayedInTheRound) {
+  set_play_order(state, PlayOrder::shuffle);
+  double_click_row(0);
+  // The presses come within a track: none of them ends meanwhile.
+  std::set<int> round = {0};
+  for (int press = 0; press < 3; ++press) {
+    click(state.widgets.bottonDown);
+    round.insert(*state.number);
+  }
+  EXPECT_EQ(round, std::set<int>({0, 1, 2, 3}));
+  EXPECT_EQ(looked_up().size(), 4u);
+  stop_playing();
+}
+
+TEST_F(PlayOrderTest, AFailureWhileGoingOnMovesOnOnceMoreThenStops) {
+  const struct {
+    const char* what;
+    standin::Misbehaviour fault;
+    std::function<std::vector<int>()> tried;
+    std::size_t failure_lines;  // a worker reports its own failure
+  } cases[] = {
+      {"look-up", standin::Misbehaviour::missing_url, [this] { return look_ups_of_any_interface(); }, 1},
+      {"download", standin::Misbehaviour::mp3_not_found, [this] { return fetched(); }, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_play_order(state, PlayOrder::loop_list);  // a loop would spin for ever
+    double_click_row(0);
+    ASSERT_TRUE(hears_row(0));
+    ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+    music.set_misbehaviour(c.fault);
+    music.clear_requests();
+    output.clear();
+    ASSERT_TRUE(wait_until([&] { return c.tried().size() >= 2; }, 5s));
+    EXPECT_TRUE(stays(c.tried, 2s)) << ::testing::PrintToString(c.tried());
+    EXPECT_EQ(c.tried(), std::vector<int>({1, 2}));
+    EXPECT_EQ(player::sound_state(), player::SoundState::stopped);
+    EXPECT_EQ(output.failure_lines().size(), c.failure_lines) << output.failures();
+    for (const std::string& line : output.failure_lines())
+      EXPECT_TRUE(line.starts_with("velmo-player: ")) << line;
+    music.set_misbehaviour(standin::Misbehaviour::none);
+  }
+}
+
+TEST_F(PlayOrderTest, ANewOrderIsKeptInTheSettings) {
+  state.settings_path = home / "config/velmo/settings.ini";
+  click(state.widgets.play_order);
+  click(state.widgets.play_order);
+  EXPECT_EQ(read_settings(state.settings_path, output.sink()).play_order, "列表循环");
+}
+
+}  // namespace
+}  // namespace velmo::testing_support
