@@ -51,7 +51,9 @@ class StreamingDownload {
       ranges_.reset();  // no range writes into the file once it is gone
       throw Superseded{};
     }
-    if (!warmed_ && std::chrono::steady_clock::now() - started_ >= kWarmAfter) {
+    // Ranges fetched for seeks have connections of their own there, and
+    // leave them warm when they end.
+    if (!warmed_ && ranges_ == nullptr && std::chrono::steady_clock::now() - started_ >= kWarmAfter) {
       warmed_ = true;
       warm_beside(job_.url);
     }
