@@ -29,8 +29,8 @@ using FailureReport = std::function<void(std::string_view why)>;
 
 // Loads the audio libraries on a short-lived thread, so that a choice finds
 // them loaded and its worker's thread waiting: called once there is
-// something to choose. Harmless if that
-// fails: the worker meets the failure again and reports it.
+// something to choose. Harmless if that fails: the worker meets the failure
+// again and reports it.
 void preload();
 
 // Gets the sound ready while the look-up of a choice is in flight: loads the
@@ -47,10 +47,11 @@ void prepare();
 // sound, and its download stops at its next bytes, leaving no file; the
 // worker then ends. When exactly one worker is still downloading (or
 // stopping), the sound is halted at once, since the user has already moved
-// on from what plays now. Its thread is one made beforehand when one waits
-// (made once the first rows are listed, or kept from the last track). When the chosen track fails (its
-// download, or bytes that are no MP3), the sound is halted too: the choice was made. A track whose decoder
-// gives up before its end tells `report` as well, on the audio thread.
+// on from what plays now. When the chosen track fails (its download, or
+// bytes that are no MP3), the sound is halted too: the choice was made. A
+// track whose decoder gives up before its end tells `report` as well, on the
+// audio thread. The worker runs on a thread made beforehand when one waits:
+// made once the first rows are listed, or kept from the last track.
 void play(const PlaybackTrack& track, const std::filesystem::path& cache_folder, FailureReport report,
           const net::TransferLimits& limits = net::download_limits());
 
