@@ -26,6 +26,16 @@ if [ "${1:-}" = "--gap" ]; then
   links=("$gap_link")
   gap_only=yes
 fi
+# Further runs of the player on some links, as the probe's MODE[:limited]
+# (bench/probe.cpp): a click at once after the rows, held to 40 % of a core
+# as on a busy machine; a click two seconds after them; ▶| while the track
+# still downloads; a seek within the track once it has arrived (no network
+# then: as on loopback); a seek to 3:00 ten seconds in, past what has
+# arrived, beside mpv doing the same.
+declare -A extras=(["50 8"]="late" ["150 2"]="late next seek-far" ["20 100"]="at-once:limited late seek-near")
+declare -A extra_names=([at-once:limited]="click at once, 40 % of a core" [late]="click 2 s after the rows"
+  [next]="▶| during the download" [seek-near]="seek within what has arrived, to the first sound there"
+  [seek-far]="seek to 3:00 10 s in, past what has arrived (mpv: the same seek)")
 
 scripts/install-deps.sh --bench
 VELMO_BUILD_DIR=build-bench VELMO_BUILD_TYPE=Release VELMO_CMAKE_ARGS=-DVELMO_BENCH=ON \
@@ -35,6 +45,8 @@ unbuffered_output=$(find "$PWD/build-bench" -name libunbuffered_output.so -print
 work=$(mktemp -d)
 ns_service=velmo-service-$$
 ns_player=velmo-player-$$
+# A cpu cgroup (v1) that holds a player to 40 % of a core.
+cpu_group=/sys/fs/cgroup/cpu/velmo-bench-$$
 # The two ends of the link: addresses of the benchmarking range, inside
 # namespaces that have no other way out.
 service_address=198.18.0.1
@@ -72,6 +84,7 @@ link_down() {
 cleanup() {
   if [ -n "${reader_pid:-}" ]; then kill "$reader_pid" 2>/dev/null || true; fi
   link_down
+  if [ -d "$cpu_group" ]; then rmdir "$cpu_group" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -86,9 +99,7 @@ mkdir -p "$HOME"
 track=${VELMO_BENCH_LONG_TRACK:-}
 if [ -z "$track" ] || [ ! -f "$track" ]; then
   track=$work/long-track.mp3
-  sox -n -r 44100 -c 2 "$work/long.wav" synth 240 sine 440 vol 0.5
-  lame --quiet -b 128 --cbr "$work/long.wav" "$track"
-  rm "$work/long.wav"
+  scripts/make-bench-track.sh "$track"
 fi
 track_bytes=$(stat -c %s "$track")
 
@@ -189,11 +200,31 @@ stamp_then_exec='import os, sys, time
 print(time.clock_gettime_ns(time.CLOCK_MONOTONIC), flush=True)
 os.execvp(sys.argv[1], sys.argv[1:])'
 
+# SOCKET SECONDS PLACE: SECONDS after its start, has the mpv listening on
+# SOCKET seek to PLACE, and prints click_ns right before the command goes.
+seek_mpv_later='import socket, sys, time
+path, after, place = sys.argv[1], float(sys.argv[2]), sys.argv[3]
+time.sleep(after)
+link = socket.socket(socket.AF_UNIX)
+link.connect(path)
+print("click_ns", time.clock_gettime_ns(time.CLOCK_MONOTONIC), flush=True)
+link.sendall(("{\"command\": [\"seek\", %s, \"absolute\"]}\n" % place).encode())
+time.sleep(30)'
+
+# The first onset in FILE (first_sound's lines) after the moment NS.
+onset_after() { awk -v after="$2" '$1 > after { print; exit }' "$1" 2>/dev/null; }
+
 # One run of the player or of mpv over the link; appends the time from the
-# click (or mpv's start) to the first sound, in ms, to $results.WHO, and with
-# "save" the player's GUI stalls to $results.search and $results.save.
+# click (or mpv's start) to the first sound after it, in ms, to
+# $results.LABEL (LABEL: WHO, or the player's MODE), and with "save" the
+# player's GUI stalls to $results.search and $results.save. MODE is the
+# probe's (see bench/probe.cpp); "limited" holds the player to 40 % of a core.
 sound_run() {
-  local who=$1 save=${2:-} fifo=$work/sound.fifo runner_pid start sound
+  local who=$1 mode=${2:-} limited=${3:-} fifo=$work/sound.fifo runner_pid start sound label
+  label=$who
+  if [ -n "$mode" ] && [ "$mode" != save ]; then label=$mode; fi
+  [ "$who" = mpv ] && [ -n "$mode" ] && label=mpv-$mode
+  label=$label${limited:+-limited}
   rm -f "$fifo" "$work/sound.out" "$work/run.out" "$work/run.err"
   mkfifo "$fifo"
   # Each buffer of sound reaches the reader as it is written (see bench/unbuffered_output.cpp).
@@ -201,33 +232,50 @@ sound_run() {
   "$bin/first_sound" "$fifo" >"$work/sound.out" &
   reader_pid=$!
   if [ "$who" = player ]; then
+    # The cgroup takes the player from its exec on, all its threads with it.
+    local held=()
+    # Joined before the namespace: `ip netns exec` mounts a /sys of its own.
+    [ -n "$limited" ] && held=(sh -c 'echo $$ >"$0/cgroup.procs" && exec "$@"' "$cpu_group")
     VELMO_SERVICE_HOST=$service_host SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$fifo env "${unbuffered[@]}" \
-      "${in_player[@]}" "$bin/velmo-bench-probe" links ${save:+"$save"} >"$work/run.out" 2>"$work/run.err" &
+      "${held[@]}" "${in_player[@]}" "$bin/velmo-bench-probe" links ${mode:+"$mode"} >"$work/run.out" 2>"$work/run.err" &
+  elif [ "$mode" = seek-far ]; then
+    # Sounding in real time as the player does, through SDL's disk driver;
+    # the seek goes in over mpv's input socket, timed as the player's is.
+    rm -f "$work/mpv.sock"
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$fifo env "${unbuffered[@]}" "${in_player[@]}" mpv --no-config --really-quiet \
+      --vo=null --ao=sdl --input-ipc-server="$work/mpv.sock" --audio-format=s16 --audio-samplerate=44100 \
+      --audio-channels=stereo "$mp3_url" >/dev/null 2>"$work/run.err" &
+    runner_pid=$!
+    python3 -c "$seek_mpv_later" "$work/mpv.sock" 10 180 >"$work/run.out" &
+    helper_pid=$!
   else
     env "${unbuffered[@]}" "${in_player[@]}" python3 -c "$stamp_then_exec" mpv --no-config --really-quiet --vo=null --ao=pcm \
       --ao-pcm-file="$fifo" --ao-pcm-waveheader=no --audio-format=s16 --audio-samplerate=44100 \
       --audio-channels=stereo "$mp3_url" >"$work/run.out" 2>"$work/run.err" &
   fi
-  runner_pid=$!
-  wait_for "$work/sound.out" . "$timeout" || fail "$who: no sound within $timeout s"
-  if [ -n "$save" ]; then
+  [ "$who/$mode" = mpv/seek-far ] || runner_pid=$!
+  local deadline=$((SECONDS + timeout))
+  until start=$(if [ "$who" = player ] || [ -n "$mode" ]; then sed -n 's/^click_ns //p' "$work/run.out"; else head -1 "$work/run.out"; fi 2>/dev/null) &&
+    [ -n "$start" ] && [ -n "$(onset_after "$work/sound.out" "$start")" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "$label: no sound within $timeout s"
+    sleep 0.02
+  done
+  if [ "$mode" = save ]; then
     wait_for "$work/run.out" save_stall_ms "$timeout" || fail "player: the save did not end within $timeout s"
   fi
   # SDL turns SIGTERM into a quit event that the probe never reads.
-  kill -KILL "$runner_pid" 2>/dev/null || true
-  wait "$runner_pid" 2>/dev/null || true
+  kill -KILL "$runner_pid" ${helper_pid:-} 2>/dev/null || true
+  wait "$runner_pid" ${helper_pid:-} 2>/dev/null || true
+  helper_pid=
   # The writer is gone, so the reader has its end of file.
   wait "$reader_pid" 2>/dev/null || true
   reader_pid=
   if [ "$who" = player ]; then
-    start=$(sed -n 's/^click_ns //p' "$work/run.out")
     sed -n 's/^search_stall_ms //p' "$work/run.out" >>"$results.search"
     sed -n 's/^save_stall_ms //p' "$work/run.out" >>"$results.save"
-  else
-    start=$(head -1 "$work/run.out")
   fi
-  sound=$(cat "$work/sound.out")
-  awk -v a="$start" -v b="$sound" 'BEGIN { printf "%.0f\n", (b - a) / 1e6 }' | tee -a "$results.$who"
+  sound=$(onset_after "$work/sound.out" "$start")
+  awk -v a="$start" -v b="$sound" 'BEGIN { printf "%.0f\n", (b - a) / 1e6 }' | tee -a "$results.$label"
 }
 
 # One run of going on by itself: the player plays row 0 of a search for
@@ -289,10 +337,14 @@ loopback_limit=$(gap_limit_measured "http://$loopback_host/url?rid=440616" "http
 kill "$loopback_pid"
 wait "$loopback_pid" 2>/dev/null || true
 gap_row loopback "$loopback_limit" "$work/gap-loopback"
+mkdir -p "$cpu_group"
+echo 100000 >"$cpu_group/cpu.cfs_period_us"
+echo 40000 >"$cpu_group/cpu.cfs_quota_us"
 
 checks=()
 rows=()
 stall_rows=()
+extra_rows=()
 for link in "${links[@]}"; do
   read -r rtt mbit <<<"$link"
   echo "link $rtt ms / $mbit Mbit/s"
@@ -332,6 +384,17 @@ for link in "${links[@]}"; do
       echo -n "  player ms: "; sound_run player ${save:+"$save"}
     fi
   done
+  for extra in ${extras[$link]}; do
+    mode=${extra%%:*}
+    limited=
+    [ "$extra" != "$mode" ] && limited=limited
+    : >"$results.$mode${limited:+-limited}"
+    : >"$results.mpv-$mode"
+    for round in $(seq "$runs"); do
+      echo -n "  player $extra ms: "; sound_run player "$mode" "$limited"
+      if [ "$mode" = seek-far ]; then echo -n "  mpv $extra ms: "; sound_run mpv "$mode"; fi
+    done
+  done
   link_down
 
   limit=$(awk -v rtt="$rtt" -v r="$mbit" 'BEGIN { printf "%.1f", 2 * rtt + 4096 * 8 / (r * 1e6) * 1000 }')
@@ -342,6 +405,30 @@ for link in "${links[@]}"; do
     "$(spread "$results.player" 0)" "$(spread "$results.mpv" 0)" \
     "$(awk -v a="$player" -v b="$limit" 'BEGIN { printf "%.2f×", a / b }')" \
     "$(awk -v a="$player" -v b="$mpv" 'BEGIN { printf "%.2f×", a / b }')" "$met")")
+  for extra in ${extras[$link]}; do
+    mode=${extra%%:*}
+    file=$results.${extra/:/-}
+    player=$(median <"$file")
+    mpv=— against_mpv=—
+    case $mode in
+      # Nothing to wait for but the output's next callback and the decoder.
+      seek-near) extra_limit=30 ;;
+      # One round trip, and the first 16 KB at the rate.
+      seek-far)
+        extra_limit=$(awk -v rtt="$rtt" -v r="$mbit" 'BEGIN { printf "%.1f", rtt + 16384 * 8 / (r * 1e6) * 1000 }')
+        mpv=$(spread "$results.mpv-$mode" 0)
+        against_mpv=$(awk -v a="$player" -v b="$(median <"$results.mpv-$mode")" 'BEGIN { printf "%.2f×", a / b }') ;;
+      # A look-up and the MP3's first 4 KB, as the first sound.
+      *) extra_limit=$limit ;;
+    esac
+    factor=1.6
+    [ "$mode" = seek-near ] && factor=1
+    met=$(awk -v p="$player" -v l="$extra_limit" -v f="$factor" -v m="$against_mpv" \
+      'BEGIN { ok = p <= f * l; if (m != "—") ok = ok && m + 0 <= 0.5; print ok ? "yes" : "NO" }')
+    extra_rows+=("$(printf '| %s ms / %s Mbit/s | %s | %s | %s | %s | %s | %s | %s |' "$rtt" "$mbit" "${extra_names[$extra]}" \
+      "$extra_limit" "$(spread "$file" 0)" "$mpv" \
+      "$(awk -v a="$player" -v b="$extra_limit" 'BEGIN { printf "%.2f×", a / b }')" "$against_mpv" "$met")")
+  done
   if [ -n "$save" ]; then
     for what in search save; do
       stall=$(median <"$results.$what")
@@ -390,6 +477,14 @@ block=$(
   echo "| link | limit | player | mpv | player ÷ limit (≤ 1.6×) | player ÷ mpv (≤ 0.5×) | met |"
   echo "|---|---|---|---|---|---|---|"
   for row in "${rows[@]}"; do echo "$row"; done
+  echo
+  echo "From the click, the press of ▶| or the seek to the first sound after it, ms, median (min–max) of $runs runs."
+  echo "Limits: a look-up and the first 4 KB as above; a seek past what has arrived, one round trip and"
+  echo "the first 16 KB (≤ 1.6×, and ≤ 0.5× mpv); a seek within it, 30 ms (≤ 1×)."
+  echo
+  echo "| link | what | limit | player | mpv | player ÷ limit | player ÷ mpv | met |"
+  echo "|---|---|---|---|---|---|---|---|"
+  for row in "${extra_rows[@]}"; do echo "$row"; done
   echo
   echo "The GUI thread's longest stall on $stall_rtt ms / $stall_mbit Mbit/s, ms, median (min–max) of $runs runs:"
   echo

@@ -27,11 +27,8 @@ export HOME=$work/home XDG_CACHE_HOME=$work/home/cache XDG_CONFIG_HOME=$work/hom
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 mkdir -p "$HOME"
 
-# A four-minute track at 128 kbit/s, like a real one (about 3.8 MB).
 track=$work/long-track.mp3
-sox -n -r 44100 -c 2 "$work/long.wav" synth 240 sine 440 vol 0.5
-lame --quiet -b 128 --cbr "$work/long.wav" "$track"
-rm "$work/long.wav"
+scripts/make-bench-track.sh "$track"
 
 "$bin/velmo-standin" --extra-track "$track" >"$work/standin.out" &
 standin_pid=$!
@@ -66,6 +63,7 @@ echo "memory"
 idle_mib=$(for _ in $(seq "$runs"); do peak_mib "$bin/velmo-bench-probe" idle 0; done | median)
 idle_floor_mib=$(for _ in $(seq "$runs"); do peak_mib "$bin/floor_window" 0; done | median)
 playing_mib=$(for _ in $(seq "$runs"); do peak_mib "$bin/velmo-bench-probe" play 5; done | median)
+seeking_mib=$(for _ in $(seq "$runs"); do peak_mib "$bin/velmo-bench-probe" seeks 8; done | median)
 
 echo "search and time to sound"
 # Player and floor repetitions in random order, twice as many: on two shared
@@ -116,6 +114,7 @@ table=$(cat <<EOT
 | start-up (ms) | $startup_player | $startup_floor | $(against_floor "$startup_player" "$startup_floor" 1.2) |
 | memory idle (MiB) | $idle_mib | $idle_floor_mib | $(ratio "$idle_mib" "$idle_floor_mib") | ≤ 35 MiB | $(check "$idle_mib" 35) |
 | memory playing (MiB) | $playing_mib | — | — | ≤ 45 MiB | $(check "$playing_mib" 45) |
+| memory playing, a seek a second (MiB) | $seeking_mib | — | — | ≤ 46 MiB | $(check "$seeking_mib" 46) |
 | search (ms) | $search_player | $search_floor | $(against_floor "$search_player" "$search_floor" 1.1) |
 | time to sound (ms) | $sound_player | $sound_floor | $(against_floor "$sound_player" "$sound_floor" 1.1) |
 | playback CPU (s per ${play_seconds} s of playing) | $cpu_player | $cpu_floor (mpv: $cpu_mpv) | $(against_floor "$cpu_player" "$cpu_floor" 1.25) |

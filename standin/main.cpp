@@ -51,7 +51,9 @@ int main(int argc, char** argv) {
     std::string value;
     if (arg == "--extra-track") {
       if (i + 1 >= argc) return usage_error(arg, "needs an MP3 file");
-      catalogue.push_back(standin::benchmark_track(argv[++i]));
+      const std::string mp3_path = argv[++i];
+      catalogue.push_back(standin::benchmark_track(mp3_path));
+      catalogue.push_back(standin::next_benchmark_track(mp3_path));
       continue;
     }
     if (arg == "--web-refuses") {

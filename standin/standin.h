@@ -35,6 +35,8 @@ const std::vector<CatalogueTrack>& default_catalogue();
 inline constexpr std::int64_t kBenchmarkTrackRid = 999001;
 inline constexpr const char* kBenchmarkKeyword = "基准";
 CatalogueTrack benchmark_track(const std::string& mp3_path);
+// The same MP3 as a second row after it, for ▶| to step to.
+CatalogueTrack next_benchmark_track(const std::string& mp3_path);
 
 // The folder holding the committed MP3 tones.
 std::string tones_folder();

@@ -1,7 +1,12 @@
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
+#include <atomic>
 
 #include "app/playback_handlers.h"
 #include "expected_requests.h"
@@ -10,6 +15,25 @@
 
 namespace velmo::testing_support {
 namespace {
+
+// The ids of this process's threads named "bf".
+std::set<pid_t> bf_threads() {
+  std::set<pid_t> found;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    if (name == "bf") found.insert(std::stoi(task.path().filename().string()));
+  }
+  return found;
+}
+
+// The client port of the first request recorded with `method`, or 0.
+int port_of_first(const standin::StandIn& service, const std::string& method) {
+  for (const auto& request : service.requests()) {
+    if (request.method == method) return request.client_port;
+  }
+  return 0;
+}
 
 TEST_F(PlaybackTest, DoubleClickLooksUpDownloadsAndPlaysTheRow) {
   service.clear_requests();
@@ -101,6 +125,68 @@ TEST_F(PlaybackTest, TwoWorkersAliveNothingIsHalted) {
   double_click_row(4);  // two alive again (rows 1 and 2): tone 0 plays on
   ASSERT_TRUE(mp3_requested(4));
   EXPECT_EQ(heard_now(), tone_of(0));
+}
+
+TEST_F(PlaybackTest, ASupersededDownloadStopsAtOnceAndLeavesNoFile) {
+  const std::int64_t rid = catalogue()[1].rid;
+  service.set_mp3_pace(rid, service.mp3_bytes(rid).size() / 10);  // some ten seconds
+  play_and_hear(1);
+  double_click_row(2);
+  EXPECT_TRUE(hears(2));
+  EXPECT_TRUE(wait_until([] { return player::live_workers() == 0; }, 3s)) << "row 1's worker still downloads";
+  EXPECT_EQ(files_in(state.folders.playback_cache), std::set<std::string>{cache_file(2).filename().string()})
+      << "row 2's file only: no partial file, nothing of row 1";
+  const std::vector<std::int64_t> completed = service.completed_mp3s();
+  EXPECT_EQ(std::count(completed.begin(), completed.end(), rid), 0) << "row 1's body was not sent whole";
+  EXPECT_EQ(heard_now(), tone_of(2));
+}
+
+TEST_F(PlaybackTest, AChoiceRunsOnAWorkerThreadMadeBeforeIt) {
+  const struct {
+    const char* what;
+    std::function<void()> before;
+  } cases[] = {
+      {"made once the rows are listed", [] {}},
+      {"after a track",
+       [this] {
+         play_and_hear(0);
+         ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before();
+    ASSERT_TRUE(wait_until([] { return !bf_threads().empty(); })) << "no thread waits for the choice";
+    const std::set<pid_t> waiting = bf_threads();
+    // A body that is no MP3 fails on the worker, which tells its thread.
+    service.set_misbehaviour(standin::Misbehaviour::mp3_not_mp3);
+    std::atomic<pid_t> worker{0};
+    player::play({service.mp3_url(catalogue()[1].rid), "a", "b"}, state.folders.playback_cache,
+                 [&worker](std::string_view) { worker = gettid(); });
+    ASSERT_TRUE(wait_until([&worker] { return worker != 0; }));
+    EXPECT_EQ(waiting.count(worker), 1u) << "the worker is thread " << worker.load();
+    ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+    EXPECT_TRUE(wait_until([] { return bf_threads().size() == 1; }))
+        << bf_threads().size() << " threads wait for the next choice";
+    service.set_misbehaviour(standin::Misbehaviour::none);
+  }
+}
+
+TEST_F(PlaybackTest, ALookUpDuringALongDownloadTakesASecondWarmConnection) {
+  const std::int64_t rid = catalogue()[1].rid;
+  service.set_mp3_pace(rid, service.mp3_bytes(rid).size() / 10);
+  service.clear_requests();
+  double_click_row(1);
+  // The download holds the connection the look-up came on; another is made
+  // beside it while it runs. The tests' stand-in drops a connection idle for
+  // a second: the next look-up follows at once.
+  ASSERT_TRUE(wait_until([this] { return port_of_first(service, "OPTIONS") != 0; }, 3s));
+  const int warm = port_of_first(service, "OPTIONS");
+  EXPECT_NE(warm, mp3_requests(service).at(0).client_port);
+  service.clear_requests();
+  double_click_row(2);
+  EXPECT_EQ(port_of_first(service, "GET"), warm) << "the look-up went on a new connection";
+  EXPECT_TRUE(hears(2));
 }
 
 TEST_F(PlaybackTest, DoubleClickOnThePlayingRowDownloadsAgainAndRestarts) {

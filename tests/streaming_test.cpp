@@ -127,7 +127,9 @@ TEST_F(StreamingPlaybackTest, TheRowChosenLastIsHeardAfterBothDownloadsEnd) {
     first_came_back = first_came_back || heard_now() == tone_of(0);
     return player::live_workers() == 0;
   }));
-  EXPECT_EQ(service.completed_mp3s().back(), rid(0)) << "row 0's download ended last";
+  const std::vector<std::int64_t> completed = service.completed_mp3s();
+  EXPECT_EQ(std::count(completed.begin(), completed.end(), rid(0)), 0)
+      << "row 0's download stopped, superseded";
   EXPECT_FALSE(first_came_back) << "the row chosen first never sounds again";
   EXPECT_EQ(heard_now(), tone_of(1));
 }

@@ -71,6 +71,13 @@ struct IdleHandle {
   curl_socket_t last_socket;  // of its last transfer, if that left it open
 };
 
+// Whether an idle handle has talked to `origin`, as a predicate.
+auto talked_to(const std::string& origin) {
+  return [&origin](const IdleHandle& idle) {
+    return std::find(idle.origins.begin(), idle.origins.end(), origin) != idle.origins.end();
+  };
+}
+
 // Whether bytes wait on `sock`, which no transfer reads now.
 bool bytes_waiting(curl_socket_t sock) {
   if (sock == CURL_SOCKET_BAD) return false;
@@ -89,13 +96,16 @@ class HandlePool {
   // A handle that has talked to `origin`, the latest such; null for none.
   IdleHandle take(const std::string& origin) {
     std::lock_guard lock(mutex_);
-    const auto found = std::find_if(idle_.rbegin(), idle_.rend(), [&origin](const IdleHandle& idle) {
-      return std::find(idle.origins.begin(), idle.origins.end(), origin) != idle.origins.end();
-    });
+    const auto found = std::find_if(idle_.rbegin(), idle_.rend(), talked_to(origin));
     if (found == idle_.rend()) return {nullptr, {}, CURL_SOCKET_BAD};
     IdleHandle taken = std::move(*found);
     idle_.erase(std::next(found).base());
     return taken;
+  }
+
+  bool holds(const std::string& origin) {
+    std::lock_guard lock(mutex_);
+    return std::any_of(idle_.begin(), idle_.end(), talked_to(origin));
   }
 
   void give_back(IdleHandle idle) {
@@ -142,6 +152,8 @@ std::string origin_of(const std::string& url) {
   return part(CURLUPART_SCHEME, 0) + "://" + part(CURLUPART_HOST, 0) + ":" +
          part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
 }
+
+bool idles_for(const std::string& url) { return pool().holds(origin_of(url)); }
 
 PooledHandle::PooledHandle(const std::string& url) {
   const std::string origin = origin_of(url);

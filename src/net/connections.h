@@ -36,6 +36,10 @@ class PooledHandle {
   std::vector<std::string> origins_;  // those it has talked to, the latest last
 };
 
+// Whether an idle handle has lately talked to `url`'s scheme, host and
+// port.
+bool idles_for(const std::string& url);
+
 // "scheme://host:port" of a URL as the pool compares them, as libcurl reads
 // the URL: lower case, without user information, the scheme's default port
 // written out. A URL libcurl cannot read is its own origin.

@@ -302,6 +302,22 @@ RangeOutcome fetch_range(const std::string& url, std::size_t from, const Transfe
   return RangeOutcome::served;
 }
 
+void warm_connection(const std::string& url) noexcept {
+  try {
+    if (idles_for(url)) return;
+    Transfer transfer(url);
+    set_common_options(transfer, url, service_request_limits());
+    transfer.set(CURLOPT_CUSTOMREQUEST, "OPTIONS");
+    transfer.set(CURLOPT_REQUEST_TARGET, "*");
+    BodyBuffer buffer{{}, service_request_limits().max_body_bytes};
+    transfer.set(CURLOPT_WRITEFUNCTION, append_to_buffer);
+    transfer.set(CURLOPT_WRITEDATA, &buffer);
+    transfer.perform("OPTIONS " + url, [] { return true; });
+  } catch (...) {
+    // The next transfer connects itself.
+  }
+}
+
 void fetch_to_file(const std::string& url, const std::filesystem::path& path, const TransferLimits& limits,
                    Durability durability, const BodyObserver& observer, const BodyCheck& check) {
   Transfer transfer(url);

@@ -50,6 +50,14 @@ HttpAnswer http_get_answer(const std::string& url, const std::vector<Header>& he
 std::string http_get(const std::string& url, const std::vector<Header>& headers,
                      const TransferLimits& limits);
 
+// Opens a connection to the scheme, host and port of `url` and leaves it
+// idle for the next transfer there, unless one idles there already: for a
+// transfer that holds its own for long. libcurl keeps only a connection
+// that has carried a request, so it carries the one that asks nothing of a
+// resource, "OPTIONS *". Any failure is left for that next transfer, which
+// then connects itself.
+void warm_connection(const std::string& url) noexcept;
+
 // Told of each run of a body written into its temporary file, on the
 // transferring thread: the file's path and how many bytes it holds now, all
 // of them readable through a descriptor of the observer's own (the file is

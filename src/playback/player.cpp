@@ -53,6 +53,9 @@ class Preparation {
   }
 
   void work() {
+    // Before the loading, which would hold a new thread back: the choice
+    // that follows finds its worker's thread waiting.
+    make_spare_worker();
     try {
       load_audio();
       mpg123_api();
@@ -102,6 +105,9 @@ void prepare() {
 
 void play(const PlaybackTrack& track, const std::filesystem::path& cache_folder, FailureReport report,
           const net::TransferLimits& limits) {
+  // Counted before the new choice supersedes the running downloads, which
+  // then end: the rule below sees every worker that ran at the choice.
+  const int running = live_workers();
   const std::uint64_t choice = ++latest_choice;
   // Exactly one, not "one or more", and not with none: the player's designed
   // behaviour, counted as the design counts it, in live threads (the GUI
@@ -112,8 +118,9 @@ void play(const PlaybackTrack& track, const std::filesystem::path& cache_folder,
   // choice made last is still the one heard. Pinned by PlaybackTest's
   // NoWorkerAliveNothingIsHaltedAtTheChoice,
   // OneWorkerAliveTheOldTrackFallsSilentAndTheLastChoiceIsHeard and
-  // TwoWorkersAliveNothingIsHalted.
-  if (live_workers() == 1) halt_sound();
+  // TwoWorkersAliveNothingIsHalted. A superseded worker stops at its next
+  // bytes, and counts until it has ended.
+  if (running == 1) halt_sound();
   want_to_hear_next();
   start_worker(PlaybackJob{track.url, track.name, track.artist, cache_folder, limits, choice,
                            [choice] { return latest_choice.load() == choice; }},

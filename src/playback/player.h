@@ -28,8 +28,9 @@ struct PlaybackTrack {
 using FailureReport = std::function<void(std::string_view why)>;
 
 // Loads the audio libraries on a short-lived thread, so that a choice finds
-// them loaded: called once there is something to choose. Harmless if that
-// fails: the worker meets the failure again and reports it.
+// them loaded and its worker's thread waiting: called once there is
+// something to choose. Harmless if that fails: the worker meets the failure
+// again and reports it.
 void preload();
 
 // Gets the sound ready while the look-up of a choice is in flight: loads the
@@ -42,13 +43,15 @@ void prepare();
 // from its beginning as soon as enough of it has arrived, while the rest
 // arrives; a failure of the worker goes to `report`, on the worker's thread.
 // The choice made last is the one heard: a worker whose track has been
-// superseded by a later call never starts or takes back the sound, though
-// it still completes its cache file. When exactly one worker is still
-// downloading, the sound is halted at once, since the user has already
-// moved on from what plays now. When the chosen track fails (its download,
-// or bytes that are no MP3), the sound is halted too: the choice was made.
-// A track whose decoder gives up before its end tells `report` as well, on
-// the audio thread.
+// superseded by a later call (or a stop) never starts or takes back the
+// sound, and its download stops at its next bytes, leaving no file; the
+// worker then ends. When exactly one worker is still downloading (or
+// stopping), the sound is halted at once, since the user has already moved
+// on from what plays now. When the chosen track fails (its download, or
+// bytes that are no MP3), the sound is halted too: the choice was made. A
+// track whose decoder gives up before its end tells `report` as well, on the
+// audio thread. The worker runs on a thread made beforehand when one waits:
+// made once the first rows are listed, or kept from the last track.
 void play(const PlaybackTrack& track, const std::filesystem::path& cache_folder, FailureReport report,
           const net::TransferLimits& limits = net::download_limits());
 
@@ -66,6 +69,7 @@ void resume();
 void stop();
 
 // Workers started and not yet ended: a worker ends when its download does.
+// A thread waiting for the next track is none.
 int live_workers();
 
 // Stopped before any track, after a halt, and once a track has played to

@@ -1,8 +1,13 @@
 #include "playback/worker.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -20,6 +25,15 @@ namespace {
 // Only start_worker and its workers change it; anyone may read it.
 std::atomic<int> live_worker_count{0};
 
+// A download still running after this holds its connection for a while: a
+// second one to its host is opened beside it, so that a look-up or the next
+// track's download there does not wait for a new connection.
+constexpr std::chrono::seconds kWarmAfter{1};
+
+// Thrown from the download's observer once a later choice has superseded
+// the track: it ends the transfer, which then removes its partial file.
+struct Superseded {};
+
 // A track that starts to sound while its download goes on. Told of every run
 // of bytes written, it first has the decoder recognise an MP3 from the first
 // frame, then (if the track is still the one chosen) hands the stream to the
@@ -31,6 +45,18 @@ class StreamingDownload {
 
   // The download's observer, on the worker inside the transfer.
   void arrived(const std::filesystem::path& partial_file, std::size_t bytes, std::size_t announced_bytes) {
+    if (!job_.still_chosen()) {
+      // The cache is emptied at every start and a replay downloads again:
+      // the rest of this track would only take the next one's bandwidth.
+      ranges_.reset();  // no range writes into the file once it is gone
+      throw Superseded{};
+    }
+    // Ranges fetched for seeks have connections of their own there, and
+    // leave them warm when they end.
+    if (!warmed_ && ranges_ == nullptr && std::chrono::steady_clock::now() - started_ >= kWarmAfter) {
+      warmed_ = true;
+      warm_beside(job_.url);
+    }
     if (stream_ == nullptr) {
       open_output();
       stream_ = std::make_shared<Mp3Stream>(partial_file, output_spec());
@@ -80,9 +106,23 @@ class StreamingDownload {
     return std::runtime_error("cannot load " + file_.string() + ": " + why);
   }
 
+  // Opens the second connection on a short-lived thread, so that the
+  // download reads on meanwhile.
+  static void warm_beside(const std::string& url) {
+    try {
+      std::thread warmer([url] { net::warm_connection(url); });
+      name_thread(warmer, "bf-warm");
+      warmer.detach();
+    } catch (...) {
+      // No thread: the next transfer there connects itself.
+    }
+  }
+
   const std::filesystem::path& file_;
   const PlaybackJob& job_;
   const FailureReport& report_;
+  const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  bool warmed_ = false;
   std::shared_ptr<Mp3Stream> stream_;
   bool recognised_ = false;
   std::unique_ptr<RangeFetcher> ranges_;  // made at the first seek past what has arrived
@@ -103,6 +143,8 @@ void thread_job(const PlaybackJob& job, const FailureReport& report) {
         job.url, file, job.limits, net::Durability::cache,
         [&download](const std::filesystem::path& partial_file, std::size_t bytes,
                     std::size_t announced_bytes) { download.arrived(partial_file, bytes, announced_bytes); });
+  } catch (const Superseded&) {
+    return;  // its sound, if heard, plays on until the later choice replaces it
   } catch (...) {
     download.abandon();  // a failed transfer has left no file
     throw;
@@ -118,12 +160,104 @@ void thread_job(const PlaybackJob& job, const FailureReport& report) {
   }
 }
 
+// The threads that run the jobs, made ahead of the choices that need them:
+// glibc makes a new thread wait while another thread loads a library, which
+// on a busy machine held a choice on the GUI thread back by up to hundreds
+// of milliseconds while the audio libraries loaded. One thread at a time
+// waits for the next job; the one that takes a job first makes the next
+// spare, and when its job ends it waits in turn unless another does.
+class WorkerThreads {
+ public:
+  using Job = std::function<void()>;
+
+  // To the waiting thread, else to a new one. Throws std::system_error when
+  // no thread can start.
+  void hand_over(Job job) {
+    {
+      std::lock_guard lock(mutex_);
+      if (a_thread_waits_locked()) {
+        jobs_.push_back(std::move(job));
+        job_ready_.notify_one();
+        return;
+      }
+    }
+    start_thread(std::move(job));
+  }
+
+  void make_spare() {
+    {
+      std::lock_guard lock(mutex_);
+      if (a_thread_waits_locked()) return;
+      ++waiting_;  // counted from now: a job handed over meanwhile waits for it
+    }
+    try {
+      start_thread({});
+    } catch (...) {
+      run_orphans();
+    }
+  }
+
+ private:
+  // Whether a thread waits, or is being made to wait, that no job has yet.
+  bool a_thread_waits_locked() const { return waiting_ > jobs_.size(); }
+
+  void start_thread(Job first) {
+    std::thread thread([this, first = std::move(first)]() mutable { serve(std::move(first)); });
+    name_thread(thread, "bf");  // before this returns: named for as long as it lives
+    thread.detach();
+  }
+
+  // A spare (started without a job) is already counted as waiting.
+  void serve(Job job) {
+    for (;;) {
+      if (job) {
+        make_spare();  // the next choice finds a thread waiting
+        job();
+        job = nullptr;
+        std::lock_guard lock(mutex_);
+        if (a_thread_waits_locked()) return;
+        ++waiting_;
+      }
+      std::unique_lock lock(mutex_);
+      job_ready_.wait(lock, [this] { return !jobs_.empty(); });
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+      --waiting_;
+    }
+  }
+
+  // The spare promised could not start: the jobs handed over to it since
+  // run here instead, rather than never.
+  void run_orphans() {
+    std::deque<Job> orphans;
+    {
+      std::lock_guard lock(mutex_);
+      --waiting_;
+      while (jobs_.size() > waiting_) {
+        orphans.push_front(std::move(jobs_.back()));
+        jobs_.pop_back();
+      }
+    }
+    for (Job& job : orphans) job();
+  }
+
+  std::mutex mutex_;  // guards the rest
+  std::condition_variable job_ready_;
+  std::deque<Job> jobs_;
+  std::size_t waiting_ = 0;  // threads waiting for a job, or being made to
+};
+
+WorkerThreads& worker_threads() {
+  static WorkerThreads* instance = new WorkerThreads;  // never destroyed: its threads outlive main
+  return *instance;
+}
+
 }  // namespace
 
 void start_worker(PlaybackJob job, FailureReport report) {
   ++live_worker_count;
   try {
-    std::thread worker([job = std::move(job), report = std::move(report)] {
+    worker_threads().hand_over([job = std::move(job), report = std::move(report)] {
       try {
         thread_job(job, report);
       } catch (const std::exception& failure) {
@@ -131,15 +265,15 @@ void start_worker(PlaybackJob job, FailureReport report) {
       } catch (...) {
         report("unknown failure");
       }
-      --live_worker_count;  // the worker's last act
+      --live_worker_count;  // the job's last act
     });
-    name_thread(worker, "bf");  // before this returns: named for as long as it lives
-    worker.detach();
   } catch (...) {
-    --live_worker_count;  // the thread never started
+    --live_worker_count;  // no thread took it
     throw;
   }
 }
+
+void make_spare_worker() { worker_threads().make_spare(); }
 
 int live_workers() { return live_worker_count.load(); }
 

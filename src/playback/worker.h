@@ -23,12 +23,20 @@ struct PlaybackJob {
   net::TransferLimits limits;
   std::uint64_t choice = 0;  // which of the user's choices it is, counted by play()
   // Whether the track is still the one to be heard; asked from the worker.
+  // Once it is not, the download stops at its next bytes and leaves no file.
   std::function<bool()> still_chosen = [] { return true; };
 };
 
-// Starts a detached worker thread named "bf" that downloads and plays the
-// job's track; a failure goes to `report`. The live worker count
-// (live_workers(), player.h) rises before this returns.
+// Has a thread named "bf" download and play the job's track; a failure goes
+// to `report`. The thread is one made beforehand (make_spare_worker) when
+// one waits, so that the caller makes none. The live worker count
+// (live_workers(), player.h) rises before this returns and falls when the
+// job ends; a thread waiting for a job is not counted.
 void start_worker(PlaybackJob job, FailureReport report);
+
+// Makes a thread that waits for the next job, unless one waits already. Not
+// for the GUI thread: a thread made while another thread loads a library
+// waits for that load. Harmless if no thread can be made.
+void make_spare_worker();
 
 }  // namespace velmo::player
