@@ -9,6 +9,10 @@
 //       save_stall_ms MS     with "save": once no worker is left, the save button's
 //                            handler saves the track; its longest stall
 //     then idles until killed.
+//   velmo-bench-probe volume        for the volume benchmark: mutes, plays the long track,
+//     and once it has played a second unmutes it, printing
+//       set_ns NS            CLOCK_MONOTONIC right before the mute button's handler
+//     then idles until killed.
 #include <QApplication>
 #include <QListWidget>
 #include <QTimer>
@@ -18,8 +22,10 @@
 #include <ctime>
 #include <string>
 
+#include "app/handler_guard.h"
 #include "app/save.h"
 #include "app/startup.h"
+#include "app/volume.h"
 #include "playback/player.h"
 #include "probe_steps.h"
 #include "stall_watch.h"
@@ -71,6 +77,20 @@ void link_run(velmo::AppState& state, bool save) {
                 });
 }
 
+// Silent until the change: the first sound is the change heard.
+void volume_run(velmo::AppState& state) {
+  if (!state.listener.muted) velmo::enter(state, [&state] { velmo::toggle_mute(state); });
+  velmo::testing_support::search_for(state, standin::kBenchmarkKeyword);
+  velmo::testing_support::double_click_row_0(state);
+  velmo::testing_support::once([] { return velmo::player::position() >= std::chrono::seconds(1); },
+                               [&state] {
+                                 const long long set = monotonic_nanoseconds();
+                                 velmo::enter(state, [&state] { velmo::toggle_mute(state); });
+                                 print_line("set_ns %lld\n", set);
+                               },
+                               std::chrono::milliseconds(20));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,6 +102,10 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, [&state, mode, option, seconds] {
       if (mode == "links") {
         link_run(state, option == "save");
+        return;
+      }
+      if (mode == "volume") {
+        volume_run(state);
         return;
       }
       if (mode == "play") {

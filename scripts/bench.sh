@@ -4,10 +4,12 @@
 # prints the table and writes it into docs/performance.md. Takes about 15
 # minutes: the playback figure alone plays for a minute per run. Then the
 # time to first sound and the GUI stalls over shaped links (a few minutes
-# more, as root); `scripts/bench.sh --links` measures only those.
+# more, as root); `scripts/bench.sh --links` measures only those. The volume's
+# figures come before them; `scripts/bench.sh --volume` measures only those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "${1:-}" = "--links" ] && exec scripts/bench-links.sh
+[ "${1:-}" = "--volume" ] && exec scripts/bench-volume.sh
 runs=${VELMO_BENCH_RUNS:-10}
 play_seconds=${VELMO_BENCH_PLAY_SECONDS:-60}
 idle_seconds=30
@@ -132,4 +134,6 @@ open(path, "w").write(re.sub(r"<!-- bench:begin -->.*?<!-- bench:end -->", lambd
 PY
 echo "written to docs/performance.md"
 
+kill "$standin_pid" 2>/dev/null || true
+VELMO_BENCH_LONG_TRACK=$track scripts/bench-volume.sh
 VELMO_BENCH_LONG_TRACK=$track scripts/bench-links.sh

@@ -21,7 +21,7 @@ class MprisPlayer : public QDBusAbstractAdaptor {
   Q_PROPERTY(double Rate READ one WRITE keep_rate)
   Q_PROPERTY(double MinimumRate READ one CONSTANT)
   Q_PROPERTY(double MaximumRate READ one CONSTANT)
-  Q_PROPERTY(double Volume READ one WRITE ignore)
+  Q_PROPERTY(double Volume READ volume WRITE set_volume)
   Q_PROPERTY(qlonglong Position READ position)
   Q_PROPERTY(bool CanGoNext READ can_go_next)
   Q_PROPERTY(bool CanGoPrevious READ can_go_previous)
@@ -37,10 +37,13 @@ class MprisPlayer : public QDBusAbstractAdaptor {
   QString playback_status() const;
   QVariantMap metadata() const;
   double one() const { return 1.0; }
-  void ignore(double) {}
   // The player plays at one rate only: MinimumRate and MaximumRate say so,
   // and a new rate is ignored, as MPRIS allows.
   void keep_rate(double) {}
+  // 0.0 to 1.0, as the volume bar stands (0.0 while muted); a write moves
+  // the bar, clamped to that range.
+  double volume() const;
+  void set_volume(double volume);
   qlonglong position() const;
   bool can_play() const;
   bool can_go_next() const;

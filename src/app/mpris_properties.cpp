@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "app/position.h"
+#include "app/volume.h"
 #include "playback/player.h"
 #include "service/result_list.h"
 
@@ -78,6 +79,7 @@ QVariantMap changing_player_properties(const AppState& state) {
       {"CanGoNext", can_go_next(state)},
       {"CanGoPrevious", can_go_previous(state)},
       {"CanSeek", can_seek(state)},
+      {"Volume", volume_fraction(state)},
   };
 }
 

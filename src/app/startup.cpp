@@ -7,8 +7,10 @@
 #include "app/desktop_id.h"
 #include "app/diagnostics.h"
 #include "app/display.h"
+#include "app/listener_settings.h"
 #include "app/playback_cache.h"
 #include "app/process.h"
+#include "app/settings_keeper.h"
 #include "app/window.h"
 #include "net/partial_file.h"
 
@@ -60,7 +62,15 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
   // running player's saves are locked and stay.
   net::remove_leftover_partial_files(state.folders.downloads);
 
+  // Of what the listener set, only these outlive a run.
+  state.settings_path = settings_file();
+  state.listener = read_settings(state.settings_path, state.diagnostics);
+
   build_window(state);
+  // A change still to be written is written as the window closes, whatever
+  // loop runs then: the process may end inside a handler's wait.
+  QObject::connect(application.get(), &QGuiApplication::lastWindowClosed, application.get(),
+                   [&state] { keep_pending_settings(state); });
   state.widgets.root->show();
 #ifdef VELMO_WITH_MPRIS
   offer_mpris(state);

@@ -19,7 +19,9 @@
 #include "app/position.h"
 #include "app/save.h"
 #include "app/search.h"
+#include "app/settings_keeper.h"
 #include "app/transport.h"
+#include "app/volume.h"
 
 namespace velmo {
 
@@ -59,6 +61,30 @@ std::function<void()> command(AppState& state, void (*handler)(AppState&)) {
   return [&state, handler] { enter(state, [&state, handler] { handler(state); }); };
 }
 
+// The mute button (its speaker shows the state) and the volume bar, at x 336
+// to 426 in the band.
+void add_volume_controls(AppState& state, int top, int height) {
+  Widgets& w = state.widgets;
+  QWidget* root = w.root.get();
+  w.mute_button = add_control<QPushButton>(root, "mute_button", 9);
+  w.mute_button->setGeometry(336, top, 22, height);
+  w.mute_button->setCheckable(true);
+  w.mute_button->setFlat(true);
+  w.mute_button->setAccessibleName("静音");
+
+  w.volume_bar = add_control<QSlider>(root, "volume_bar", 9);
+  w.volume_bar->setOrientation(Qt::Horizontal);
+  w.volume_bar->setGeometry(360, top, 66, height);
+  w.volume_bar->setRange(0, 100);
+  w.volume_bar->setSingleStep(kVolumeStep);
+  w.volume_bar->setPageStep(20);
+  w.volume_bar->setAccessibleName("音量");
+
+  w.settings_timer = new QTimer(root);
+  w.settings_timer->setSingleShot(true);
+  follow_volume(state);
+}
+
 // The band below the list (y 400 to 425), the window's full width: elapsed
 // time, position bar and total time on the left (x 2 to 272); the play
 // order (276 to 332), the volume (336 to 426) and the lyrics toggle (430 to
@@ -91,6 +117,8 @@ void add_position_band(AppState& state) {
 
   w.position_timer = new QTimer(root);
   w.position_timer->setInterval(200);
+
+  add_volume_controls(state, kTop, kHeight);
 }
 
 // The bar seeks when its knob is let go, and at once for a click beside
@@ -187,6 +215,17 @@ void build_window(AppState& state) {
   QObject::connect(new QShortcut(Qt::Key_Left, root), &QShortcut::activated, root, command(state, seek_back));
   QObject::connect(new QShortcut(Qt::Key_Right, root), &QShortcut::activated, root,
                    command(state, seek_forward));
+
+  // A click toggles the button's own check; the handler decides it.
+  QObject::connect(w.mute_button, &QPushButton::clicked, root, command(state, toggle_mute));
+  QObject::connect(w.volume_bar, &QSlider::valueChanged, root, command(state, volume_to_bar));
+  // The entry takes M as a letter typed, as it takes ← and →.
+  QObject::connect(new QShortcut(Qt::Key_M, root), &QShortcut::activated, root, command(state, toggle_mute));
+  QObject::connect(new QShortcut(Qt::CTRL | Qt::Key_Up, root), &QShortcut::activated, root,
+                   command(state, volume_up));
+  QObject::connect(new QShortcut(Qt::CTRL | Qt::Key_Down, root), &QShortcut::activated, root,
+                   command(state, volume_down));
+  QObject::connect(w.settings_timer, &QTimer::timeout, root, [&state] { keep_settings(state); });
 }
 
 }  // namespace velmo

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The volume on loopback: how soon a change is heard, and the playback CPU
+# with the volume applied beside the floor. $VELMO_BENCH_RUNS runs of each
+# (default 10), $VELMO_BENCH_PLAY_SECONDS of playing per CPU round (default
+# 60); writes the table into docs/performance.md.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${VELMO_BENCH_RUNS:-10}
+play_seconds=${VELMO_BENCH_PLAY_SECONDS:-60}
+# Everything has started and the sound is on by then (as in bench.sh).
+settle_seconds=3
+
+scripts/install-deps.sh --bench
+VELMO_BUILD_DIR=build-bench VELMO_BUILD_TYPE=Release VELMO_CMAKE_ARGS=-DVELMO_BENCH=ON \
+  scripts/build.sh velmo-bench-probe floor_play velmo-standin first_sound unbuffered_output
+bin=$PWD/build-bench/bin
+unbuffered_output=$(find "$PWD/build-bench" -name libunbuffered_output.so -print -quit)
+work=$(mktemp -d)
+cleanup() {
+  for pid in ${reader_pid:-} ${runner_pid:-} ${standin_pid:-}; do kill -KILL "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Nothing here touches the real home folder, a display or a sound card.
+export HOME=$work/home XDG_CACHE_HOME=$work/home/cache XDG_CONFIG_HOME=$work/home/config
+export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+mkdir -p "$HOME"
+
+# bench.sh hands over the four-minute track it made; alone, make it here.
+track=${VELMO_BENCH_LONG_TRACK:-}
+if [ -z "$track" ] || [ ! -f "$track" ]; then
+  track=$work/long-track.mp3
+  sox -n -r 44100 -c 2 "$work/long.wav" synth 240 sine 440 vol 0.5
+  lame --quiet -b 128 --cbr "$work/long.wav" "$track"
+  rm "$work/long.wav"
+fi
+"$bin/velmo-standin" --extra-track "$track" >"$work/standin.out" &
+standin_pid=$!
+for _ in $(seq 100); do grep -q 'listening on' "$work/standin.out" && break; sleep 0.05; done
+export VELMO_SERVICE_HOST=$(sed -n 's/.*listening on //p' "$work/standin.out")
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+spread() {
+  local m
+  m=$(median <"$1")
+  sort -g "$1" | awk -v m="$m" -v p="$2" 'NR == 1 { lo = $1 } { hi = $1 }
+    END { printf "%.*f (%.*f–%.*f)", p, m, p, lo, p, hi }'
+}
+wait_for() {
+  local file=$1 pattern=$2 deadline=$((SECONDS + $3))
+  until grep -q "$pattern" "$file" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.02
+  done
+}
+
+echo "volume change heard ($runs runs)"
+# The player, muted, plays the long track into a FIFO through SDL's disk
+# driver, in real time; a second in, the probe unmutes and prints the moment
+# right before the handler; bench/first_sound prints when the first audible
+# sample arrives (see the shaped-link benchmark in docs/performance.md).
+: >"$work/heard"
+for _ in $(seq "$runs"); do
+  fifo=$work/sound.fifo
+  rm -f "$fifo" "$work/sound.out" "$work/run.out"
+  mkfifo "$fifo"
+  "$bin/first_sound" "$fifo" >"$work/sound.out" &
+  reader_pid=$!
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$fifo LD_PRELOAD=$unbuffered_output VELMO_UNBUFFERED_FILE=$fifo \
+    "$bin/velmo-bench-probe" volume >"$work/run.out" 2>"$work/run.err" &
+  runner_pid=$!
+  wait_for "$work/sound.out" . 20 || { echo "bench-volume.sh: no sound within 20 s" >&2; exit 1; }
+  kill -KILL "$runner_pid" 2>/dev/null || true
+  wait "$runner_pid" 2>/dev/null || true
+  wait "$reader_pid" 2>/dev/null || true
+  runner_pid= reader_pid=
+  awk -v a="$(sed -n 's/^set_ns //p' "$work/run.out")" -v b="$(cat "$work/sound.out")" \
+    'BEGIN { printf "%.1f\n", (b - a) / 1e6 }' | tee -a "$work/heard"
+done
+heard=$(median <"$work/heard")
+
+echo "playback CPU at half volume ($runs rounds of $((settle_seconds + play_seconds)) s)"
+# The player plays at 50 % (its samples scaled by 0.125), read from its
+# settings file; the floor plays the same file as decoded. At 100 % the
+# samples go out as decoded: bench.sh's playback figure.
+mkdir -p "$work/half/velmo"
+printf '[General]\nvolume=50\nmuted=false\n' >"$work/half/velmo/settings.ini"
+cpu_by_second() {
+  local out=$1
+  shift
+  perf stat -I 1000 -x, -e task-clock -o "$out" "$@" >/dev/null 2>&1
+}
+cpu_after() { awk -F, -v from="$2" '$4 == "task-clock" && $1 > from + 0.5 { ms += $2 } END { printf "%.3f\n", ms / 1000 }' "$1"; }
+: >"$work/player.cpu"; : >"$work/floor.cpu"
+length=$((settle_seconds + play_seconds))
+for round in $(seq "$runs"); do
+  XDG_CONFIG_HOME=$work/half cpu_by_second "$work/player.$round" "$bin/velmo-bench-probe" play "$length" &
+  player_pid=$!
+  cpu_by_second "$work/floor.$round" "$bin/floor_play" "$track" "$length"
+  wait "$player_pid"
+  cpu_after "$work/player.$round" "$settle_seconds" >>"$work/player.cpu"
+  cpu_after "$work/floor.$round" "$settle_seconds" >>"$work/floor.cpu"
+done
+cpu_player=$(median <"$work/player.cpu")
+cpu_floor=$(median <"$work/floor.cpu")
+
+table=$(cat <<EOT
+| figure | player | floor | ratio | target | met |
+|---|---|---|---|---|---|
+| volume change heard (ms), median (min–max) | $(spread "$work/heard" 1) | — | — | ≤ 25 ms | $(awk -v v="$heard" 'BEGIN { print (v <= 25) ? "yes" : "NO" }') |
+| playback CPU at 50 % volume (s per ${play_seconds} s of playing) | $cpu_player | $cpu_floor | $(awk -v a="$cpu_player" -v b="$cpu_floor" 'BEGIN { printf "%.2f×", a / b }') | ≤ 1.25× | $(awk -v a="$cpu_player" -v b="$cpu_floor" 'BEGIN { print (a / b <= 1.25) ? "yes" : "NO" }') |
+EOT
+)
+echo "$table"
+
+python3 - "$table" "$runs" "$(date -u +%Y-%m-%d)" "$(cut -d' ' -f1 /proc/loadavg)" <<'PY'
+import re, sys
+table, runs, day, load = sys.argv[1:]
+path = "docs/performance.md"
+text = open(path).read()
+block = f"<!-- volume:begin -->\nMeasured on {day}, medians of {runs} runs, load average {load} on two cores at the end:\n\n{table}\n<!-- volume:end -->"
+text, found = re.subn(r"<!-- volume:begin -->.*?<!-- volume:end -->", lambda _: block, text, flags=re.S)
+if not found:
+    sys.exit(f"{path} has no volume:begin and volume:end markers")
+open(path, "w").write(text)
+PY
+echo "written to docs/performance.md"
