@@ -115,7 +115,8 @@ TEST_F(VolumeTest, AVolumeSetBeforeTheFirstTrackHoldsForIt) {
 }
 
 TEST_F(VolumeTest, ControlUpAndDownMoveItFivePercentAndMMutesExceptInTheEntry) {
-  search("测试");
+  point_client_at(service.host());  // rows to move through
+  search("周杰伦");
   QWidget* list = state.widgets.text;
   QLineEdit* entry = state.widgets.entry;
   const struct {
