@@ -12,6 +12,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exec sudo --preserve-env=VELMO_BENCH_LINK_RUNS,VELMO_BENCH_LONG_TRACK "$0" "$@"
 fi
 cd "$(dirname "$0")/.."
+source scripts/bench-common.sh
 runs=${VELMO_BENCH_LINK_RUNS:-5}
 # Round trip (ms) and rate (Mbit/s) of each link; the GUI stalls are taken on
 # the one marked.
@@ -77,9 +78,7 @@ mkdir -p "$HOME"
 track=${VELMO_BENCH_LONG_TRACK:-}
 if [ -z "$track" ] || [ ! -f "$track" ]; then
   track=$work/long-track.mp3
-  sox -n -r 44100 -c 2 "$work/long.wav" synth 240 sine 440 vol 0.5
-  lame --quiet -b 128 --cbr "$work/long.wav" "$track"
-  rm "$work/long.wav"
+  make_long_track "$track"
 fi
 track_bytes=$(stat -c %s "$track")
 
@@ -87,15 +86,6 @@ track_bytes=$(stat -c %s "$track")
 # a subshell, and $! would name that subshell instead of the program.
 in_service=(ip netns exec "$ns_service")
 in_player=(ip netns exec "$ns_player")
-
-# Waits up to SECONDS for FILE to hold a line matching PATTERN.
-wait_for() {
-  local file=$1 pattern=$2 deadline=$((SECONDS + $3))
-  until grep -q "$pattern" "$file" 2>/dev/null; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.02
-  done
-}
 
 # Both namespaces, the delay line between them, the stand-in behind it. The
 # stand-in answers on its own 127.0.0.1 only and names that address in its
@@ -147,14 +137,6 @@ link_up() {
   return 1
 }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-# "median (min–max)" of the numbers in FILE, with PRECISION decimals.
-spread() {
-  local m
-  m=$(median <"$1")
-  sort -g "$1" | awk -v m="$m" -v p="$2" 'NR == 1 { lo = $1 } { hi = $1 }
-    END { printf "%.*f (%.*f–%.*f)", p, m, p, lo, p, hi }'
-}
 
 # Curl from the player's namespace: the first byte of a small answer comes
 # after two round trips (connect, request) and the few milliseconds that the

@@ -5,6 +5,7 @@
 # 60); writes the table into docs/performance.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/bench-common.sh
 runs=${VELMO_BENCH_RUNS:-10}
 play_seconds=${VELMO_BENCH_PLAY_SECONDS:-60}
 # Everything has started and the sound is on by then (as in bench.sh).
@@ -31,29 +32,13 @@ mkdir -p "$HOME"
 track=${VELMO_BENCH_LONG_TRACK:-}
 if [ -z "$track" ] || [ ! -f "$track" ]; then
   track=$work/long-track.mp3
-  sox -n -r 44100 -c 2 "$work/long.wav" synth 240 sine 440 vol 0.5
-  lame --quiet -b 128 --cbr "$work/long.wav" "$track"
-  rm "$work/long.wav"
+  make_long_track "$track"
 fi
 "$bin/velmo-standin" --extra-track "$track" >"$work/standin.out" &
 standin_pid=$!
 for _ in $(seq 100); do grep -q 'listening on' "$work/standin.out" && break; sleep 0.05; done
-export VELMO_SERVICE_HOST=$(sed -n 's/.*listening on //p' "$work/standin.out")
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-spread() {
-  local m
-  m=$(median <"$1")
-  sort -g "$1" | awk -v m="$m" -v p="$2" 'NR == 1 { lo = $1 } { hi = $1 }
-    END { printf "%.*f (%.*f–%.*f)", p, m, p, lo, p, hi }'
-}
-wait_for() {
-  local file=$1 pattern=$2 deadline=$((SECONDS + $3))
-  until grep -q "$pattern" "$file" 2>/dev/null; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.02
-  done
-}
+VELMO_SERVICE_HOST=$(sed -n 's/.*listening on //p' "$work/standin.out")
+export VELMO_SERVICE_HOST
 
 echo "volume change heard ($runs runs)"
 # The player, muted, plays the long track into a FIFO through SDL's disk
@@ -74,7 +59,8 @@ for _ in $(seq "$runs"); do
   kill -KILL "$runner_pid" 2>/dev/null || true
   wait "$runner_pid" 2>/dev/null || true
   wait "$reader_pid" 2>/dev/null || true
-  runner_pid= reader_pid=
+  runner_pid=''
+  reader_pid=''
   awk -v a="$(sed -n 's/^set_ns //p' "$work/run.out")" -v b="$(cat "$work/sound.out")" \
     'BEGIN { printf "%.1f\n", (b - a) / 1e6 }' | tee -a "$work/heard"
 done
@@ -86,12 +72,6 @@ echo "playback CPU at half volume ($runs rounds of $((settle_seconds + play_seco
 # samples go out as decoded: bench.sh's playback figure.
 mkdir -p "$work/half/velmo"
 printf '[General]\nvolume=50\nmuted=false\n' >"$work/half/velmo/settings.ini"
-cpu_by_second() {
-  local out=$1
-  shift
-  perf stat -I 1000 -x, -e task-clock -o "$out" "$@" >/dev/null 2>&1
-}
-cpu_after() { awk -F, -v from="$2" '$4 == "task-clock" && $1 > from + 0.5 { ms += $2 } END { printf "%.3f\n", ms / 1000 }' "$1"; }
 : >"$work/player.cpu"; : >"$work/floor.cpu"
 length=$((settle_seconds + play_seconds))
 for round in $(seq "$runs"); do

@@ -8,6 +8,7 @@
 # figures come before them; `scripts/bench.sh --volume` measures only those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/bench-common.sh
 [ "${1:-}" = "--links" ] && exec scripts/bench-links.sh
 [ "${1:-}" = "--volume" ] && exec scripts/bench-volume.sh
 runs=${VELMO_BENCH_RUNS:-10}
@@ -26,11 +27,8 @@ export HOME=$work/home XDG_CACHE_HOME=$work/home/cache XDG_CONFIG_HOME=$work/hom
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 mkdir -p "$HOME"
 
-# A four-minute track at 128 kbit/s, like a real one (about 3.8 MB).
 track=$work/long-track.mp3
-sox -n -r 44100 -c 2 "$work/long.wav" synth 240 sine 440 vol 0.5
-lame --quiet -b 128 --cbr "$work/long.wav" "$track"
-rm "$work/long.wav"
+make_long_track "$track"
 
 "$bin/velmo-standin" --extra-track "$track" >"$work/standin.out" &
 standin_pid=$!
@@ -38,18 +36,8 @@ for _ in $(seq 100); do grep -q 'listening on' "$work/standin.out" && break; sle
 export VELMO_SERVICE_HOST=$(sed -n 's/.*listening on //p' "$work/standin.out")
 export VELMO_BENCH_LONG_TRACK=$track
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # Peak resident memory (MiB) of one command.
 peak_mib() { /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>&1; awk '{ printf "%.1f\n", $1 / 1024 }' "$work/time"; }
-# CPU of one command, all its threads, counted second by second (perf's task
-# clock), into FILE; cpu_after FILE S sums the seconds after the first S, and
-# S = -1 sums the whole run.
-cpu_by_second() {
-  local out=$1
-  shift
-  perf stat -I 1000 -x, -e task-clock -o "$out" "$@" >/dev/null 2>&1
-}
-cpu_after() { awk -F, -v from="$2" '$4 == "task-clock" && $1 > from + 0.5 { ms += $2 } END { printf "%.3f\n", ms / 1000 }' "$1"; }
 # Everything has started and the sound is on by then.
 settle_seconds=3
 

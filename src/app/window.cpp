@@ -79,9 +79,6 @@ void add_volume_controls(AppState& state, int top, int height) {
   w.volume_bar->setSingleStep(kVolumeStep);
   w.volume_bar->setPageStep(20);
   w.volume_bar->setAccessibleName("音量");
-
-  w.settings_timer = new QTimer(root);
-  w.settings_timer->setSingleShot(true);
   follow_volume(state);
 }
 
@@ -193,6 +190,9 @@ void build_window(AppState& state) {
   w.text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
   add_position_band(state);
+  // What the listener sets is written when this fires (app/settings_keeper.h).
+  w.settings_timer = new QTimer(root);
+  w.settings_timer->setSingleShot(true);
 
   state.show_info = [root](const QString& title, const QString& message) {
     QMessageBox::information(root, title, message);
