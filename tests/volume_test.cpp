@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -112,6 +113,18 @@ TEST_F(VolumeTest, TheBarScalesWhatIsHeardByTheCubeAndMuteSilencesIt) {
 TEST_F(VolumeTest, AVolumeSetBeforeTheFirstTrackHoldsForIt) {
   state.widgets.volume_bar->setValue(50);
   play_the_track(0.125);
+}
+
+TEST_F(VolumeTest, MutedBeforeTheFirstTrackItNeverSoundsNotEvenForACallback) {
+  click(state.widgets.mute_button);
+  search("测试");
+  double_click_row(0);
+  ASSERT_TRUE(wait_until([] { return player::position() >= 500ms; }, 5s)) << "it plays";
+  const std::vector<bool> windows = sounding_windows(std::getenv("SDL_DISKAUDIOFILE"), 0);
+  ASSERT_GE(windows.size(), 50u);
+  EXPECT_EQ(std::count(windows.begin(), windows.end(), true), 0) << "sounding 10 ms windows";
+  click(state.widgets.mute_button);
+  EXPECT_TRUE(level_becomes(1.0)) << "heard at " << level();
 }
 
 TEST_F(VolumeTest, ControlUpAndDownMoveItFivePercentAndMMutesExceptInTheEntry) {

@@ -57,7 +57,8 @@ struct Engine {
   // The gain the listener asked for last: only set_output_volume stores
   // it; the audio callback loads it once a call.
   std::atomic<float> gain{1.0f};
-  // The gain the last callback ended at: the audio callback's alone.
+  // The gain the last callback ended at: the audio callback's alone, once
+  // open_output has set it before installing the hook.
   float heard_gain = 1.0f;
 
   SoundEvents events;
@@ -154,6 +155,8 @@ void open_output() {
   api.query_spec(&e.spec.rate, &e.spec.format, &channels);
   e.spec.channels = channels;
   e.silence = e.spec.format == AUDIO_U8 ? 0x80 : 0;
+  // The first track starts at the volume asked for, not ramping from full.
+  e.heard_gain = e.gain.load(std::memory_order_relaxed);
   api.hook_music(play_current, nullptr);
   e.mixer = &api;
   e.open.store(true, std::memory_order_release);
