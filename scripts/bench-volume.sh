@@ -68,28 +68,32 @@ heard=$(median <"$work/heard")
 
 echo "playback CPU at half volume ($runs rounds of $((settle_seconds + play_seconds)) s)"
 # The player plays at 50 % (its samples scaled by 0.125), read from its
-# settings file; the floor plays the same file as decoded. At 100 % the
-# samples go out as decoded: bench.sh's playback figure.
+# settings file; the floor plays the same file as decoded. Beside them the
+# player at 100 %, whose samples go out as decoded (bench.sh's playback
+# figure): the difference is what scaling costs.
 mkdir -p "$work/half/velmo"
 printf '[General]\nvolume=50\nmuted=false\n' >"$work/half/velmo/settings.ini"
-: >"$work/player.cpu"; : >"$work/floor.cpu"
+: >"$work/player.cpu"; : >"$work/full.cpu"; : >"$work/floor.cpu"
 length=$((settle_seconds + play_seconds))
 for round in $(seq "$runs"); do
-  XDG_CONFIG_HOME=$work/half cpu_by_second "$work/player.$round" "$bin/velmo-bench-probe" play "$length" &
-  player_pid=$!
-  cpu_by_second "$work/floor.$round" "$bin/floor_play" "$track" "$length"
-  wait "$player_pid"
+  pids=()
+  XDG_CONFIG_HOME=$work/half cpu_by_second "$work/player.$round" "$bin/velmo-bench-probe" play "$length" & pids+=($!)
+  cpu_by_second "$work/full.$round" "$bin/velmo-bench-probe" play "$length" & pids+=($!)
+  cpu_by_second "$work/floor.$round" "$bin/floor_play" "$track" "$length" & pids+=($!)
+  wait "${pids[@]}"
   cpu_after "$work/player.$round" "$settle_seconds" >>"$work/player.cpu"
+  cpu_after "$work/full.$round" "$settle_seconds" >>"$work/full.cpu"
   cpu_after "$work/floor.$round" "$settle_seconds" >>"$work/floor.cpu"
 done
 cpu_player=$(median <"$work/player.cpu")
+cpu_full=$(median <"$work/full.cpu")
 cpu_floor=$(median <"$work/floor.cpu")
 
 table=$(cat <<EOT
 | figure | player | floor | ratio | target | met |
 |---|---|---|---|---|---|
 | volume change heard (ms), median (min–max) | $(spread "$work/heard" 1) | — | — | ≤ 25 ms | $(awk -v v="$heard" 'BEGIN { print (v <= 25) ? "yes" : "NO" }') |
-| playback CPU at 50 % volume (s per ${play_seconds} s of playing) | $cpu_player | $cpu_floor | $(awk -v a="$cpu_player" -v b="$cpu_floor" 'BEGIN { printf "%.2f×", a / b }') | ≤ 1.25× | $(awk -v a="$cpu_player" -v b="$cpu_floor" 'BEGIN { print (a / b <= 1.25) ? "yes" : "NO" }') |
+| playback CPU at 50 % volume (s per ${play_seconds} s of playing; at 100 % in the same rounds: $cpu_full) | $cpu_player | $cpu_floor | $(awk -v a="$cpu_player" -v b="$cpu_floor" 'BEGIN { printf "%.2f×", a / b }') | ≤ 1.25× | $(awk -v a="$cpu_player" -v b="$cpu_floor" 'BEGIN { print (a / b <= 1.25) ? "yes" : "NO" }') |
 EOT
 )
 echo "$table"
