@@ -34,11 +34,17 @@ if [ -z "$track" ] || [ ! -f "$track" ]; then
   track=$work/long-track.mp3
   make_long_track "$track"
 fi
-"$bin/velmo-standin" --extra-track "$track" >"$work/standin.out" &
-standin_pid=$!
-for _ in $(seq 100); do grep -q 'listening on' "$work/standin.out" && break; sleep 0.05; done
-VELMO_SERVICE_HOST=$(sed -n 's/.*listening on //p' "$work/standin.out")
-export VELMO_SERVICE_HOST
+# A stand-in of its own for each part: the first part kills players in the
+# middle of their downloads.
+start_standin() {
+  if [ -n "${standin_pid:-}" ]; then kill "$standin_pid" 2>/dev/null || true; fi
+  "$bin/velmo-standin" --extra-track "$track" >"$work/standin.out" &
+  standin_pid=$!
+  for _ in $(seq 100); do grep -q 'listening on' "$work/standin.out" && break; sleep 0.05; done
+  VELMO_SERVICE_HOST=$(sed -n 's/.*listening on //p' "$work/standin.out")
+  export VELMO_SERVICE_HOST
+}
+start_standin
 
 echo "volume change heard ($runs runs)"
 # The player, muted, plays the long track into a FIFO through SDL's disk
@@ -71,6 +77,7 @@ echo "playback CPU at half volume ($runs rounds of $((settle_seconds + play_seco
 # settings file; the floor plays the same file as decoded. Beside them the
 # player at 100 %, whose samples go out as decoded (bench.sh's playback
 # figure): the difference is what scaling costs.
+start_standin
 mkdir -p "$work/half/velmo"
 printf '[General]\nvolume=50\nmuted=false\n' >"$work/half/velmo/settings.ini"
 : >"$work/player.cpu"; : >"$work/full.cpu"; : >"$work/floor.cpu"
