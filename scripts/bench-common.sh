@@ -38,3 +38,20 @@ cpu_by_second() {
   perf stat -I 1000 -x, -e task-clock -o "$out" "$@" >/dev/null 2>&1
 }
 cpu_after() { awk -F, -v from="$2" '$4 == "task-clock" && $1 > from + 0.5 { ms += $2 } END { printf "%.3f\n", ms / 1000 }' "$1"; }
+
+# Puts TEXT between the <!-- NAME:begin --> and <!-- NAME:end --> markers of
+# docs/performance.md.
+write_block() {
+  python3 - "$1" "$2" <<'PY'
+import re, sys
+name, text = sys.argv[1:]
+path = "docs/performance.md"
+doc = open(path).read()
+block = f"<!-- {name}:begin -->\n{text}\n<!-- {name}:end -->"
+doc, found = re.subn(rf"<!-- {name}:begin -->.*?<!-- {name}:end -->", lambda _: block, doc, flags=re.S)
+if not found:
+    sys.exit(f"{path} has no {name}:begin and {name}:end markers")
+open(path, "w").write(doc)
+PY
+  echo "written to docs/performance.md"
+}

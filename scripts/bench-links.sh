@@ -273,15 +273,6 @@ block=$(
 echo "$block"
 
 # Other work on the machine shows in the figures: the load goes with them.
-python3 - "$block" "$(date -u +%Y-%m-%d)" "$(cut -d' ' -f1 /proc/loadavg)" <<'PY'
-import re, sys
-block, day, load = sys.argv[1:]
-path = "docs/performance.md"
-text = open(path).read()
-block = f"<!-- links:begin -->\nMeasured on {day}, load average {load} on two cores at the end.\n\n{block}\n<!-- links:end -->"
-text, found = re.subn(r"<!-- links:begin -->.*?<!-- links:end -->", lambda _: block, text, flags=re.S)
-if not found:
-    sys.exit(f"{path} has no links:begin and links:end markers")
-open(path, "w").write(text)
-PY
-echo "written to docs/performance.md"
+write_block links "Measured on $(date -u +%Y-%m-%d), load average $(cut -d' ' -f1 /proc/loadavg) on two cores at the end.
+
+$block"

@@ -105,15 +105,6 @@ EOT
 )
 echo "$table"
 
-python3 - "$table" "$runs" "$(date -u +%Y-%m-%d)" "$(cut -d' ' -f1 /proc/loadavg)" <<'PY'
-import re, sys
-table, runs, day, load = sys.argv[1:]
-path = "docs/performance.md"
-text = open(path).read()
-block = f"<!-- volume:begin -->\nMeasured on {day}, medians of {runs} runs, load average {load} on two cores at the end:\n\n{table}\n<!-- volume:end -->"
-text, found = re.subn(r"<!-- volume:begin -->.*?<!-- volume:end -->", lambda _: block, text, flags=re.S)
-if not found:
-    sys.exit(f"{path} has no volume:begin and volume:end markers")
-open(path, "w").write(text)
-PY
-echo "written to docs/performance.md"
+write_block volume "Measured on $(date -u +%Y-%m-%d), medians of $runs runs, load average $(cut -d' ' -f1 /proc/loadavg) on two cores at the end:
+
+$table"

@@ -112,15 +112,9 @@ EOT
 )
 echo "$table"
 
-python3 - "$table" "$runs" "$(date -u +%Y-%m-%d)" <<'PY'
-import re, sys
-table, runs, day = sys.argv[1:]
-path = "docs/performance.md"
-text = open(path).read()
-block = f"<!-- bench:begin -->\nMeasured on {day}, medians of {runs} runs:\n\n{table}\n<!-- bench:end -->"
-open(path, "w").write(re.sub(r"<!-- bench:begin -->.*?<!-- bench:end -->", lambda _: block, text, flags=re.S))
-PY
-echo "written to docs/performance.md"
+write_block bench "Measured on $(date -u +%Y-%m-%d), medians of $runs runs:
+
+$table"
 
 kill "$standin_pid" 2>/dev/null || true
 VELMO_BENCH_LONG_TRACK=$track scripts/bench-volume.sh
