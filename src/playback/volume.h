@@ -8,9 +8,9 @@
 
 namespace velmo::player {
 
-// The gain for the listener's `fraction`, clamped to 0 to 1: its cube, so
-// that equal steps of the control sound like equal steps to the ear (half
-// way is 18 dB down, a tenth 60 dB).
+// The gain for the listener's `fraction`, clamped to 0 to 1 (no number: 0):
+// its cube, so that equal steps of the control sound like equal steps to the
+// ear (half way is 18 dB down, a tenth 60 dB).
 float gain_for_volume(double fraction);
 
 // Scales `frames` frames of interleaved 16-bit samples, `channels` to a
