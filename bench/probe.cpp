@@ -22,6 +22,10 @@
 //     ("顺序播放"), searches for 周杰伦 and double-clicks the first of its
 //     four-second tracks half a second after the rows show, then idles until
 //     killed while the next row follows by itself.
+//   velmo-bench-probe volume        for the volume benchmark: mutes, plays the long track,
+//     and once it has played a second unmutes it, printing
+//       set_ns NS            CLOCK_MONOTONIC right before the mute button's handler
+//     then idles until killed.
 #include <QApplication>
 #include <QListWidget>
 #include <QTimer>
@@ -33,11 +37,13 @@
 #include <iterator>
 #include <string>
 
+#include "app/handler_guard.h"
 #include "app/play_order.h"
 #include "app/position.h"
 #include "app/save.h"
 #include "app/startup.h"
 #include "app/transport.h"
+#include "app/volume.h"
 #include "playback/player.h"
 #include "probe_steps.h"
 #include "stall_watch.h"
@@ -155,6 +161,20 @@ void gap_run(velmo::AppState& state) {
   QTimer::singleShot(kReadingTime, [&state] { velmo::testing_support::double_click_row_0(state); });
 }
 
+// Silent until the change: the first sound is the change heard.
+void volume_run(velmo::AppState& state) {
+  if (!state.listener.muted) velmo::enter(state, [&state] { velmo::toggle_mute(state); });
+  velmo::testing_support::search_for(state, standin::kBenchmarkKeyword);
+  velmo::testing_support::double_click_row_0(state);
+  velmo::testing_support::once([] { return velmo::player::position() >= std::chrono::seconds(1); },
+                               [&state] {
+                                 const long long set = monotonic_nanoseconds();
+                                 velmo::enter(state, [&state] { velmo::toggle_mute(state); });
+                                 print_line("set_ns %lld\n", set);
+                               },
+                               std::chrono::milliseconds(20));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,6 +190,10 @@ int main(int argc, char** argv) {
       }
       if (mode == "gap") {
         gap_run(state);
+        return;
+      }
+      if (mode == "volume") {
+        volume_run(state);
         return;
       }
       if (mode == "play" || mode == "seeks") {

@@ -14,6 +14,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exec sudo --preserve-env=VELMO_BENCH_LINK_RUNS,VELMO_BENCH_LONG_TRACK "$0" "$@"
 fi
 cd "$(dirname "$0")/.."
+source scripts/bench-common.sh
 runs=${VELMO_BENCH_LINK_RUNS:-5}
 # Round trip (ms) and rate (Mbit/s) of each link; the GUI stalls are taken on
 # the one marked.
@@ -108,15 +109,6 @@ track_bytes=$(stat -c %s "$track")
 in_service=(ip netns exec "$ns_service")
 in_player=(ip netns exec "$ns_player")
 
-# Waits up to SECONDS for FILE to hold a line matching PATTERN.
-wait_for() {
-  local file=$1 pattern=$2 deadline=$((SECONDS + $3))
-  until grep -q "$pattern" "$file" 2>/dev/null; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.02
-  done
-}
-
 # Both namespaces, the delay line between them, the stand-in behind it. The
 # stand-in answers on its own 127.0.0.1 only and names that address in its
 # answers, so socat carries 127.0.0.1:PORT across: in the player's namespace
@@ -167,14 +159,6 @@ link_up() {
   return 1
 }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-# "median (min–max)" of the numbers in FILE, with PRECISION decimals.
-spread() {
-  local m
-  m=$(median <"$1")
-  sort -g "$1" | awk -v m="$m" -v p="$2" 'NR == 1 { lo = $1 } { hi = $1 }
-    END { printf "%.*f (%.*f–%.*f)", p, m, p, lo, p, hi }'
-}
 
 # Curl from the player's namespace: the first byte of a small answer comes
 # after two round trips (connect, request) and the few milliseconds that the
@@ -446,25 +430,10 @@ gap_block=$(
   for row in "${gap_rows[@]}"; do echo "$row"; done
 )
 echo "$gap_block"
-# Writes BLOCK between the markers NAME:begin and NAME:end of docs/performance.md.
-write_block() {
-  python3 - "$1" "$2" "$(date -u +%Y-%m-%d)" "$(cut -d' ' -f1 /proc/loadavg)" <<'PY'
-import re, sys
-name, block, day, load = sys.argv[1:]
-path = "docs/performance.md"
-text = open(path).read()
-block = f"<!-- {name}:begin -->\nMeasured on {day}, load average {load} on two cores at the end.\n\n{block}\n<!-- {name}:end -->"
-text, found = re.subn(rf"<!-- {name}:begin -->.*?<!-- {name}:end -->", lambda _: block, text, flags=re.S)
-if not found:
-    sys.exit(f"{path} has no {name}:begin and {name}:end markers")
-open(path, "w").write(text)
-PY
-}
-write_block gap "$gap_block"
-if [ -n "$gap_only" ]; then
-  echo "written to docs/performance.md"
-  exit 0
-fi
+write_block gap "Measured on $(date -u +%Y-%m-%d), load average $(cut -d' ' -f1 /proc/loadavg) on two cores at the end.
+
+$gap_block"
+[ -n "$gap_only" ] && exit 0
 
 read -r stall_rtt stall_mbit <<<"$stall_link"
 block=$(
@@ -495,5 +464,6 @@ block=$(
 echo "$block"
 
 # Other work on the machine shows in the figures: the load goes with them.
-write_block links "$block"
-echo "written to docs/performance.md"
+write_block links "Measured on $(date -u +%Y-%m-%d), load average $(cut -d' ' -f1 /proc/loadavg) on two cores at the end.
+
+$block"

@@ -6,11 +6,14 @@
 # time to first sound and the GUI stalls over shaped links (a few minutes
 # more, as root), with the silence between two tracks when the player goes on
 # by itself; `scripts/bench.sh --links` measures only those, `--gap` only the
-# last.
+# last. The volume's figures come before them; `scripts/bench.sh --volume`
+# measures only those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/bench-common.sh
 [ "${1:-}" = "--links" ] && exec scripts/bench-links.sh
 [ "${1:-}" = "--gap" ] && exec scripts/bench-links.sh --gap
+[ "${1:-}" = "--volume" ] && exec scripts/bench-volume.sh
 runs=${VELMO_BENCH_RUNS:-10}
 play_seconds=${VELMO_BENCH_PLAY_SECONDS:-60}
 idle_seconds=30
@@ -36,18 +39,8 @@ for _ in $(seq 100); do grep -q 'listening on' "$work/standin.out" && break; sle
 export VELMO_SERVICE_HOST=$(sed -n 's/.*listening on //p' "$work/standin.out")
 export VELMO_BENCH_LONG_TRACK=$track
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # Peak resident memory (MiB) of one command.
 peak_mib() { /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>&1; awk '{ printf "%.1f\n", $1 / 1024 }' "$work/time"; }
-# CPU of one command, all its threads, counted second by second (perf's task
-# clock), into FILE; cpu_after FILE S sums the seconds after the first S, and
-# S = -1 sums the whole run.
-cpu_by_second() {
-  local out=$1
-  shift
-  perf stat -I 1000 -x, -e task-clock -o "$out" "$@" >/dev/null 2>&1
-}
-cpu_after() { awk -F, -v from="$2" '$4 == "task-clock" && $1 > from + 0.5 { ms += $2 } END { printf "%.3f\n", ms / 1000 }' "$1"; }
 # Everything has started and the sound is on by then.
 settle_seconds=3
 
@@ -124,14 +117,10 @@ EOT
 )
 echo "$table"
 
-python3 - "$table" "$runs" "$(date -u +%Y-%m-%d)" <<'PY'
-import re, sys
-table, runs, day = sys.argv[1:]
-path = "docs/performance.md"
-text = open(path).read()
-block = f"<!-- bench:begin -->\nMeasured on {day}, medians of {runs} runs:\n\n{table}\n<!-- bench:end -->"
-open(path, "w").write(re.sub(r"<!-- bench:begin -->.*?<!-- bench:end -->", lambda _: block, text, flags=re.S))
-PY
-echo "written to docs/performance.md"
+write_block bench "Measured on $(date -u +%Y-%m-%d), medians of $runs runs:
 
+$table"
+
+kill "$standin_pid" 2>/dev/null || true
+VELMO_BENCH_LONG_TRACK=$track scripts/bench-volume.sh
 VELMO_BENCH_LONG_TRACK=$track scripts/bench-links.sh

@@ -1,7 +1,10 @@
 // What the MPRIS player interface shows, read from the real window's state
 // after real searches and look-ups against the stand-in service.
 #include <QDBusObjectPath>
+#include <QPushButton>
+#include <QSlider>
 #include <QStringList>
+#include <QTest>
 
 #include "app/mpris_properties.h"
 #include "playback/player.h"
@@ -115,7 +118,8 @@ TEST_F(MprisPropertiesTest, ChangingPropertiesByTheirBusNames) {
   double_click_row(0);
   const QVariantMap properties = changing_player_properties(state);
   EXPECT_EQ(properties.keys(), QStringList({"CanGoNext", "CanGoPrevious", "CanPlay", "CanSeek", "LoopStatus",
-                                            "Metadata", "PlaybackStatus", "Shuffle"}));
+                                            "Metadata", "PlaybackStatus", "Shuffle", "Volume"}));
+  EXPECT_EQ(properties["Volume"].toDouble(), 1.0);
   EXPECT_TRUE(properties["CanPlay"].toBool()) << "a track has been chosen";
   EXPECT_EQ(properties["LoopStatus"].toString(), "None") << "played once, as by default";
   EXPECT_FALSE(properties["Shuffle"].toBool());
@@ -126,6 +130,10 @@ TEST_F(MprisPropertiesTest, ChangingPropertiesByTheirBusNames) {
   EXPECT_TRUE(changing_player_properties(state)["CanSeek"].toBool()) << "a track is loaded";
   EXPECT_TRUE(wait_until([] { return playback_status() == "Stopped"; }, std::chrono::seconds(6)));
   EXPECT_FALSE(changing_player_properties(state)["CanSeek"].toBool()) << "it has played to its end";
+  state.widgets.volume_bar->setValue(40);
+  EXPECT_EQ(changing_player_properties(state)["Volume"].toDouble(), 0.4);
+  QTest::mouseClick(state.widgets.mute_button, Qt::LeftButton);
+  EXPECT_EQ(changing_player_properties(state)["Volume"].toDouble(), 0.0) << "muted";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -499,6 +500,93 @@ TEST_F(MprisSeekTest, SetPositionForAnotherTrackOrOutsideTheTrackIsIgnored) {
   command(call("Seek 100000000"));  // past the end: the track ends
   EXPECT_TRUE(status_becomes("Stopped"));
   EXPECT_EQ(player_property("CanSeek"), "(<false>,)");
+}
+
+// The long track's tones, all as loud, tell how loud the player plays.
+class MprisVolumeTest : public MprisSeekTest {
+ protected:
+  void start_playing(const std::vector<std::string>& arguments = {"play"}) {
+    start_with_service(VELMO_PLAYER_PROBE_PATH, arguments, long_service.host());
+    ASSERT_TRUE(status_becomes("Playing")) << status();
+  }
+  // The sound becomes `gain` times the tones' level, within 10 %.
+  bool level_becomes(double gain) {
+    const double expected = kToneLevel * gain;
+    return poll_until([&] { return std::abs(heard_level(home / "sound.raw") - expected) <= expected * 0.1; },
+                      5s);
+  }
+  double volume() const {
+    return std::strtod(bus.run("playerctl --player=Velmo volume 2>/dev/null").c_str(), nullptr);
+  }
+  // The value of the volume bar the play probe wrote last.
+  std::string bar() const {
+    const std::string out = player->standard_output();
+    const std::size_t line = out.rfind("volume_bar ");
+    if (line == std::string::npos) return {};
+    return out.substr(line + 11, out.find('\n', line) - line - 11);
+  }
+  void quit() {
+    bus.run("gdbus call --session " + kDestination + " --method org.mpris.MediaPlayer2.Quit");
+    ASSERT_TRUE(player->wait_for_exit(10s).has_value()) << "still running";
+  }
+  // The volumes that gdbus monitor saw announced, in order.
+  static std::vector<double> volumes_announced(const std::string& monitor_output) {
+    static const std::regex volume(R"('Volume': <([-0-9.e]+)>)");
+    std::vector<double> volumes;
+    for (const std::string& change : announced_changes(monitor_output)) {
+      std::smatch match;
+      if (std::regex_search(change, match, volume)) volumes.push_back(std::stod(match[1]));
+    }
+    return volumes;
+  }
+};
+
+TEST_F(MprisVolumeTest, PlayerctlVolumeMovesTheBarAndTheSoundAndTheNextRunKeepsIt) {
+  start_playing();
+  ASSERT_TRUE(level_becomes(1.0)) << heard_level(home / "sound.raw");
+  EXPECT_EQ(player_property("Volume"), "(<1.0>,)");
+
+  command("playerctl --player=Velmo volume 0.3");
+  EXPECT_EQ(bar(), "30");
+  EXPECT_TRUE(level_becomes(0.3 * 0.3 * 0.3)) << heard_level(home / "sound.raw");
+  EXPECT_NEAR(volume(), 0.3, 1e-9);
+
+  const struct {
+    const char* written;
+    const char* bar;
+    double read;
+  } writes[] = {{"-0.5", "0", 0.0}, {"1.7", "100", 1.0}, {"0.3", "30", 0.3}};
+  for (const auto& w : writes) {
+    SCOPED_TRACE(w.written);
+    command("gdbus call --session " + kDestination +
+            " --method org.freedesktop.DBus.Properties.Set org.mpris.MediaPlayer2.Player Volume '<" +
+            w.written + ">'");
+    EXPECT_EQ(bar(), w.bar);
+    EXPECT_NEAR(volume(), w.read, 1e-9);
+  }
+
+  quit();  // at once: the last change is written as the window closes
+  start_playing();
+  EXPECT_NEAR(volume(), 0.3, 1e-9) << "read at start-up";
+  EXPECT_EQ(bar(), "30");
+  EXPECT_TRUE(level_becomes(0.3 * 0.3 * 0.3)) << heard_level(home / "sound.raw");
+}
+
+TEST_F(MprisVolumeTest, AMoveOfTheBarAndAWriteFromTheBusAreEachAnnouncedOnce) {
+  const std::unique_ptr<ChildProcess> monitor = watch_bus();
+  ASSERT_TRUE(monitor);
+  start_playing({"play", "40"});  // moves the bar to 40 % once the track sounds
+  EXPECT_TRUE(level_becomes(0.4 * 0.4 * 0.4)) << heard_level(home / "sound.raw");
+  ASSERT_TRUE(poll_until([&] { return volumes_announced(monitor->standard_output()).size() == 1; }))
+      << monitor->standard_output();
+  EXPECT_DOUBLE_EQ(volumes_announced(monitor->standard_output())[0], 0.4);
+
+  command("playerctl --player=Velmo volume 0.3");
+  ASSERT_TRUE(poll_until([&] { return volumes_announced(monitor->standard_output()).size() == 2; }))
+      << monitor->standard_output();
+  EXPECT_DOUBLE_EQ(volumes_announced(monitor->standard_output())[1], 0.3);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(volumes_announced(monitor->standard_output()).size(), 2u) << monitor->standard_output();
 }
 
 TEST(MprisWithoutBusTest, ThePlayerPlaysAndSaysNothingOfTheBus) {

@@ -227,7 +227,9 @@ TEST_F(PlayOrderTest, ANewOrderIsKeptInTheSettings) {
   state.settings_path = home / "config/velmo/settings.ini";
   click(state.widgets.play_order);
   click(state.widgets.play_order);
-  EXPECT_EQ(read_settings(state.settings_path, output.sink()).play_order, "列表循环");
+  // Written a moment after the last change.
+  EXPECT_TRUE(
+      wait_until([&] { return read_settings(state.settings_path, output.sink()).play_order == "列表循环"; }));
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The real player, driven from inside, for the tests that start it as a
 // separate process:
-//   player_probe play           searches for 周杰伦 and plays row 0, as a
+//   player_probe play [BAR]     searches for 周杰伦 and plays row 0, as a
 //                               double-click does; after every command, its
 //                               own or one from outside, writes
-//                               "bottonPlay <text>" and "play_order <text>"
-//                               on stdout
+//                               "bottonPlay <text>", "play_order <text>" and
+//                               "volume_bar <value>" on stdout; with BAR, once
+//                               the track sounds, moves the volume bar there as
+//                               a drag does
 //   player_probe close          searches, plays row 0 and closes its window
 //                               300 ms later, whatever the download is doing
 //   player_probe search [close] writes "window <id>" on stdout, then searches
@@ -16,6 +18,7 @@
 //                               writes "ready" on stdout once there (for
 //                               "saving": half a second before the save starts)
 #include <QPushButton>
+#include <QSlider>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -36,15 +39,19 @@ using namespace std::chrono_literals;
 
 constexpr char kKeyword[] = "周杰伦";
 
-void play_and_report_the_button(AppState& state) {
+void play_and_report_the_button(AppState& state, const std::string& bar) {
   state.on_change = [&state, follower = state.on_change] {
     if (follower) follower();
     diagnostic_line(state.diagnostics, {"bottonPlay", pause_resume(state).toStdString()});
     diagnostic_line(state.diagnostics, {"play_order", state.widgets.play_order->text().toStdString()});
+    diagnostic_line(state.diagnostics, {"volume_bar", std::to_string(state.widgets.volume_bar->value())});
   };
-  QTimer::singleShot(0, [&state] {
+  QTimer::singleShot(0, [&state, bar] {
     search_for(state, kKeyword);
     double_click_row_0(state);
+    if (bar.empty()) return;
+    once([] { return player::sound_state() == player::SoundState::playing; },
+         [&state, bar] { state.widgets.volume_bar->setValue(std::stoi(bar)); }, 20ms);
   });
 }
 
@@ -94,12 +101,12 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const std::string option = argc > 2 ? argv[2] : "";
   if (mode != "play" && mode != "close" && mode != "search" && mode != "state") {
-    std::fprintf(stderr, "usage: player_probe play | close | search [close] | state NAME\n");
+    std::fprintf(stderr, "usage: player_probe play [BAR] | close | search [close] | state NAME\n");
     return 2;
   }
   int app_argc = 1;
   return run_player(app_argc, argv, [mode, option](AppState& state) {
-    if (mode == "play") return play_and_report_the_button(state);
+    if (mode == "play") return play_and_report_the_button(state, option);
     if (mode == "close") return close_while_playing(state);
     if (mode == "search") return search_showing_the_window(state, option == "close");
     reach_state(state, option.empty() ? "idle" : option);

@@ -84,6 +84,40 @@ TEST(Startup, MalformedSettingStopsWithStatusTwoNamingIt) {
   }
 }
 
+TEST(Startup, ASpoiltSettingsFileGivesOneLineAndThePlayerStartsWithTheDefaults) {
+  const struct {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> spoil;
+  } cases[] = {
+      {"bytes of no INI file",
+       [](const std::filesystem::path& file) {
+         std::ofstream(file, std::ios::binary)
+             << std::string("\xff\xfe\x00[\x01=", 6) << std::string(300, '\0');
+       }},
+      {"a folder in its place",
+       [](const std::filesystem::path& file) { std::filesystem::create_directories(file); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder home;
+    const std::filesystem::path file = home / "config" / "velmo" / "settings.ini";
+    std::filesystem::create_directories(file.parent_path());
+    c.spoil(file);
+
+    ChildProcess player(VELMO_PLAYER_PATH, player_environment(home, kNoService), home.path());
+    const std::string line = "settings " + file.string() + " give way to the defaults: ";
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return player.standard_output().find(line) != std::string::npos; }, 10'000))
+        << player.standard_output() << player.standard_error();
+    EXPECT_FALSE(player.wait_for_exit(300ms).has_value()) << player.standard_error();
+    const std::string out = player.standard_output();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_EQ(player.standard_error(), "");
+    player.terminate();
+    player.wait_for_exit(5s);
+  }
+}
+
 TEST(Startup, ClosingTheWindowDuringADownloadEndsAtOnce) {
   const std::int64_t rid = standin::default_catalogue()[0].rid;
   const struct {

@@ -44,18 +44,31 @@ int tone_frequency(const standin::CatalogueTrack& track) {
   return std::stoi(track.tone_file.substr(5));
 }
 
-int heard_tone(const std::filesystem::path& raw_sound, std::chrono::milliseconds window) {
+namespace {
+// The last `window` of the file's frames; none when it holds fewer.
+std::vector<std::int16_t> last_frames(const std::filesystem::path& raw_sound,
+                                      std::chrono::milliseconds window) {
   const std::size_t frames = static_cast<std::size_t>(kSampleRate * window.count() / 1000);
-  const std::size_t frame_bytes = kFrameBytes;
   std::ifstream in(raw_sound, std::ios::binary | std::ios::ate);
   const auto size = static_cast<std::size_t>(in.tellg());
-  if (!in || size < frames * frame_bytes) return 0;
-  in.seekg(static_cast<std::streamoff>((size / frame_bytes - frames) * frame_bytes));
+  if (!in || size < frames * kFrameBytes) return {};
+  in.seekg(static_cast<std::streamoff>((size / kFrameBytes - frames) * kFrameBytes));
   std::vector<std::int16_t> raw(frames * kChannels);
   in.read(reinterpret_cast<char*>(raw.data()),
           static_cast<std::streamsize>(raw.size() * sizeof(std::int16_t)));
+  return raw;
+}
+}  // namespace
 
-  if (left_rms(raw.data(), frames) < kSilenceRms) return 0;
+double heard_level(const std::filesystem::path& raw_sound, std::chrono::milliseconds window) {
+  const std::vector<std::int16_t> raw = last_frames(raw_sound, window);
+  return raw.empty() ? 0.0 : left_rms(raw.data(), raw.size() / kChannels);
+}
+
+int heard_tone(const std::filesystem::path& raw_sound, std::chrono::milliseconds window) {
+  const std::vector<std::int16_t> raw = last_frames(raw_sound, window);
+  const std::size_t frames = raw.size() / kChannels;
+  if (raw.empty() || left_rms(raw.data(), frames) < kSilenceRms) return 0;
   std::vector<double> left(frames);
   for (std::size_t i = 0; i < frames; ++i) left[i] = raw[i * kChannels] / 32768.0;
 

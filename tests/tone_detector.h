@@ -18,6 +18,12 @@ int tone_frequency(const standin::CatalogueTrack& track);
 int heard_tone(const std::filesystem::path& raw_sound,
                std::chrono::milliseconds window = std::chrono::milliseconds(100));
 
+// How loud the last `window` of the file is: the left channel's RMS, from 0
+// (silence) to 1 (full scale); the stand-in's tones sound at kToneLevel.
+inline constexpr double kToneLevel = 0.3536;  // sines at half full scale
+double heard_level(const std::filesystem::path& raw_sound,
+                   std::chrono::milliseconds window = std::chrono::milliseconds(100));
+
 // The raw sound from byte `from` on, cut into windows of `window`: for each,
 // whether it sounds (louder than the silence threshold heard_tone uses).
 std::vector<bool> sounding_windows(const std::filesystem::path& raw_sound, std::size_t from,

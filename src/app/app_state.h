@@ -57,6 +57,12 @@ struct Widgets {
   QLabel* total_time = nullptr;
   QTimer* position_timer = nullptr;   // runs only while something plays
   QPushButton* play_order = nullptr;  // shows the play order (app/play_order.h)
+  // How loud (app/volume.h).
+  QPushButton* mute_button = nullptr;  // checked while muted
+  QSlider* volume_bar = nullptr;       // percent
+  // Single-shot: the listener's settings are written when it fires
+  // (app/settings_keeper.h).
+  QTimer* settings_timer = nullptr;
 
   Widgets();
   ~Widgets();
@@ -101,6 +107,11 @@ struct AppState {
   // long as it lives.
   std::shared_ptr<AppState*> self = std::make_shared<AppState*>(this);
   Widgets widgets;
+  // What the listener set that outlives the run: read at start-up, kept
+  // in `settings_path` (app/settings_keeper.h); empty: kept nowhere, as in
+  // a window built for a test.
+  ListenerSettings listener;
+  std::filesystem::path settings_path;
   // Shows a modal information box; tests put an observer in its place.
   // Handlers call it through inform().
   InformationBox show_info;

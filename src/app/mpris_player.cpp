@@ -5,6 +5,7 @@
 #include "app/play_order.h"
 #include "app/position.h"
 #include "app/transport.h"
+#include "app/volume.h"
 #include "playback/player.h"
 
 namespace velmo {
@@ -68,6 +69,12 @@ void MprisPlayer::Stop() {
 // end ends it.
 void MprisPlayer::Seek(qlonglong Offset) {
   later([this, Offset] { seek_to(state_, player::position() + std::chrono::microseconds(Offset)); });
+}
+
+double MprisPlayer::volume() const { return volume_fraction(state_); }
+
+void MprisPlayer::set_volume(double volume) {
+  later([this, volume] { set_volume_fraction(state_, volume); });
 }
 
 // Microseconds into the track, as MPRIS counts. Not announced when it

@@ -21,7 +21,7 @@ class MprisPlayer : public QDBusAbstractAdaptor {
   Q_PROPERTY(double Rate READ one WRITE keep_rate)
   Q_PROPERTY(double MinimumRate READ one CONSTANT)
   Q_PROPERTY(double MaximumRate READ one CONSTANT)
-  Q_PROPERTY(double Volume READ one WRITE ignore)
+  Q_PROPERTY(double Volume READ volume WRITE set_volume)
   Q_PROPERTY(qlonglong Position READ position)
   Q_PROPERTY(QString LoopStatus READ loop_status WRITE set_loop_status)
   Q_PROPERTY(bool Shuffle READ shuffle WRITE set_shuffle)
@@ -39,10 +39,13 @@ class MprisPlayer : public QDBusAbstractAdaptor {
   QString playback_status() const;
   QVariantMap metadata() const;
   double one() const { return 1.0; }
-  void ignore(double) {}
   // The player plays at one rate only: MinimumRate and MaximumRate say so,
   // and a new rate is ignored, as MPRIS allows.
   void keep_rate(double) {}
+  // 0.0 to 1.0, as the volume bar stands (0.0 while muted); a write moves
+  // the bar, clamped to that range.
+  double volume() const;
+  void set_volume(double volume);
   qlonglong position() const;
   // The play order (app/play_order.h). A LoopStatus it does not know is
   // ignored.

@@ -4,6 +4,7 @@
 
 #include "app/play_order.h"
 #include "app/position.h"
+#include "app/volume.h"
 #include "playback/player.h"
 #include "service/result_list.h"
 
@@ -115,6 +116,7 @@ QVariantMap changing_player_properties(const AppState& state) {
       {"CanGoNext", can_go_next(state)},
       {"CanGoPrevious", can_go_previous(state)},
       {"CanSeek", can_seek(state)},
+      {"Volume", volume_fraction(state)},
   };
 }
 

@@ -1,5 +1,7 @@
 #include "app/play_order.h"
 
+#include "app/settings_keeper.h"
+
 #include <QPushButton>
 #include <algorithm>
 #include <array>
@@ -8,6 +10,7 @@
 
 #include "app/handler_guard.h"
 #include "app/playback_handlers.h"
+#include "app/settings_keeper.h"
 #include "playback/player.h"
 #include "service/result_list.h"
 
@@ -132,7 +135,7 @@ void set_play_order(AppState& state, PlayOrder order) {
     if (order == PlayOrder::shuffle) start_round(state);
     show_play_order(state);
     state.listener.play_order = play_order_text(order);
-    if (!state.settings_path.empty()) write_settings(state.settings_path, state.listener, state.diagnostics);
+    keep_settings_soon(state);
   });
 }
 

@@ -11,6 +11,7 @@
 #include "app/play_order.h"
 #include "app/playback_cache.h"
 #include "app/process.h"
+#include "app/settings_keeper.h"
 #include "app/window.h"
 #include "net/partial_file.h"
 
@@ -62,11 +63,16 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
   // running player's saves are locked and stay.
   net::remove_leftover_partial_files(state.folders.downloads);
 
+  // Of what the listener set, only these outlive a run.
   state.settings_path = settings_file();
   state.listener = read_settings(state.settings_path, state.diagnostics);
   state.play_order.order = play_order_named(state.listener.play_order);
 
   build_window(state);
+  // A change still to be written is written as the window closes, whatever
+  // loop runs then: the process may end inside a handler's wait.
+  QObject::connect(application.get(), &QGuiApplication::lastWindowClosed, application.get(),
+                   [&state] { keep_pending_settings(state); });
   state.widgets.root->show();
 #ifdef VELMO_WITH_MPRIS
   offer_mpris(state);

@@ -21,7 +21,9 @@
 #include "app/position.h"
 #include "app/save.h"
 #include "app/search.h"
+#include "app/settings_keeper.h"
 #include "app/transport.h"
+#include "app/volume.h"
 #include "playback/player.h"
 
 namespace velmo {
@@ -62,6 +64,27 @@ std::function<void()> command(AppState& state, void (*handler)(AppState&)) {
   return [&state, handler] { enter(state, [&state, handler] { handler(state); }); };
 }
 
+// The mute button (its speaker shows the state) and the volume bar, at x 336
+// to 426 in the band.
+void add_volume_controls(AppState& state, int top, int height) {
+  Widgets& w = state.widgets;
+  QWidget* root = w.root.get();
+  w.mute_button = add_control<QPushButton>(root, "mute_button", 9);
+  w.mute_button->setGeometry(336, top, 22, height);
+  w.mute_button->setCheckable(true);
+  w.mute_button->setFlat(true);
+  w.mute_button->setAccessibleName("静音");
+
+  w.volume_bar = add_control<QSlider>(root, "volume_bar", 9);
+  w.volume_bar->setOrientation(Qt::Horizontal);
+  w.volume_bar->setGeometry(360, top, 66, height);
+  w.volume_bar->setRange(0, 100);
+  w.volume_bar->setSingleStep(kVolumeStep);
+  w.volume_bar->setPageStep(20);
+  w.volume_bar->setAccessibleName("音量");
+  follow_volume(state);
+}
+
 // The band below the list (y 400 to 425), the window's full width: elapsed
 // time, position bar and total time on the left (x 2 to 272); the play
 // order (276 to 332), the volume (336 to 426) and the lyrics toggle (430 to
@@ -99,6 +122,8 @@ void add_position_band(AppState& state) {
   w.play_order->setGeometry(276, kTop, 56, kHeight);
   w.play_order->setFlat(true);
   show_play_order(state);
+
+  add_volume_controls(state, kTop, kHeight);
 }
 
 // The sound changes on other threads (a track starts or reaches its end):
@@ -236,6 +261,9 @@ void build_window(AppState& state) {
   w.text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
   add_position_band(state);
+  // What the listener sets is written when this fires (app/settings_keeper.h).
+  w.settings_timer = new QTimer(root);
+  w.settings_timer->setSingleShot(true);
 
   state.show_info = [root](const QString& title, const QString& message) {
     QMessageBox::information(root, title, message);
@@ -257,6 +285,11 @@ void build_window(AppState& state) {
   connect_keys(state);
   set_tab_order(state);
   follow_sound(state);
+
+  // A click toggles the button's own check; the handler decides it.
+  QObject::connect(w.mute_button, &QPushButton::clicked, root, command(state, toggle_mute));
+  QObject::connect(w.volume_bar, &QSlider::valueChanged, root, command(state, volume_to_bar));
+  QObject::connect(w.settings_timer, &QTimer::timeout, root, [&state] { keep_settings(state); });
 }
 
 }  // namespace velmo

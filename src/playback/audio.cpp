@@ -9,6 +9,7 @@
 
 #include "playback/mixer_api.h"
 #include "playback/sound_events.h"
+#include "playback/volume.h"
 
 namespace velmo::player {
 
@@ -25,7 +26,7 @@ struct Engine {
 
   // Only open_output sets these, once, under `mutex`, before it installs
   // the hook; anyone else locks `mutex` before reading them, except the
-  // hook, which reads `silence` only after its installation.
+  // hook, which reads `silence` and `spec` only after its installation.
   const MixerApi* mixer = nullptr;
   OutputSpec spec;
   std::uint8_t silence = 0;
@@ -53,6 +54,13 @@ struct Engine {
   // start_stream.
   std::atomic<bool> start_paused{false};
 
+  // The gain the listener asked for last: only set_output_volume stores
+  // it; the audio callback loads it once a call.
+  std::atomic<float> gain{1.0f};
+  // The gain the last callback ended at: the audio callback's alone, once
+  // open_output has set it before installing the hook.
+  float heard_gain = 1.0f;
+
   SoundEvents events;
 };
 
@@ -61,14 +69,29 @@ Engine& engine() {
   return *instance;
 }
 
+// On the audio callback: the listener's volume, reached across this call
+// from where the last one ended. The output's samples are always 16-bit:
+// open_output asks for them, and Mix_OpenAudio never changes the format.
+void apply_volume(Engine& e, Uint8* out, int length) {
+  const float gain = e.gain.load(std::memory_order_relaxed);
+  const float from = std::exchange(e.heard_gain, gain);
+  if (from == 1.0f && gain == 1.0f) return;  // full volume: the sound as decoded
+  const auto frame_bytes = static_cast<std::size_t>(e.spec.channels) * sizeof(std::int16_t);
+  scale_samples(reinterpret_cast<std::int16_t*>(out), static_cast<std::size_t>(length) / frame_bytes,
+                e.spec.channels, from, gain);
+}
+
 // The music hook, on SDL's audio thread under SDL_mixer's audio lock.
 void SDLCALL play_current(void* stream, Uint8* out, int length) {
   Engine& e = engine();
   if (stream == nullptr || e.paused.load(std::memory_order_relaxed)) {
     std::memset(out, e.silence, static_cast<std::size_t>(length));
+    e.heard_gain = e.gain.load(std::memory_order_relaxed);  // silence needs no ramp
     return;
   }
-  if (static_cast<Mp3Stream*>(stream)->fill(out, static_cast<std::size_t>(length))) e.events.announce_soon();
+  const bool ended = static_cast<Mp3Stream*>(stream)->fill(out, static_cast<std::size_t>(length));
+  apply_volume(e, out, length);
+  if (ended) e.events.announce_soon();
 }
 
 SoundState state_locked(const Engine& e) {
@@ -132,6 +155,8 @@ void open_output() {
   api.query_spec(&e.spec.rate, &e.spec.format, &channels);
   e.spec.channels = channels;
   e.silence = e.spec.format == AUDIO_U8 ? 0x80 : 0;
+  // The first track starts at the volume asked for, not ramping from full.
+  e.heard_gain = e.gain.load(std::memory_order_relaxed);
   api.hook_music(play_current, nullptr);
   e.mixer = &api;
   e.open.store(true, std::memory_order_release);
@@ -237,6 +262,10 @@ std::optional<StreamLength> current_length(std::uint64_t choice) {
   const StreamLength known = e.current->length();
   if (known.length.count() <= 0) return std::nullopt;
   return known;
+}
+
+void set_output_volume(double fraction) {
+  engine().gain.store(gain_for_volume(fraction), std::memory_order_relaxed);
 }
 
 void set_sound_listener(std::function<void()> listener) { engine().events.set_listener(std::move(listener)); }

@@ -71,6 +71,11 @@ bool seek_current(std::chrono::microseconds place);
 // and its length is known.
 std::optional<StreamLength> current_length(std::uint64_t choice);
 
+// How loud the output plays from its next callback on: the listener's
+// `fraction`, 0 to 1 (see volume.h). Before the output is open, how loud it
+// will play.
+void set_output_volume(double fraction);
+
 // The one listener for changes of current_sound_state(): see on_sound_change.
 void set_sound_listener(std::function<void()> listener);
 

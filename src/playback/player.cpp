@@ -146,6 +146,8 @@ bool seek(std::chrono::microseconds place) { return seek_current(place); }
 
 std::optional<StreamLength> length() { return current_length(latest_choice.load()); }
 
+void set_volume(double fraction) { set_output_volume(fraction); }
+
 void on_sound_change(std::function<void()> listener) { set_sound_listener(std::move(listener)); }
 
 }  // namespace velmo::player

@@ -96,6 +96,13 @@ bool seek(std::chrono::microseconds place);
 // tell it.
 std::optional<StreamLength> length();
 
+// Sets how loud the sound plays: `fraction` runs from 0 (silent) to 1 (as
+// decoded), outside that clamped, and the samples are scaled by its cube,
+// which the ear hears as even steps. The change is heard from the output's
+// next callback, spread across it so that it makes no click; it holds for
+// every track until changed, and may be set before the output opens.
+void set_volume(double fraction);
+
 // Sets the one listener called, from any thread, whenever sound_state()
 // changes: a track started, paused, resumed, halted or ended (it may now and
 // then be called when nothing changed). An empty function removes it. The
