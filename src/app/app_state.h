@@ -99,10 +99,6 @@ struct AppState {
   // track is still the current one.
   std::uint64_t tracks_started = 0;
   PlayOrderState play_order;
-  // What the listener set, as read at start-up; kept in `settings_path`
-  // whenever it changes (none: not kept).
-  ListenerSettings listener;
-  std::filesystem::path settings_path;
   // Lets what a worker reports reach this state on the GUI thread, for as
   // long as it lives.
   std::shared_ptr<AppState*> self = std::make_shared<AppState*>(this);
