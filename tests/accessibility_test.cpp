@@ -69,6 +69,8 @@ TEST(AccessibilityTest, EveryControlHasANameAndAPressThroughTheReaderWorks) {
   }
   EXPECT_TRUE(has(controls, "text", "输入歌名或歌手")) << dump;
   EXPECT_TRUE(has(controls, "slider", "播放进度")) << dump;
+  EXPECT_TRUE(has(controls, "slider", "音量")) << dump;
+  EXPECT_TRUE(has(controls, "push button", "播放顺序：单曲播放")) << dump;
   const auto& first = standin::default_catalogue()[0];
   EXPECT_TRUE(has(controls, "list item", "歌曲:" + first.name + "  歌手:" + first.artist))
       << "rows read as their text\n"

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <vector>
 
@@ -117,10 +118,14 @@ TEST_F(VolumeTest, AVolumeSetBeforeTheFirstTrackHoldsForIt) {
 
 TEST_F(VolumeTest, MutedBeforeTheFirstTrackItNeverSoundsNotEvenForACallback) {
   click(state.widgets.mute_button);
+  // An earlier test's track may still sound, muted over one callback.
+  QTest::qWait(100);
+  const char* const output = std::getenv("SDL_DISKAUDIOFILE");
+  const std::uintmax_t from = std::filesystem::exists(output) ? std::filesystem::file_size(output) : 0;
   search("测试");
   double_click_row(0);
   ASSERT_TRUE(wait_until([] { return player::position() >= 500ms; }, 5s)) << "it plays";
-  const std::vector<bool> windows = sounding_windows(std::getenv("SDL_DISKAUDIOFILE"), 0);
+  const std::vector<bool> windows = sounding_windows(output, from);
   ASSERT_GE(windows.size(), 50u);
   EXPECT_EQ(std::count(windows.begin(), windows.end(), true), 0) << "sounding 10 ms windows";
   click(state.widgets.mute_button);

@@ -170,7 +170,7 @@ void focus_entry(AppState& state) {
   state.widgets.entry->selectAll();
 }
 
-// The entry takes Space, ←, → and Ctrl+←/→ for itself (Qt lets a line
+// The entry takes Space, ←, →, Ctrl+←/→ and letters for itself (Qt lets a line
 // edit override shortcuts), so those act only from the list, a button or the
 // bar; a focused button still answers Return.
 void connect_keys(AppState& state) {
@@ -181,6 +181,10 @@ void connect_keys(AppState& state) {
   on_key(state, root, Qt::CTRL | Qt::Key_Right, down_song);
   on_key(state, root, Qt::Key_Left, seek_back);
   on_key(state, root, Qt::Key_Right, seek_forward);
+  // ↑ and ↓ alone stay the list's; the entry takes M as a letter typed.
+  on_key(state, root, Qt::CTRL | Qt::Key_Up, volume_up);
+  on_key(state, root, Qt::CTRL | Qt::Key_Down, volume_down);
+  on_key(state, root, Qt::Key_M, toggle_mute);
   for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::CTRL | Qt::Key_L)}) {
     QObject::connect(new QShortcut(keys, root), &QShortcut::activated, root,
                      [&state] { focus_entry(state); });
@@ -199,7 +203,8 @@ void connect_keys(AppState& state) {
 void set_tab_order(AppState& state) {
   Widgets& w = state.widgets;
   QWidget* const order[] = {w.entry,      w.bottonSearch, w.bottonDownload, w.bottonUp,
-                            w.bottonPlay, w.bottonDown,   w.text,           w.position_bar};
+                            w.bottonPlay, w.bottonDown,   w.text,           w.position_bar,
+                            w.play_order, w.mute_button,  w.volume_bar};
   for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
