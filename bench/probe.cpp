@@ -1,6 +1,7 @@
 // The real player with a way to stop that only benchmarks have:
 //   velmo-bench-probe idle SECONDS   shows the window, idles, quits
 //   velmo-bench-probe play SECONDS   also searches for the long benchmark track and plays it
+//   velmo-bench-probe lyrics SECONDS as play, with the lyrics window open, following the track
 // SECONDS 0 quits as soon as the event loop first idles.
 //   velmo-bench-probe links [save]   for the shaped-link benchmark: searches for the long
 //     track, double-clicks it half a second after the rows show and prints, one per line,
@@ -18,6 +19,8 @@
 #include <ctime>
 #include <string>
 
+#include "app/handler_guard.h"
+#include "app/lyrics_toggle.h"
 #include "app/save.h"
 #include "app/startup.h"
 #include "playback/player.h"
@@ -84,10 +87,11 @@ int main(int argc, char** argv) {
         link_run(state, option == "save");
         return;
       }
-      if (mode == "play") {
+      if (mode == "play" || mode == "lyrics") {
         velmo::testing_support::search_for(state, standin::kBenchmarkKeyword);
         velmo::testing_support::double_click_row_0(state);
       }
+      if (mode == "lyrics") velmo::enter(state, [&state] { velmo::toggle_lyrics_window(state); });
       QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
     });
   });

@@ -33,10 +33,10 @@ TEST_F(WindowTest, TitleAndFixedGeometry) {
 }
 
 TEST_F(WindowTest, ControlsInOrderWithTheirTextsPlacesAndFonts) {
-  EXPECT_EQ(
-      child_widget_names(state.widgets.root.get()),
-      QStringList({"label", "entry", "bottonSearch", "bottonPlay", "bottonUp", "bottonDown", "text_now_song",
-                   "bottonDownload", "text", "elapsed_time", "position_bar", "total_time"}));
+  EXPECT_EQ(child_widget_names(state.widgets.root.get()),
+            QStringList({"label", "entry", "bottonSearch", "bottonPlay", "bottonUp", "bottonDown",
+                         "text_now_song", "bottonDownload", "text", "elapsed_time", "position_bar",
+                         "total_time", "lyrics_toggle", "lyrics_window"}));
 
   const struct {
     QWidget* widget;

@@ -7,6 +7,9 @@
 #include "app/desktop_id.h"
 #include "app/diagnostics.h"
 #include "app/display.h"
+#include "app/listener_settings.h"
+#include "app/lyrics.h"
+#include "app/lyrics_toggle.h"
 #include "app/playback_cache.h"
 #include "app/process.h"
 #include "app/window.h"
@@ -60,7 +63,10 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
   // running player's saves are locked and stay.
   net::remove_leftover_partial_files(state.folders.downloads);
 
+  prepare_lyrics_thread();
+  state.settings_path = settings_file();
   build_window(state);
+  restore_lyrics_window(state);
   state.widgets.root->show();
 #ifdef VELMO_WITH_MPRIS
   offer_mpris(state);
