@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -100,21 +101,29 @@ TEST_F(LyricsPlaybackTest, TheHighlightedLineFollowsSeeksAndPausesAndAClickOnALi
   EXPECT_EQ(shown[2], QString::fromStdString("第一句 " + track(0).name + "\nThe first line"))
       << "a translation under its line";
 
+  // A window a few lines high, so that the list scrolls.
+  state.widgets.lyrics_window->resize(320, 150);
   const struct {
     double to;
     const char* line;
-  } seeks[] = {{30.0, "第30秒"}, {12.0, "第10秒"}, {21.5, "第20秒"}, {0.7, "词：测试\u00A0"}};
+  } seeks[] = {
+      {30.0, "第30秒"}, {12.0, "第10秒"}, {21.5, "第20秒"}, {0.7, "词：测试\u00A0"}, {15.1, "第15秒"}};
+  int centred = 0;
   for (const auto& s : seeks) {
     SCOPED_TRACE(s.to);
     seek_seconds(s.to);
     EXPECT_EQ(highlighted(), s.line) << "at once";
     const QListWidget* list = state.widgets.lyrics_list;
     const QRect line_place = list->visualItemRect(list->currentItem());
-    if (s.to > 10) {
-      EXPECT_NEAR(line_place.center().y(), list->viewport()->height() / 2, line_place.height())
-          << "in the middle of the list";
+    EXPECT_TRUE(list->viewport()->rect().contains(line_place)) << "shown";
+    const QScrollBar* scroll = list->verticalScrollBar();
+    if (scroll->value() > scroll->minimum() && scroll->value() < scroll->maximum()) {
+      EXPECT_NEAR(line_place.center().y(), list->viewport()->height() / 2, 2) << "in the middle";
+      ++centred;
     }
   }
+  EXPECT_GE(centred, 2) << "lines away from the ends stand in the middle";
+  state.widgets.lyrics_window->resize(320, 420);
 
   // It moves on by itself while the track plays.
   seek_seconds(9.6);

@@ -79,7 +79,7 @@ TEST_F(LyricsWindowTest, LOpensAndClosesShiftLSwitchesTheModeAndTheEntryKeepsBot
       {state.widgets.entry, Qt::ShiftModifier, true, true},        // typed
       {state.widgets.bottonPlay, Qt::ShiftModifier, true, false},  // the window again
       {state.widgets.lyrics_list, Qt::ShiftModifier, true, true},  // the keys of the lyrics window
-      {state.widgets.lyrics_line, Qt::NoModifier, false, true},    // L closes, from the bar too
+      {state.widgets.text, Qt::NoModifier, false, true},           // L closes; the mode stays
   };
   for (const auto& p : presses) {
     SCOPED_TRACE(p.focus->objectName().toStdString() + (p.modifiers == Qt::NoModifier ? " L" : " Shift+L"));

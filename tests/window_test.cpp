@@ -129,11 +129,15 @@ TEST_F(WindowTest, EveryCommandEndsByTellingWhoFollowsThePlayer) {
       {"previous", [this] { click(state.widgets.bottonUp); }},
       {"next", [this] { click(state.widgets.bottonDown); }},
       {"save", [this] { click(state.widgets.bottonDownload); }},
+      {"lyrics", [this] { click(state.widgets.lyrics_toggle); }},
   };
   for (const auto& c : commands) {
     const int before = told;
     c.command();
     EXPECT_EQ(told, before + 1) << c.what;
+    // A chosen track's lyrics come on their own, and tell of their own
+    // arrival: before the next command.
+    ASSERT_TRUE(wait_until([this] { return !state.current || state.lyrics.known; })) << c.what;
   }
 }
 

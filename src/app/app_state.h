@@ -57,15 +57,15 @@ struct Widgets {
   QLabel* elapsed_time = nullptr;
   QSlider* position_bar = nullptr;  // milliseconds into the track
   QLabel* total_time = nullptr;
-  QTimer* position_timer = nullptr;  // runs only while something plays
+  QTimer* position_timer = nullptr;      // runs only while something plays
   QPushButton* lyrics_toggle = nullptr;  // opens and closes lyrics_window
   // The lyrics window (app/lyrics_window.h): a window of its own, with a
   // page for each of its modes.
   QWidget* lyrics_window = nullptr;
   QStackedWidget* lyrics_pages = nullptr;
-  QListWidget* lyrics_list = nullptr;      // the window's page: every line
-  QLabel* lyrics_line = nullptr;           // the desktop page: the current line
-  QLabel* lyrics_translation = nullptr;    // and its translation
+  QListWidget* lyrics_list = nullptr;    // the window's page: every line
+  QLabel* lyrics_line = nullptr;         // the desktop page: the current line
+  QLabel* lyrics_translation = nullptr;  // and its translation
 
   Widgets();
   ~Widgets();
@@ -101,8 +101,8 @@ struct TrackLyrics {
   bool known = false;  // the current track's lyrics have arrived, or failed
   std::string lrc;     // the current track's LRC text; empty when none is known
   std::vector<LyricLine> lines;
-  int shown_line = -2;        // the line shown as the current one; -1: none yet, -2: show afresh
-  bool on_desktop = false;    // the lyrics window is the desktop bar
+  int shown_line = -2;      // the line shown as the current one; -1: none yet, -2: show afresh
+  bool on_desktop = false;  // the lyrics window is the desktop bar
 };
 
 using InformationBox = std::function<void(const QString& title, const QString& message)>;

@@ -126,6 +126,8 @@ LyricsWindow* add_lyrics_window(AppState& state) {
   w.lyrics_list->setSelectionMode(QAbstractItemView::SingleSelection);
   w.lyrics_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   w.lyrics_list->setWordWrap(true);
+  w.lyrics_list->setVerticalScrollMode(
+      QAbstractItemView::ScrollPerPixel);  // the current line can stand in the middle
   w.lyrics_list->setSpacing(4);
   w.lyrics_pages->addWidget(w.lyrics_list);
 
