@@ -19,7 +19,7 @@ TEST_F(PlaybackTest, DoubleClickLooksUpDownloadsAndPlaysTheRow) {
 
   const auto& track = catalogue()[3];
   const std::string url = service.mp3_url(track.rid);
-  const auto requests = service.requests();
+  const auto requests = requests_but_lyrics(service);
   ASSERT_GE(requests.size(), 1u);
   EXPECT_EQ(requests[0].path, "/url");
   EXPECT_EQ(requests[0].query, look_up_query(track.rid));

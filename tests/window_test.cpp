@@ -135,8 +135,7 @@ TEST_F(WindowTest, EveryCommandEndsByTellingWhoFollowsThePlayer) {
     const int before = told;
     c.command();
     EXPECT_EQ(told, before + 1) << c.what;
-    // A chosen track's lyrics come on their own, and tell of their own
-    // arrival: before the next command.
+    // A chosen track's lyrics come on their own: in before the next command.
     ASSERT_TRUE(wait_until([this] { return !state.current || state.lyrics.known; })) << c.what;
   }
 }

@@ -147,6 +147,9 @@ struct AppState {
   // length as shown changes; empty when no one listens.
   std::function<void()> on_seeked;
   std::function<void()> on_length_change;
+  // Called when the current track's lyrics have come, which no command
+  // brings; empty when no one listens.
+  std::function<void()> on_lyrics_change;
 };
 
 // A copy of the service client for a helper thread: what the service layer

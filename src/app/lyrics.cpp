@@ -7,10 +7,10 @@
 #include <chrono>
 
 #include "app/diagnostics.h"
-#include "app/handler_guard.h"
 #include "app/lyrics_files.h"
 #include "app/position.h"
 #include "app/task_thread.h"
+#include "net/connections.h"
 #include "playback/player.h"
 #include "playback/track_file_name.h"
 #include "service/lyrics.h"
@@ -48,14 +48,16 @@ LyricsOutcome find_lyrics(const ServiceClient& client, const TrackId& rid,
   return outcome;
 }
 
-// An entry point: the lyrics of `choice` have come, on the GUI thread.
+// The lyrics of `choice` have come, on the GUI thread.
 void lyrics_arrived(AppState& state, std::uint64_t choice, LyricsOutcome outcome) {
   if (choice != state.lyrics.asked->load()) return;  // a later choice has been made
   if (choice != state.lyrics.chosen) {
     state.lyrics.waiting = std::move(outcome);  // its look-up still runs, or failed
     return;
   }
-  enter(state, [&] { show_lyrics(state, std::move(outcome)); });
+  // Told as the sound tells its changes: not as a command of the listener's.
+  show_lyrics(state, std::move(outcome));
+  if (state.on_lyrics_change) state.on_lyrics_change();
 }
 
 void keep_in_cache(const AppState& state) {
@@ -130,6 +132,9 @@ std::uint64_t ask_for_lyrics(AppState& state, int number) {
                                                             state.results.kuwo_artist.at(number)),
                        asked = state.lyrics.asked, choice, owner = std::weak_ptr(state.self)] {
     if (asked->load() != choice) return;  // superseded before its turn came
+    // The look-up and the download, which the first sound waits for, keep
+    // the warm connections.
+    net::take_no_idle_handles_on_this_thread();
     LyricsOutcome outcome = find_lyrics(client, rid, kept_file);
     // To the GUI thread, where the state lives and dies.
     QMetaObject::invokeMethod(

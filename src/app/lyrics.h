@@ -21,8 +21,8 @@ void prepare_lyrics_thread();
 
 // Asks for the lyrics of result row `number` on the lyrics thread: from the
 // playback cache, else from the service. Returns the choice they belong to;
-// 0, and nothing asked, for a row outside the result list. Their arrival is
-// an entry point of its own, on the GUI thread.
+// 0, and nothing asked, for a row outside the result list. Their arrival,
+// on the GUI thread, calls state.on_lyrics_change.
 std::uint64_t ask_for_lyrics(AppState& state, int number);
 
 // The look-up of `choice` succeeded and its track is the current one: its

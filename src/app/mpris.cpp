@@ -85,6 +85,7 @@ void offer_mpris(AppState& state) {
   auto announcer = std::make_shared<ChangeAnnouncer>(bus, state);
   state.on_change = [announcer] { announcer->announce(); };
   state.on_length_change = [announcer] { announcer->announce(); };
+  state.on_lyrics_change = [announcer] { announcer->announce(); };
   // The interface lives as long as the window that owns its host.
   state.on_seeked = [player_interface] { player_interface->announce_seek(); };
   // The sound changes on other threads; the state is read on the GUI thread,
