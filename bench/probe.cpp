@@ -3,6 +3,7 @@
 //   velmo-bench-probe play SECONDS   also searches for the long benchmark track and plays it
 //   velmo-bench-probe seeks SECONDS  plays it too, seeking once a second, past its silence
 //     and back
+//   velmo-bench-probe lyrics SECONDS as play, with the lyrics window open, following the track
 // SECONDS 0 quits as soon as the event loop first idles.
 //   velmo-bench-probe links [MODE]   for the shaped-link benchmark: searches for the long
 //     track, double-clicks it half a second after the rows show and prints, one per line,
@@ -38,6 +39,7 @@
 #include <string>
 
 #include "app/handler_guard.h"
+#include "app/lyrics_toggle.h"
 #include "app/play_order.h"
 #include "app/position.h"
 #include "app/save.h"
@@ -196,11 +198,12 @@ int main(int argc, char** argv) {
         volume_run(state);
         return;
       }
-      if (mode == "play" || mode == "seeks") {
+      if (mode == "play" || mode == "seeks" || mode == "lyrics") {
         velmo::testing_support::search_for(state, standin::kBenchmarkKeyword);
         velmo::testing_support::double_click_row_0(state);
       }
       if (mode == "seeks") seek_every_second(state);
+      if (mode == "lyrics") velmo::enter(state, [&state] { velmo::toggle_lyrics_window(state); });
       QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
     });
   });

@@ -2,7 +2,7 @@
 # Measures the player beside floors that do only the bare work with the same
 # libraries, each figure the median of $VELMO_BENCH_RUNS runs (default 10),
 # prints the table and writes it into docs/performance.md. Takes about 15
-# minutes: the playback figure alone plays for a minute per run. Then the
+# minutes: the playback figures alone play for a minute per run each. Then the
 # time to first sound and the GUI stalls over shaped links (a few minutes
 # more, as root), with the silence between two tracks when the player goes on
 # by itself; `scripts/bench.sh --links` measures only those, `--gap` only the
@@ -57,6 +57,7 @@ idle_mib=$(for _ in $(seq "$runs"); do peak_mib "$bin/velmo-bench-probe" idle 0;
 idle_floor_mib=$(for _ in $(seq "$runs"); do peak_mib "$bin/floor_window" 0; done | median)
 playing_mib=$(for _ in $(seq "$runs"); do peak_mib "$bin/velmo-bench-probe" play 5; done | median)
 seeking_mib=$(for _ in $(seq "$runs"); do peak_mib "$bin/velmo-bench-probe" seeks 8; done | median)
+lyrics_mib=$(for _ in $(seq "$runs"); do peak_mib "$bin/velmo-bench-probe" lyrics 5; done | median)
 
 echo "search and time to sound"
 # Player and floor repetitions in random order, twice as many: on two shared
@@ -71,7 +72,7 @@ print(*("%.2f" % b[n + "_median"] for n in ("BM_PlayerSearch", "BM_FloorSearch",
 
 echo "playback and idle CPU (${runs} rounds of $((settle_seconds + play_seconds)) s)"
 : >"$work/player.cpu"; : >"$work/player.whole"; : >"$work/floor.cpu"; : >"$work/floor.whole"
-: >"$work/mpv.cpu"; : >"$work/idle.cpu"
+: >"$work/mpv.cpu"; : >"$work/idle.cpu"; : >"$work/lyrics.cpu"
 length=$((settle_seconds + play_seconds))
 for round in $(seq "$runs"); do
   # Side by side: CPU time is what counts, and a round takes one playing time.
@@ -81,6 +82,9 @@ for round in $(seq "$runs"); do
   cpu_by_second "$work/mpv.$round" mpv --no-config --really-quiet --ao=null --vo=null --length="$length" "$track" & pids+=($!)
   cpu_by_second "$work/idle.$round" "$bin/velmo-bench-probe" idle $((settle_seconds + idle_seconds)) & pids+=($!)
   wait "${pids[@]}"
+  # The lyrics window after the others: five side by side would crowd two cores.
+  cpu_by_second "$work/lyrics.$round" "$bin/velmo-bench-probe" lyrics "$length"
+  cpu_after "$work/lyrics.$round" "$settle_seconds" >>"$work/lyrics.cpu"
   cpu_after "$work/player.$round" "$settle_seconds" >>"$work/player.cpu"
   cpu_after "$work/player.$round" -1 >>"$work/player.whole"
   cpu_after "$work/floor.$round" "$settle_seconds" >>"$work/floor.cpu"
@@ -91,6 +95,7 @@ done
 cpu_player=$(median <"$work/player.cpu")
 cpu_floor=$(median <"$work/floor.cpu")
 cpu_mpv=$(median <"$work/mpv.cpu")
+cpu_lyrics=$(median <"$work/lyrics.cpu")
 whole_player=$(median <"$work/player.whole")
 whole_floor=$(median <"$work/floor.whole")
 idle_cpu=$(median <"$work/idle.cpu")
@@ -108,9 +113,11 @@ table=$(cat <<EOT
 | memory idle (MiB) | $idle_mib | $idle_floor_mib | $(ratio "$idle_mib" "$idle_floor_mib") | ≤ 35 MiB | $(check "$idle_mib" 35) |
 | memory playing (MiB) | $playing_mib | — | — | ≤ 45 MiB | $(check "$playing_mib" 45) |
 | memory playing, a seek a second (MiB) | $seeking_mib | — | — | ≤ 46 MiB | $(check "$seeking_mib" 46) |
+| memory playing, lyrics window open (MiB) | $lyrics_mib | — | — | ≤ 50 MiB | $(check "$lyrics_mib" 50) |
 | search (ms) | $search_player | $search_floor | $(against_floor "$search_player" "$search_floor" 1.1) |
 | time to sound (ms) | $sound_player | $sound_floor | $(against_floor "$sound_player" "$sound_floor" 1.1) |
 | playback CPU (s per ${play_seconds} s of playing) | $cpu_player | $cpu_floor (mpv: $cpu_mpv) | $(against_floor "$cpu_player" "$cpu_floor" 1.25) |
+| playback CPU, lyrics window following (s per ${play_seconds} s) | $cpu_lyrics | $cpu_floor | $(against_floor "$cpu_lyrics" "$cpu_floor" 1.3) |
 | whole run: start, search, download, ${play_seconds} s of playing (s) | $whole_player | $whole_floor | $(ratio "$whole_player" "$whole_floor") | — | — |
 | idle CPU (s per ${idle_seconds} s) | $idle_cpu | — | — | < 0.05 s | $(check "$idle_cpu" 0.049) |
 EOT

@@ -91,12 +91,14 @@ std::string address_server_answer(const Listing& listing, const httplib::Request
 // lyrics_answers.cpp ---------------------------------------------------------
 
 // The lyrics interface's answer for the request's musicId; a null list for
-// a track not in the catalogue.
-std::string lyrics_answer(const Listing& listing, const httplib::Request& req);
+// a track not in the catalogue, an empty one when `empty`.
+std::string lyrics_answer(const Listing& listing, const httplib::Request& req, bool empty);
 
 // The mobile song information for the request's musicId, or its "query
-// failed" (status 301) for a track not in the catalogue or when `query_fails`.
-std::string song_info_answer(const Listing& listing, const httplib::Request& req, bool query_fails);
+// failed" (status 301) for a track not in the catalogue or when `query_fails`;
+// with an empty list when `empty`.
+std::string song_info_answer(const Listing& listing, const httplib::Request& req, bool query_fails,
+                             bool empty);
 
 // faults.cpp -----------------------------------------------------------------
 

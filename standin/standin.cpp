@@ -35,6 +35,8 @@ struct StandIn::Impl {
   WebRefusal web_refusal = WebRefusal::none;
   bool lyrics_down = false;
   int song_info_failures = 0;
+  bool lyrics_empty = false;
+  std::chrono::milliseconds lyrics_delay{0};
   std::chrono::milliseconds delay{2000};
   std::map<std::int64_t, std::chrono::milliseconds> mp3_delays;
   std::map<std::int64_t, std::size_t> mp3_paces;
@@ -152,7 +154,20 @@ struct StandIn::Impl {
     sender.send(req, res, std::move(body));
   }
 
+  // Waits as the lyrics interfaces are told to; whether they answer empty.
+  bool pause_for_lyrics() {
+    std::chrono::milliseconds delay{0};
+    {
+      std::lock_guard lock(mutex);
+      delay = lyrics_delay;
+    }
+    sender.pause(delay);
+    std::lock_guard lock(mutex);
+    return lyrics_empty;
+  }
+
   void lyrics(const httplib::Request& req, httplib::Response& res) {
+    const bool empty = pause_for_lyrics();
     bool down = false;
     {
       std::lock_guard lock(mutex);
@@ -162,17 +177,18 @@ struct StandIn::Impl {
       res.set_content(internal::site_page(), internal::kHtml);
       return;
     }
-    res.set_content(internal::lyrics_answer(listing, req), internal::kJson);
+    res.set_content(internal::lyrics_answer(listing, req, empty), internal::kJson);
   }
 
   void song_info(const httplib::Request& req, httplib::Response& res) {
+    const bool empty = pause_for_lyrics();
     bool fails = false;
     {
       std::lock_guard lock(mutex);
       fails = song_info_failures > 0;
       if (fails) --song_info_failures;
     }
-    res.set_content(internal::song_info_answer(listing, req, fails), internal::kJson);
+    res.set_content(internal::song_info_answer(listing, req, fails, empty), internal::kJson);
   }
 
   void mp3(const httplib::Request& req, httplib::Response& res) {
@@ -313,6 +329,16 @@ void StandIn::set_lyrics_failures(bool lyrics_down, int song_info_failures) {
   std::lock_guard lock(impl_->mutex);
   impl_->lyrics_down = lyrics_down;
   impl_->song_info_failures = song_info_failures;
+}
+
+void StandIn::set_lyrics_empty(bool empty) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->lyrics_empty = empty;
+}
+
+void StandIn::set_lyrics_delay(std::chrono::milliseconds delay) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->lyrics_delay = delay;
 }
 
 void StandIn::set_web_refusal(WebRefusal refusal) {

@@ -149,6 +149,10 @@ class StandIn {
   // the song information answers "query failed" (status 301) the next
   // `song_info_failures` times it is asked.
   void set_lyrics_failures(bool lyrics_down, int song_info_failures);
+  // Both lyrics interfaces answer every track with an empty list of lines.
+  void set_lyrics_empty(bool empty);
+  // Both lyrics interfaces wait this long before they answer (0: not at all).
+  void set_lyrics_delay(std::chrono::milliseconds delay);
   void set_delay(std::chrono::milliseconds delay);  // for Misbehaviour::slow
   // A per-track MP3 delay, so that tests can order downloads (0: none).
   void set_mp3_delay(std::int64_t rid, std::chrono::milliseconds delay);

@@ -1,8 +1,13 @@
-// The query the address look-up of a track must send.
+// The query the address look-up of a track must send, and the requests the
+// stand-in saw but those for lyrics.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "standin.h"
 
 namespace velmo::testing_support {
 
@@ -10,6 +15,17 @@ inline std::string look_up_query(std::int64_t rid) {
   return "format=mp3&rid=" + std::to_string(rid) +
          "&response=url&type=convert_url3&br=128kmp3&from=web"
          "&t=1582894271662&reqId=ba5b1664-9b56-54ac-e94a-d82dd0c9ccf4";
+}
+
+// The requests `service` has seen, in their order, but those for a track's
+// lyrics, which a choice sends beside its look-up, in either order.
+inline std::vector<standin::RecordedRequest> requests_but_lyrics(const standin::StandIn& service) {
+  std::vector<standin::RecordedRequest> requests = service.requests();
+  std::erase_if(requests, [](const standin::RecordedRequest& request) {
+    return request.path == "/openapi/v1/www/lyric/getlyric" ||
+           request.path == "/newh5/singles/songinfoandlrc";
+  });
+  return requests;
 }
 
 }  // namespace velmo::testing_support

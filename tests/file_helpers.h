@@ -24,4 +24,13 @@ inline std::set<std::string> files_in(const std::filesystem::path& folder) {
   return names;
 }
 
+// The names in a folder but the lyrics kept beside its tracks (".lrc"),
+// which come on a time of their own: for what a test says of the tracks and
+// their partial files. The lyrics' own tests look for them.
+inline std::set<std::string> track_files_in(const std::filesystem::path& folder) {
+  std::set<std::string> names = files_in(folder);
+  std::erase_if(names, [](const std::string& name) { return name.ends_with(".lrc"); });
+  return names;
+}
+
 }  // namespace velmo::testing_support

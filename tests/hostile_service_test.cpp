@@ -131,8 +131,8 @@ TEST_P(HostileServiceTest, EndsCleanlyAndTheNextUseWorks) {
                                    << " ms";
   EXPECT_EQ(failures.size(), c.fails ? 1u : 0u) << (failures.empty() ? "" : failures[0]);
   EXPECT_TRUE(boxes.empty() || !c.fails) << "no box for a failure";
-  EXPECT_TRUE(files_in(state.folders.playback_cache).empty() || c.operation == Operation::save_download ||
-              !c.fails)
+  EXPECT_TRUE(track_files_in(state.folders.playback_cache).empty() ||
+              c.operation == Operation::save_download || !c.fails)
       << "no cache file and no temporary file";
 
   const std::string shown = catalogue()[1].name + "-" + catalogue()[1].artist;
@@ -159,7 +159,7 @@ TEST_P(HostileServiceTest, EndsCleanlyAndTheNextUseWorks) {
       EXPECT_EQ(now_song(state).toStdString(), shown);
       break;
     case Operation::save_download:
-      EXPECT_TRUE(files_in(state.folders.downloads).empty() || !c.fails)
+      EXPECT_TRUE(track_files_in(state.folders.downloads).empty() || !c.fails)
           << "no saved file, no temporary file";
       EXPECT_EQ(now_song(state).toStdString(), shown);
       break;

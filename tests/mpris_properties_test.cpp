@@ -64,11 +64,12 @@ TEST_F(MprisPropertiesTest, MetadataIsTheLookedUpTrack) {
   ASSERT_TRUE(state.current.has_value());
   // The length is the service's until the whole file has told its own.
   ASSERT_TRUE(wait_until([] { return player::length() && player::length()->whole; }));
+  ASSERT_TRUE(wait_until([this] { return state.lyrics.known; }));
 
   const auto& track = standin::default_catalogue()[3];
   const QVariantMap metadata = track_metadata(state);
-  EXPECT_EQ(metadata.keys(),
-            QStringList({"mpris:artUrl", "mpris:length", "mpris:trackid", "xesam:artist", "xesam:title"}));
+  EXPECT_EQ(metadata.keys(), QStringList({"mpris:artUrl", "mpris:length", "mpris:trackid", "xesam:artist",
+                                          "xesam:asText", "xesam:title"}));
   EXPECT_EQ(metadata["mpris:length"].metaType(), QMetaType::fromType<qlonglong>())
       << "int64, as MPRIS has it";
   EXPECT_NEAR(metadata["mpris:length"].toLongLong(), 4'000'000, 30'000) << "the tone's four seconds";
@@ -80,6 +81,11 @@ TEST_F(MprisPropertiesTest, MetadataIsTheLookedUpTrack) {
   EXPECT_EQ(metadata["xesam:artist"].toStringList(), QStringList{QString::fromStdString(track.artist)});
   EXPECT_EQ(metadata["mpris:artUrl"].toString().toStdString(),
             "http://" + service.host() + "/pic/" + std::to_string(track.rid) + ".jpg");
+  // The whole lyrics as LRC text, translations and all.
+  const std::string lrc = metadata["xesam:asText"].toString().toStdString();
+  EXPECT_EQ(lrc, state.lyrics.lrc);
+  EXPECT_EQ(lrc.rfind("[00:00.000]" + track.name + " - " + track.artist + "\n", 0), 0u) << lrc;
+  EXPECT_NE(lrc.find("\n[00:01.000]The first line\n"), std::string::npos) << lrc;
 
   search("林俊杰");  // a new list leaves the current track as it was
   EXPECT_EQ(track_metadata(state), metadata);

@@ -167,6 +167,11 @@ TEST_F(MprisTest, ThePlayedTrackIsInTheMetadata) {
       << "an object path, not a text: " << metadata;
   EXPECT_EQ(player_property("CanGoNext"), "(<true>,)");
   EXPECT_EQ(player_property("CanGoPrevious"), "(<false>,)");
+  // The whole lyrics, as LRC text, once they have come.
+  EXPECT_TRUE(poll_until([&] {
+    return bus.run("playerctl --player=Velmo metadata xesam:asText 2>/dev/null")
+               .find("\n[00:01.000]第一句 " + row(0).name + "\n") != std::string::npos;
+  })) << bus.run("playerctl --player=Velmo metadata xesam:asText");
 }
 
 TEST_F(MprisTest, PlayPausePausesTheSoundAndTheButtonShowsPlay) {
@@ -240,8 +245,12 @@ std::vector<std::string> announced_changes(const std::string& monitor_output) {
 TEST_F(MprisTest, EveryChangeIsAnnouncedOnce) {
   const std::unique_ptr<ChildProcess> monitor = watch_bus();
   ASSERT_TRUE(monitor);
+  service.set_lyrics_delay(1s);  // the lyrics come after the sound and its length
   start_playing_row_0();
   const auto changes = [&] { return announced_changes(monitor->standard_output()); };
+  const auto with_lyrics = [](const std::string& change) {
+    return change.find("'xesam:asText'") != std::string::npos;
+  };
   const auto announced = [&](const std::string& expected) {
     return poll_until(
         [&] {
@@ -264,22 +273,33 @@ TEST_F(MprisTest, EveryChangeIsAnnouncedOnce) {
   EXPECT_EQ(changes()[0], "{'CanGoNext': <true>, 'CanPlay': <true>, " + track(listed) + "}");
   EXPECT_EQ(changes()[1], "{'CanSeek': <true>, 'PlaybackStatus': <'Playing'>}");
   EXPECT_TRUE(announced("{" + track("4000000") + "}"));
+  // The lyrics, once they are there: the whole Metadata once more, with them.
+  ASSERT_TRUE(poll_until([&] { return std::ranges::count_if(changes(), with_lyrics) == 1; }, 6s));
 
   ASSERT_TRUE(run_commands("playerctl --player=Velmo play-pause", 1));
   EXPECT_TRUE(announced("{'PlaybackStatus': <'Paused'>}"));
   ASSERT_TRUE(run_commands("playerctl --player=Velmo play-pause", 1));
-  EXPECT_TRUE(poll_until([&] { return changes().size() == 5; }));
+  EXPECT_TRUE(poll_until([&] { return changes().size() == 6; }));
 
   // The tone ends within its four seconds; the button stays as it was.
   EXPECT_TRUE(announced("{'CanSeek': <false>, 'PlaybackStatus': <'Stopped'>}"));
   EXPECT_EQ(status(), "Stopped");
   EXPECT_EQ(button(), "||");
-  EXPECT_EQ(changes(),
-            std::vector<std::string>({"{'CanGoNext': <true>, 'CanPlay': <true>, " + track(listed) + "}",
-                                      "{'CanSeek': <true>, 'PlaybackStatus': <'Playing'>}",
-                                      "{" + track("4000000") + "}", "{'PlaybackStatus': <'Paused'>}",
-                                      "{'PlaybackStatus': <'Playing'>}",
-                                      "{'CanSeek': <false>, 'PlaybackStatus': <'Stopped'>}"}))
+  std::vector<std::string> seen = changes();
+  const auto lyrics = std::ranges::find_if(seen, with_lyrics);
+  ASSERT_NE(lyrics, seen.end());
+  EXPECT_EQ(lyrics - seen.begin(), 3) << "after the sound and its length";
+  EXPECT_EQ(lyrics->rfind("{'Metadata': <{", 0), 0u) << "only the Metadata changed: " << *lyrics;
+  EXPECT_NE(lyrics->find("'xesam:asText': <'[00:00.000]" + row(0).name + " - " + row(0).artist + "\\n"),
+            std::string::npos)
+      << *lyrics;
+  EXPECT_EQ(std::ranges::count_if(seen, with_lyrics), 1) << "announced once";
+  seen.erase(lyrics);
+  EXPECT_EQ(seen, std::vector<std::string>({"{'CanGoNext': <true>, 'CanPlay': <true>, " + track(listed) + "}",
+                                            "{'CanSeek': <true>, 'PlaybackStatus': <'Playing'>}",
+                                            "{" + track("4000000") + "}", "{'PlaybackStatus': <'Paused'>}",
+                                            "{'PlaybackStatus': <'Playing'>}",
+                                            "{'CanSeek': <false>, 'PlaybackStatus': <'Stopped'>}"}))
       << monitor->standard_output();
 }
 

@@ -33,9 +33,13 @@ class OddNamesTest : public PlaybackTest {
   std::string file_name_of(int row) const {
     return player::track_file_name(state.results.kuwo_name.at(row), state.results.kuwo_artist.at(row));
   }
+  std::string lyrics_name_of(int row) const {
+    return player::lyrics_file_name(state.results.kuwo_name.at(row), state.results.kuwo_artist.at(row));
+  }
+  // Saves once the lyrics are there too, so that they are saved beside it.
   void play_and_save(int row) {
     double_click_row(row);
-    ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+    ASSERT_TRUE(wait_until([this] { return player::live_workers() == 0 && state.lyrics.known; }));
     click(state.widgets.bottonDownload);
   }
 
@@ -47,15 +51,18 @@ TEST_F(OddNamesTest, LongTitlePlaysAndSavesUnderItsShortenedName) {
   const std::string name = file_name_of(0);
   ASSERT_LE(name.size(), 255u);
   play_and_save(0);
-  EXPECT_EQ(files_in(state.folders.playback_cache), std::set<std::string>{name});
-  EXPECT_EQ(files_in(state.folders.downloads), std::set<std::string>{name});
+  const std::set<std::string> track_and_lyrics = {name, lyrics_name_of(0)};
+  EXPECT_TRUE(wait_until([&] { return files_in(state.folders.playback_cache) == track_and_lyrics; }))
+      << "the lyrics are kept beside it under its name";
+  EXPECT_EQ(files_in(state.folders.downloads), track_and_lyrics);
   EXPECT_EQ(boxes.size(), 1u) << output.failures();
 }
 
 TEST_F(OddNamesTest, LeadingDotDoesNotHideTheSavedFile) {
   play_and_save(1);
   EXPECT_EQ(files_in(state.folders.downloads),
-            std::set<std::string>{"_..Baby One More Time-Britney Spears.mp3"});
+            std::set<std::string>(
+                {"_..Baby One More Time-Britney Spears.mp3", "_..Baby One More Time-Britney Spears.lrc"}));
 }
 
 TEST_F(OddNamesTest, ControlsInANameAreNotShownButKept) {
@@ -72,7 +79,8 @@ TEST_F(OddNamesTest, HtmlCharacterReferencesBecomeTheirCharacters) {
   play_and_save(3);
   EXPECT_EQ(now_song(state), QString::fromUtf8("Tom & Jerry's\u00A0Song 中-A<B> &bogus; &amp"));
   EXPECT_EQ(files_in(state.folders.downloads),
-            std::set<std::string>{"Tom & Jerry's\u00A0Song 中-A_B_ &bogus; &amp.mp3"});
+            std::set<std::string>({"Tom & Jerry's\u00A0Song 中-A_B_ &bogus; &amp.mp3",
+                                   "Tom & Jerry's\u00A0Song 中-A_B_ &bogus; &amp.lrc"}));
 }
 
 TEST_F(OddNamesTest, FolderWhereTheCacheFileBelongsIsRefusedAndKept) {
@@ -84,7 +92,7 @@ TEST_F(OddNamesTest, FolderWhereTheCacheFileBelongsIsRefusedAndKept) {
   ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
   EXPECT_EQ(output.failure_lines().size(), 1u) << output.failures();
   EXPECT_TRUE(std::filesystem::exists(blocker / "inside"));
-  EXPECT_EQ(files_in(state.folders.playback_cache), std::set<std::string>{file_name_of(1)})
+  EXPECT_EQ(track_files_in(state.folders.playback_cache), std::set<std::string>{file_name_of(1)})
       << "nothing hidden left";
 }
 

@@ -43,7 +43,7 @@ TEST_F(PlaybackTest, DoubleClickLooksUpDownloadsAndPlaysTheRow) {
 
   const auto& track = catalogue()[3];
   const std::string url = service.mp3_url(track.rid);
-  const auto requests = service.requests();
+  const auto requests = requests_but_lyrics(service);
   ASSERT_GE(requests.size(), 1u);
   EXPECT_EQ(requests[0].path, "/url");
   EXPECT_EQ(requests[0].query, look_up_query(track.rid));
@@ -57,7 +57,7 @@ TEST_F(PlaybackTest, DoubleClickLooksUpDownloadsAndPlaysTheRow) {
   EXPECT_TRUE(hears(3)) << "heard " << heard_now();
   EXPECT_TRUE(read_file(cache_file(3)) == service.mp3_bytes(track.rid))
       << "the cache file has the served bytes";
-  EXPECT_EQ(files_in(state.folders.playback_cache).size(), 1u) << "no temporary file is left";
+  EXPECT_EQ(track_files_in(state.folders.playback_cache).size(), 1u) << "no temporary file is left";
   EXPECT_TRUE(wait_until([] { return player::live_workers() == 0; }));
   EXPECT_EQ(pause_resume(state), "||");
 }
@@ -276,7 +276,7 @@ TEST_F(PlaybackTest, FailingWorkerLeavesTheWindowAndNoFile) {
     EXPECT_TRUE(wait_until([this] { return pause_resume(state) == "▶"; }, 1s)) << c.what;
     EXPECT_EQ(player::sound_state(), player::SoundState::stopped) << c.what;
     EXPECT_EQ(now_song(state).toStdString(), catalogue()[1].name + "-" + catalogue()[1].artist) << c.what;
-    EXPECT_TRUE(files_in(state.folders.playback_cache).empty()) << c.what;
+    EXPECT_TRUE(track_files_in(state.folders.playback_cache).empty()) << c.what;
     service.set_misbehaviour(standin::Misbehaviour::none);
   }
 }
@@ -301,7 +301,10 @@ TEST_F(PlaybackTest, SlashAndBackslashInATitleStayInTheCacheFolder) {
   ASSERT_EQ(rows().size(), 1);
   double_click_row(0);
   ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
-  EXPECT_EQ(files_in(state.folders.playback_cache), std::set<std::string>{"以父之名 AC_DC_混音-周杰伦.mp3"});
+  const std::set<std::string> track_and_lyrics = {"以父之名 AC_DC_混音-周杰伦.mp3",
+                                                  "以父之名 AC_DC_混音-周杰伦.lrc"};
+  EXPECT_TRUE(wait_until([&] { return files_in(state.folders.playback_cache) == track_and_lyrics; }, 2s))
+      << "the lyrics beside the track";
   EXPECT_EQ(now_song(state), "以父之名 AC/DC\\混音-周杰伦");
 }
 

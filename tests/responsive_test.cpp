@@ -26,10 +26,10 @@ class ResponsiveTest : public PlaybackTest {
     service.set_misbehaviour(standin::Misbehaviour::slow);
   }
   std::string shown(int row) const { return catalogue()[row].name + "-" + catalogue()[row].artist; }
-  // The requests other than MP3 downloads, by path and query.
+  // The requests other than MP3 downloads and lyrics, by path and query.
   std::vector<std::string> service_requests() const {
     std::vector<std::string> found;
-    for (const auto& request : service.requests()) {
+    for (const auto& request : requests_but_lyrics(service)) {
       if (request.path.rfind("/mp3/", 0) != 0) found.push_back(request.path + "?" + request.query);
     }
     return found;

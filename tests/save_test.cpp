@@ -28,7 +28,7 @@ TEST_F(SaveTest, SavesTheServedBytesFetchedAgainAndConfirms) {
 
   click(state.widgets.bottonDownload);
   EXPECT_TRUE(saved_whole(4));
-  EXPECT_EQ(files_in(state.folders.downloads).size(), 1u);
+  EXPECT_EQ(track_files_in(state.folders.downloads).size(), 1u);
   EXPECT_EQ(mp3_requests(service).size(), downloads_before + 1) << "not copied from the cache";
   EXPECT_EQ(boxes, std::vector<ShownBox>{confirmation()});
 }
@@ -43,7 +43,7 @@ TEST_F(SaveTest, SavingTwiceWhilePausedReplacesTheFileAndConfirmsTwice) {
   EXPECT_TRUE(saved_whole(4));
   click(state.widgets.bottonDownload);
   EXPECT_TRUE(saved_whole(4));
-  EXPECT_EQ(files_in(state.folders.downloads).size(), 1u);
+  EXPECT_EQ(track_files_in(state.folders.downloads).size(), 1u);
   EXPECT_EQ(boxes, std::vector<ShownBox>({confirmation(), confirmation()}));
 }
 
@@ -64,7 +64,7 @@ TEST_F(SaveTest, EndlessOrDrippingTransfersStopAtTheirLimits) {
     EXPECT_EQ(failures[0].rfind("velmo-player: save failed: ", 0), 0u) << failures[0];
     EXPECT_TRUE(boxes.empty()) << "no success reported for junk";
     EXPECT_TRUE(saved_whole(4)) << "the earlier file is kept";
-    EXPECT_EQ(files_in(state.folders.downloads).size(), 1u) << "no partial file";
+    EXPECT_EQ(track_files_in(state.folders.downloads).size(), 1u) << "no partial file";
   }
 }
 
@@ -82,7 +82,7 @@ TEST_F(SaveTest, FailedSaveKeepsTheEarlierFileAndShowsNoBox) {
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].rfind("velmo-player: save failed: ", 0), 0u) << failures[0];
     EXPECT_TRUE(saved_whole(4));
-    EXPECT_EQ(files_in(state.folders.downloads).size(), 1u) << "no partial file";
+    EXPECT_EQ(track_files_in(state.folders.downloads).size(), 1u) << "no partial file";
   }
   EXPECT_TRUE(boxes.empty());
 }
@@ -111,7 +111,7 @@ TEST_F(SaveTest, ABodyThatIsNoMp3KeepsTheEarlierFileAndShowsNoBox) {
     EXPECT_NE(failures[0].find(c.why), std::string::npos) << failures[0];
     EXPECT_TRUE(boxes.empty()) << c.why << ": no success reported for what cannot be played";
     EXPECT_TRUE(saved_whole(4)) << c.why << ": the earlier file is kept";
-    EXPECT_EQ(files_in(state.folders.downloads).size(), 1u) << c.why << ": no partial file";
+    EXPECT_EQ(track_files_in(state.folders.downloads).size(), 1u) << c.why << ": no partial file";
   }
 }
 

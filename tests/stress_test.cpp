@@ -10,7 +10,16 @@
 namespace velmo::testing_support {
 namespace {
 
-using StressTest = PlaybackTest;
+class StressTest : public PlaybackTest {
+ protected:
+  // The current track's lyrics are in and kept beside it: the lyrics thread
+  // holds no connection or file of theirs open.
+  bool lyrics_kept() const {
+    return state.lyrics.known &&
+           std::filesystem::exists(state.folders.playback_cache /
+                                   player::lyrics_file_name(state.current->name, state.current->artist));
+  }
+};
 
 std::size_t open_file_descriptors() {
   std::size_t count = 0;
@@ -45,7 +54,7 @@ TEST_F(StressTest, FiftyQuickChoicesWhilePausingAndSearching) {
   std::map<std::string, std::int64_t> rid_of_file;
   for (const auto& track : catalogue())
     rid_of_file[player::track_file_name(track.name, track.artist)] = track.rid;
-  const std::set<std::string> cached = files_in(state.folders.playback_cache);
+  const std::set<std::string> cached = track_files_in(state.folders.playback_cache);
   EXPECT_FALSE(cached.empty());
   for (const std::string& name : cached) {
     ASSERT_TRUE(rid_of_file.count(name)) << "unexpected file " << name;
@@ -66,13 +75,16 @@ TEST_F(StressTest, FiftyQuickChoicesWhilePausingAndSearching) {
 TEST_F(StressTest, ThirtyTracksInARowLeaveNoFilesOrMemoryBehind) {
   // The first tracks open the audio output and warm the caches.
   for (int row = 0; row < 4; ++row) play_and_hear(row);
-  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+  ASSERT_TRUE(wait_until([this] { return player::live_workers() == 0 && lyrics_kept(); }));
   const std::size_t descriptors = open_file_descriptors();
   const long resident = resident_kib();
 
   for (int row = 4; row < 30; ++row) play_and_hear(row);
-  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
-  EXPECT_LE(open_file_descriptors(), descriptors + 1) << "one more at most: the track now playing may differ";
+  ASSERT_TRUE(wait_until([this] { return player::live_workers() == 0 && lyrics_kept(); }));
+  // One more at most for the track now playing, and one for the connection
+  // pool (four idle handles at most), which a choice's lyrics, asked for
+  // beside its look-up and its download, may have grown by one.
+  EXPECT_LE(open_file_descriptors(), descriptors + 2) << "the track now playing and the pool may differ";
 #ifndef VELMO_SANITIZED  // sanitizers hold on to freed memory and thread histories
   EXPECT_LT(resident_kib() - resident, 8 * 1024) << "KiB grown over 26 tracks";
 #endif

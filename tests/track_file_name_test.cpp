@@ -55,5 +55,28 @@ TEST(TrackFileName, LongNamesFitOnCharacterBoundariesKeepingTheArtist) {
   EXPECT_GT(both_long.find('-'), 100u) << "the title keeps a fair share";
 }
 
+TEST(TrackFileName, LyricsGoBesideTheTrackUnderItsNameWithLrc) {
+  std::string long_title;
+  for (int i = 0; i < 200; ++i) long_title += "晴";
+  const struct {
+    std::string name;
+    std::string artist;
+  } cases[] = {
+      {"晴天", "周杰伦"},
+      {"AC/DC\\混音", "../周杰伦"},
+      {"...Baby One More Time", "Britney Spears"},
+      {long_title, long_title},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string track = player::track_file_name(c.name, c.artist);
+    const std::string lyrics = player::lyrics_file_name(c.name, c.artist);
+    EXPECT_EQ(lyrics, track.substr(0, track.size() - 4) + ".lrc") << c.name;
+    EXPECT_EQ(lyrics.find('/'), std::string::npos) << c.name;
+    EXPECT_LE(lyrics.size(), 255u);
+  }
+  EXPECT_EQ(player::lyrics_file_name("AC/DC\\混音", "../周杰伦"), "AC_DC_混音-.._周杰伦.lrc");
+}
+
 }  // namespace
 }  // namespace velmo

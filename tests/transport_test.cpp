@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/transport.h"
+#include "expected_requests.h"
 #include "playback/player.h"
 #include "playback_fixture.h"
 
@@ -137,8 +138,8 @@ TEST_F(TransportTest, AfterANewSearchTheStepsGoFromTheOldIndexIntoTheNewList) {
   service.clear_requests();
   click(state.widgets.bottonUp);
   EXPECT_EQ(state.number, 4);
-  ASSERT_FALSE(service.requests().empty());
-  EXPECT_NE(service.requests()[0].query.find("rid=" + expected_rid.text + "&"), std::string::npos);
+  ASSERT_FALSE(requests_but_lyrics(service).empty());
+  EXPECT_NE(requests_but_lyrics(service)[0].query.find("rid=" + expected_rid.text + "&"), std::string::npos);
   EXPECT_EQ(now_song(state).toStdString(), state.results.kuwo_name[4] + "-" + state.results.kuwo_artist[4]);
 }
 

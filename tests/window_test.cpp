@@ -34,10 +34,11 @@ TEST_F(WindowTest, TitleAndFixedGeometry) {
 }
 
 TEST_F(WindowTest, ControlsInOrderWithTheirTextsPlacesAndFonts) {
-  EXPECT_EQ(child_widget_names(state.widgets.root.get()),
-            QStringList({"label", "entry", "bottonSearch", "bottonPlay", "bottonUp", "bottonDown",
-                         "text_now_song", "bottonDownload", "text", "elapsed_time", "position_bar",
-                         "total_time", "play_order", "mute_button", "volume_bar"}));
+  EXPECT_EQ(
+      child_widget_names(state.widgets.root.get()),
+      QStringList({"label", "entry", "bottonSearch", "bottonPlay", "bottonUp", "bottonDown", "text_now_song",
+                   "bottonDownload", "text", "elapsed_time", "position_bar", "total_time", "play_order",
+                   "mute_button", "volume_bar", "lyrics_toggle", "lyrics_window"}));
 
   const struct {
     QWidget* widget;
@@ -138,11 +139,14 @@ TEST_F(WindowTest, EveryCommandEndsByTellingWhoFollowsThePlayer) {
       {"previous", [this] { click(state.widgets.bottonUp); }},
       {"next", [this] { click(state.widgets.bottonDown); }},
       {"save", [this] { click(state.widgets.bottonDownload); }},
+      {"lyrics", [this] { click(state.widgets.lyrics_toggle); }},
   };
   for (const auto& c : commands) {
     const int before = told;
     c.command();
     EXPECT_EQ(told, before + 1) << c.what;
+    // A chosen track's lyrics come on their own: in before the next command.
+    ASSERT_TRUE(wait_until([this] { return !state.current || state.lyrics.known; })) << c.what;
   }
 }
 

@@ -8,18 +8,21 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/diagnostics.h"
 #include "app/folders.h"
 #include "app/listener_settings.h"
 #include "app/play_order_state.h"
 #include "playback/player.h"
+#include "service/lrc.h"
 #include "service/result_list.h"
 #include "service/service_client.h"
 
@@ -28,6 +31,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSlider;
+class QStackedWidget;
 class QTimer;
 class QWidget;
 
@@ -58,11 +62,19 @@ struct Widgets {
   QTimer* position_timer = nullptr;   // runs only while something plays
   QPushButton* play_order = nullptr;  // shows the play order (app/play_order.h)
   // How loud (app/volume.h).
-  QPushButton* mute_button = nullptr;  // checked while muted
-  QSlider* volume_bar = nullptr;       // percent
+  QPushButton* mute_button = nullptr;    // checked while muted
+  QSlider* volume_bar = nullptr;         // percent
+  QPushButton* lyrics_toggle = nullptr;  // opens and closes lyrics_window
   // Single-shot: the listener's settings are written when it fires
   // (app/settings_keeper.h).
   QTimer* settings_timer = nullptr;
+  // The lyrics window (app/lyrics_window.h): a window of its own, with a
+  // page for each of its modes.
+  QWidget* lyrics_window = nullptr;
+  QStackedWidget* lyrics_pages = nullptr;
+  QListWidget* lyrics_list = nullptr;    // the window's page: every line
+  QLabel* lyrics_line = nullptr;         // the desktop page: the current line
+  QLabel* lyrics_translation = nullptr;  // and its translation
 
   Widgets();
   ~Widgets();
@@ -79,6 +91,29 @@ struct CurrentTrack : player::PlaybackTrack {
   bool length_checked = false;          // its decoded length was compared with the service's
 };
 
+// What asking for a track's lyrics brought (app/lyrics.h).
+struct LyricsOutcome {
+  std::string lrc;                     // empty: the service has none
+  bool kept = false;                   // read from the playback cache, not asked for
+  std::optional<std::string> failure;  // why none could be had
+};
+
+// The current track's lyrics and those on their way. Only the GUI thread
+// touches it, but for `asked`, which lyrics tasks read.
+struct TrackLyrics {
+  // The choices whose lyrics have been asked for, counted; a task whose
+  // choice is no longer the last one skips it.
+  std::shared_ptr<std::atomic<std::uint64_t>> asked = std::make_shared<std::atomic<std::uint64_t>>(0);
+  std::uint64_t chosen = 0;  // the choice the current track came from
+  // The last choice's lyrics, arrived while its look-up still ran.
+  std::optional<LyricsOutcome> waiting;
+  bool known = false;  // the current track's lyrics have arrived, or failed
+  std::string lrc;     // the current track's LRC text; empty when none is known
+  std::vector<LyricLine> lines;
+  int shown_line = -2;      // the line shown as the current one; -1: none yet, -2: show afresh
+  bool on_desktop = false;  // the lyrics window is the desktop bar
+};
+
 using InformationBox = std::function<void(const QString& title, const QString& message)>;
 
 struct AppState {
@@ -92,6 +127,10 @@ struct AppState {
   std::optional<int> number;              // the row last chosen
   std::optional<CurrentTrack> current;    // unset until a look-up succeeds
   std::optional<std::string> user_input;  // the entry as last copied, UTF-8
+  TrackLyrics lyrics;
+  // The listener's settings file (app/listener_settings.h); empty: nothing
+  // is kept across runs.
+  std::filesystem::path settings_path;
   // The sound of the current track was stopped (by the listener, or by its
   // failure): ▶ plays it again from its beginning instead of resuming.
   bool stopped = false;
@@ -127,6 +166,9 @@ struct AppState {
   // once the window and the play order have followed; empty when no one
   // listens.
   std::function<void()> on_sound_change;
+  // Called when the current track's lyrics have come, which no command
+  // brings; empty when no one listens.
+  std::function<void()> on_lyrics_change;
 };
 
 // A copy of the service client for a helper thread: what the service layer

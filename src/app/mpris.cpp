@@ -84,6 +84,7 @@ void offer_mpris(AppState& state) {
   auto announcer = std::make_shared<ChangeAnnouncer>(bus, state);
   state.on_change = [announcer] { announcer->announce(); };
   state.on_length_change = [announcer] { announcer->announce(); };
+  state.on_lyrics_change = [announcer] { announcer->announce(); };
   // The interface lives as long as the window that owns its host.
   state.on_seeked = [player_interface] { player_interface->announce_seek(); };
   state.on_sound_change = [announcer] { announcer->announce(); };

@@ -57,6 +57,8 @@ QVariantMap track_metadata(const AppState& state) {
   if (const auto length = track_length(state)) {
     metadata.insert("mpris:length", static_cast<qlonglong>(length->count()));
   }
+  // The whole text, once: the current line would make every line a change.
+  if (!state.lyrics.lrc.empty()) metadata.insert("xesam:asText", QString::fromStdString(state.lyrics.lrc));
   return metadata;
 }
 

@@ -19,7 +19,8 @@ QString playback_status();
 QDBusObjectPath track_object_path(const TrackId& rid);
 
 // mpris:trackid, xesam:title, xesam:artist, mpris:artUrl and, once known,
-// mpris:length (microseconds) of the current track; empty before any track.
+// mpris:length (microseconds) and xesam:asText (its lyrics as LRC text) of
+// the current track; empty before any track.
 QVariantMap track_metadata(const AppState& state);
 
 // Whether Play has a track to play: one has been chosen.

@@ -7,6 +7,7 @@
 #include "app/display_text.h"
 #include "app/gui_thread.h"
 #include "app/handler_guard.h"
+#include "app/lyrics.h"
 #include "app/play_order.h"
 #include "app/wait.h"
 #include "playback/player.h"
@@ -74,7 +75,10 @@ void step_to(AppState& state, int row) {
 }
 
 void play_num(AppState& state, int number) {
-  player::prepare();  // the output opens while the look-up is in flight
+  // The lyrics are asked for beside the look-up, and the output opens
+  // while it is in flight.
+  const std::uint64_t lyrics = ask_for_lyrics(state, number);
+  player::prepare();
   const std::string url = printList(state, number);
   state.current = CurrentTrack{{url, state.results.kuwo_name[number], state.results.kuwo_artist[number]},
                                state.results.kuwo_rid[number],
@@ -84,6 +88,7 @@ void play_num(AppState& state, int number) {
   set_now_song(state, display_text(track.name + "-" + track.artist));
 
   start_current_track(state);
+  lyrics_chosen(state, lyrics);  // after the worker has started: the sound comes first
   diagnostic_line(state.diagnostics, {track.url, track.name, track.artist});
 }
 

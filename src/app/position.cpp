@@ -9,6 +9,7 @@
 
 #include "app/diagnostics.h"
 #include "app/handler_guard.h"
+#include "app/lyrics.h"
 #include "playback/player.h"
 
 namespace velmo {
@@ -85,6 +86,7 @@ void follow_position(AppState& state) {
     w.position_bar->setRange(0, length ? bar_units(*length) : 0);
     w.position_bar->setValue(place ? bar_units(*place) : 0);
   }
+  follow_lyrics(state);
   if (something_moves()) {
     if (!w.position_timer->isActive()) w.position_timer->start();
   } else {

@@ -23,8 +23,9 @@ QString clock_text(std::optional<std::chrono::microseconds> time);
 // or while nothing tells it.
 std::optional<std::chrono::microseconds> track_length(const AppState& state);
 
-// Shows where the track is in the band, and keeps its timer running while
-// something plays or downloads (only then does the place move). Writes the
+// Shows where the track is in the band and in the lyrics (app/lyrics.h),
+// and keeps its timer running while something plays or downloads (only then
+// does the place move). Writes the
 // diagnostic line "length <url> <decoded s> <service s>" once per track when
 // its decoded length differs from the service's by more than 5 s: a preview
 // clip may have been served in place of the track. Called after every

@@ -1,6 +1,7 @@
 #include "app/save.h"
 
 #include "app/handler_guard.h"
+#include "app/lyrics_files.h"
 #include "app/wait.h"
 #include "net/http.h"
 #include "playback/player.h"
@@ -21,11 +22,14 @@ void download(AppState& state) {
     // Fetched again rather than copied from the playback cache, which a
     // worker may still be writing. An earlier file of the same name is
     // replaced only once the new one has arrived whole, and only by an MP3
-    // as playback recognises one.
-    wait_for(state, [url = track.url,
-                     path = state.folders.downloads / player::track_file_name(track.name, track.artist),
-                     limits = state.client.save_limits] {
-      net::fetch_to_file(url, path, limits, net::Durability::keep, {}, player::check_mp3_file);
+    // as playback recognises one. Its lyrics, when known, go beside it
+    // under the same name with ".lrc", where other players look for them.
+    wait_for(state, [url = track.url, folder = state.folders.downloads,
+                     file_name = player::track_file_name(track.name, track.artist),
+                     lyrics_file_name = player::lyrics_file_name(track.name, track.artist),
+                     lrc = state.lyrics.lrc, limits = state.client.save_limits] {
+      net::fetch_to_file(url, folder / file_name, limits, net::Durability::keep, {}, player::check_mp3_file);
+      if (!lrc.empty()) keep_lyrics(folder / lyrics_file_name, lrc, net::Durability::keep);
     });
     inform(state, "温馨提示：", "下载成功！保存在" + display_name(state.folders.downloads) + "目录下");
   });

@@ -8,6 +8,8 @@
 #include "app/diagnostics.h"
 #include "app/display.h"
 #include "app/listener_settings.h"
+#include "app/lyrics.h"
+#include "app/lyrics_toggle.h"
 #include "app/play_order.h"
 #include "app/playback_cache.h"
 #include "app/process.h"
@@ -63,12 +65,14 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
   // running player's saves are locked and stay.
   net::remove_leftover_partial_files(state.folders.downloads);
 
+  prepare_lyrics_thread();
   // Of what the listener set, only these outlive a run.
   state.settings_path = settings_file();
   state.listener = read_settings(state.settings_path, state.diagnostics);
   state.play_order.order = play_order_named(state.listener.play_order);
 
   build_window(state);
+  restore_lyrics_window(state);
   // A change still to be written is written as the window closes, whatever
   // loop runs then: the process may end inside a handler's wait.
   QObject::connect(application.get(), &QGuiApplication::lastWindowClosed, application.get(),

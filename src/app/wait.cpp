@@ -6,16 +6,12 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QObject>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "app/gui_thread.h"
 #include "app/process.h"
-#include "support/thread_name.h"
+#include "app/task_thread.h"
 
 namespace velmo {
 
@@ -81,47 +77,9 @@ class BusyFlag {
 };
 
 // The thread that runs what handlers wait for: one, made with the first wait
-// and kept. Making a thread waits for any library that another thread is
-// loading at that moment (SDL_mixer, say, while the output opens), which
-// could hold a look-up back by tens of milliseconds.
-class Helper {
- public:
-  Helper() {
-    std::thread thread([this] { serve(); });
-    name_thread(thread, "handler-wait");  // not "bf": it is no playback worker
-    // Never ends: the process may end during a wait.
-    thread.detach();
-  }
-
-  void run(std::function<void()> task) {
-    {
-      std::lock_guard lock(mutex_);
-      tasks_.push_back(std::move(task));
-    }
-    task_ready_.notify_one();
-  }
-
- private:
-  void serve() {
-    for (;;) {
-      std::function<void()> task;
-      {
-        std::unique_lock lock(mutex_);
-        task_ready_.wait(lock, [this] { return !tasks_.empty(); });
-        task = std::move(tasks_.front());
-        tasks_.pop_front();
-      }
-      task();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable task_ready_;
-  std::deque<std::function<void()>> tasks_;
-};
-
-Helper& helper() {
-  static Helper* instance = new Helper;  // never destroyed: its thread runs to the end
+// and kept.
+TaskThread& helper() {
+  static TaskThread* instance = new TaskThread("handler-wait");  // not "bf": it is no playback worker
   return *instance;
 }
 

@@ -1,5 +1,6 @@
 #include "app/window.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,13 +10,18 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <limits>
 
 #include "app/cursor_rest.h"
 #include "app/gui_thread.h"
 #include "app/handler_guard.h"
+#include "app/lyrics.h"
+#include "app/lyrics_toggle.h"
+#include "app/lyrics_window.h"
 #include "app/play_order.h"
 #include "app/playback_handlers.h"
 #include "app/position.h"
@@ -116,7 +122,7 @@ void add_position_band(AppState& state) {
   w.total_time->setAccessibleName("总时长");
 
   w.position_timer = new QTimer(root);
-  w.position_timer->setInterval(200);
+  w.position_timer->setInterval(100);  // the lyrics' current line follows within a tenth of a second
 
   w.play_order = add_control<QPushButton>(root, "play_order", kPoints);
   w.play_order->setGeometry(276, kTop, 56, kHeight);
@@ -124,6 +130,11 @@ void add_position_band(AppState& state) {
   show_play_order(state);
 
   add_volume_controls(state, kTop, kHeight);
+
+  w.lyrics_toggle = add_button(root, "lyrics_toggle", "词", kPoints);
+  w.lyrics_toggle->setGeometry(430, kTop, 22, kHeight);
+  w.lyrics_toggle->setCheckable(true);  // checked while the lyrics window is open
+  w.lyrics_toggle->setAccessibleName("歌词");
 }
 
 // The sound changes on other threads (a track starts or reaches its end):
@@ -140,6 +151,76 @@ void follow_sound(AppState& state) {
       if (state.on_sound_change) state.on_sound_change();
     });
   });
+}
+
+// A window of its own beside the main one: every line in a list, or, on the
+// desktop, the current line and its translation on a translucent bar.
+LyricsWindow* add_lyrics_window(AppState& state) {
+  Widgets& w = state.widgets;
+  auto* window = new LyricsWindow(w.root.get());
+  w.lyrics_window = window;
+  window->setObjectName("lyrics_window");
+  window->setWindowTitle("歌词");
+  window->setAccessibleName("歌词");
+  window->setAttribute(Qt::WA_ShowWithoutActivating);  // the keys stay with the main window
+  window->setGeometry(500 + 455 + 16, 100, 320, 420);  // beside the main window
+
+  auto* layout = new QVBoxLayout(window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  w.lyrics_pages = new QStackedWidget(window);
+  layout->addWidget(w.lyrics_pages);
+
+  w.lyrics_list = add_control<QListWidget>(w.lyrics_pages, "lyrics_list", 12);
+  w.lyrics_list->setAccessibleName("歌词");
+  w.lyrics_list->setSelectionMode(QAbstractItemView::SingleSelection);
+  w.lyrics_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  w.lyrics_list->setWordWrap(true);
+  w.lyrics_list->setVerticalScrollMode(
+      QAbstractItemView::ScrollPerPixel);  // the current line can stand in the middle
+  w.lyrics_list->setSpacing(4);
+  w.lyrics_pages->addWidget(w.lyrics_list);
+
+  auto* bar = new QWidget(w.lyrics_pages);
+  bar->setObjectName("lyrics_bar");
+  bar->setAttribute(Qt::WA_StyledBackground);
+  bar->setStyleSheet(
+      "#lyrics_bar { background: rgba(0, 0, 0, 150); border-radius: 10px; }"
+      "QLabel { color: white; }");
+  auto* lines = new QVBoxLayout(bar);
+  w.lyrics_line = add_label(bar, "lyrics_line", "", 20);
+  w.lyrics_line->setAccessibleName("当前歌词");
+  w.lyrics_translation = add_label(bar, "lyrics_translation", "", 13);
+  w.lyrics_translation->setAccessibleName("歌词翻译");
+  for (QLabel* label : {w.lyrics_line, w.lyrics_translation}) {
+    label->setAlignment(Qt::AlignCenter);
+    lines->addWidget(label);
+  }
+  w.lyrics_translation->hide();
+  w.lyrics_pages->addWidget(bar);
+  return window;
+}
+
+void connect_lyrics(AppState& state, LyricsWindow* window) {
+  Widgets& w = state.widgets;
+  QWidget* root = w.root.get();
+  QObject::connect(w.lyrics_toggle, &QPushButton::clicked, root, command(state, toggle_lyrics_window));
+  QObject::connect(w.lyrics_list, &QListWidget::itemClicked, root, [&state](QListWidgetItem* item) {
+    enter(state, [&state, item] { seek_to_lyrics_line(state, state.widgets.lyrics_list->row(item)); });
+  });
+  window->on_closed = command(state, lyrics_window_closed);
+  // Where it stands when the player ends with it open.
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, root, [&state] {
+    if (state.widgets.lyrics_window->isVisible()) remember_lyrics_window(state);
+  });
+  // The entry keeps L for typing (a line edit overrides shortcuts of
+  // printable keys). Only L and Shift+L: the rest of the keyboard is the
+  // main window's.
+  for (QWidget* keys_of : {root, w.lyrics_window}) {
+    QObject::connect(new QShortcut(Qt::Key_L, keys_of), &QShortcut::activated, keys_of,
+                     command(state, toggle_lyrics_window));
+    QObject::connect(new QShortcut(Qt::SHIFT | Qt::Key_L, keys_of), &QShortcut::activated, keys_of,
+                     command(state, switch_lyrics_mode));
+  }
 }
 
 // The bar seeks when its knob is let go, and at once for a click beside
@@ -269,6 +350,7 @@ void build_window(AppState& state) {
   // What the listener sets is written when this fires (app/settings_keeper.h).
   w.settings_timer = new QTimer(root);
   w.settings_timer->setSingleShot(true);
+  LyricsWindow* lyrics_window = add_lyrics_window(state);
 
   state.show_info = [root](const QString& title, const QString& message) {
     QMessageBox::information(root, title, message);
@@ -286,6 +368,7 @@ void build_window(AppState& state) {
                    });
   QObject::connect(w.play_order, &QPushButton::clicked, root, command(state, cycle_play_order));
   connect_position_bar(state);
+  connect_lyrics(state, lyrics_window);
   QObject::connect(w.position_timer, &QTimer::timeout, root, [&state] { follow_position(state); });
   connect_keys(state);
   set_tab_order(state);

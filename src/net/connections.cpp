@@ -154,10 +154,18 @@ std::string origin_of(const std::string& url) {
 }
 
 bool idles_for(const std::string& url) { return pool().holds(origin_of(url)); }
+namespace {
+
+// Set by take_no_idle_handles_on_this_thread(); only its own thread reads it.
+thread_local bool takes_no_idle_handles = false;
+
+}  // namespace
+
+void take_no_idle_handles_on_this_thread() { takes_no_idle_handles = true; }
 
 PooledHandle::PooledHandle(const std::string& url) {
   const std::string origin = origin_of(url);
-  IdleHandle idle = pool().take(origin);
+  IdleHandle idle = takes_no_idle_handles ? IdleHandle{nullptr, {}, CURL_SOCKET_BAD} : pool().take(origin);
   if (idle.handle != nullptr && bytes_waiting(idle.last_socket)) {
     curl().easy_cleanup(idle.handle);  // closes the spoilt connection with the others
     idle = {nullptr, {}, CURL_SOCKET_BAD};

@@ -12,6 +12,7 @@ namespace {
 constexpr std::size_t kMaxFileNameBytes = 255;  // ext4, NTFS (in UTF-16 units, fewer than bytes)
 constexpr std::string_view kSeparator = "-";
 constexpr std::string_view kExtension = ".mp3";
+constexpr std::string_view kLyricsExtension = ".lrc";  // as long as kExtension: the name fits as well
 constexpr char kReplacement = '_';
 
 bool forbidden_in_file_name(std::uint32_t code) {
@@ -62,6 +63,12 @@ std::string track_file_name(const std::string& name, const std::string& artist) 
   std::string file_name = title + std::string(kSeparator) + singer + std::string(kExtension);
   // A leading dot would hide the file ("...Baby One More Time").
   if (file_name.front() == '.') file_name.front() = kReplacement;
+  return file_name;
+}
+
+std::string lyrics_file_name(const std::string& name, const std::string& artist) {
+  std::string file_name = track_file_name(name, artist);
+  file_name.replace(file_name.size() - kExtension.size(), kExtension.size(), kLyricsExtension);
   return file_name;
 }
 

@@ -1,4 +1,5 @@
-// The file a track is stored under: "<name>-<artist>.mp3".
+// The file a track is stored under: "<name>-<artist>.mp3", and its lyrics
+// beside it.
 #pragma once
 
 #include <string>
@@ -12,5 +13,9 @@ namespace velmo::player {
 // "-<artist>.mp3" stays readable where it can. A leading dot, which would
 // hide the file, becomes '_' too.
 std::string track_file_name(const std::string& name, const std::string& artist);
+
+// The file a track's lyrics are kept under beside it: its track file name
+// with ".lrc" in place of ".mp3", as other players look for them.
+std::string lyrics_file_name(const std::string& name, const std::string& artist);
 
 }  // namespace velmo::player

@@ -1,0 +1,34 @@
+// A thread of its own that runs tasks one after another, in the order they
+// were given: made once and kept, so that no task starts by making a thread.
+// Making a thread waits for any library that another thread is loading at
+// that moment (SDL_mixer, say, while the output opens), which could hold a
+// request back by tens of milliseconds.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace velmo {
+
+class TaskThread {
+ public:
+  // Starts the thread under `name`. Never destroyed: the process may end
+  // while a task runs, and the thread is abandoned with it.
+  explicit TaskThread(const char* name);
+  TaskThread(const TaskThread&) = delete;
+  TaskThread& operator=(const TaskThread&) = delete;
+
+  // From any thread. `task` must not throw.
+  void run(std::function<void()> task);
+
+ private:
+  void serve();
+
+  std::mutex mutex_;
+  std::condition_variable task_ready_;
+  std::deque<std::function<void()>> tasks_;  // guarded by mutex_
+};
+
+}  // namespace velmo

@@ -1,0 +1,233 @@
+// The lyrics of a playing track: asked for beside its look-up, shown at the
+// line the sound has reached through seeks and pauses, kept beside the
+// track in the cache and beside a saved MP3, and never in the way of the
+// sound. The tracks are tones in a row, with a lyric line every five
+// seconds that names its second.
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <sstream>
+
+#include "app/lyrics.h"
+#include "app/lyrics_toggle.h"
+#include "app/position.h"
+#include "app/transport.h"
+#include "file_helpers.h"
+#include "playback/player.h"
+#include "playback/track_file_name.h"
+#include "player_fixture.h"
+#include "tone_detector.h"
+#include "tone_sequence.h"
+
+namespace velmo::testing_support {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::vector<int> kTones = {262, 392, 523, 659, 784, 988, 262, 392};  // 32.4 s
+
+class LyricsPlaybackTest : public PlayerTest {
+ protected:
+  LyricsPlaybackTest() {
+    point_client_at(music.host());
+    search("测试");
+  }
+
+  const standin::CatalogueTrack& track(int row) const { return catalogue.at(row); }
+  void play_and_hear_start(int row) {
+    double_click_row(row);
+    ASSERT_TRUE(wait_until([] { return player::length().has_value(); }));
+    ASSERT_TRUE(wait_until([] { return heard_now() == kTones[0]; }, 3s)) << "heard " << heard_now();
+  }
+  bool lyrics_known() {
+    return wait_until([this] { return state.lyrics.known; }, 5s);
+  }
+  QString highlighted() const {
+    const QListWidgetItem* item = state.widgets.lyrics_list->currentItem();
+    return item != nullptr && item->isSelected() ? item->text() : QString();
+  }
+  QStringList lines_shown() const {
+    QStringList lines;
+    for (int row = 0; row < state.widgets.lyrics_list->count(); ++row) {
+      lines << state.widgets.lyrics_list->item(row)->text();
+    }
+    return lines;
+  }
+  void seek_seconds(double seconds) {
+    seek_to(state,
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::duration<double>(seconds)));
+  }
+  static double position_seconds() { return std::chrono::duration<double>(player::position()).count(); }
+  std::vector<std::string> lyrics_requests() const {
+    std::vector<std::string> paths;
+    for (const auto& request : music.requests()) {
+      if (request.path.find("lyric") != std::string::npos || request.path.find("lrc") != std::string::npos) {
+        paths.push_back(request.path);
+      }
+    }
+    return paths;
+  }
+  std::filesystem::path kept_in_cache(int row) const {
+    return state.folders.playback_cache / player::lyrics_file_name(track(row).name, track(row).artist);
+  }
+  // Diagnostic lines that start with `start`.
+  std::vector<std::string> lines_starting(const std::string& start) const {
+    std::vector<std::string> found;
+    std::istringstream in(output.diagnostics());
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind(start, 0) == 0) found.push_back(line);
+    }
+    return found;
+  }
+
+  TempFolder tracks;
+  const std::vector<standin::CatalogueTrack> catalogue = {tone_sequence_track(tracks.path(), 701, kTones),
+                                                          tone_sequence_track(tracks.path(), 702, kTones)};
+  standin::StandIn music{catalogue};
+};
+
+TEST_F(LyricsPlaybackTest, TheHighlightedLineFollowsSeeksAndPausesAndAClickOnALineSeeksThere) {
+  click(state.widgets.lyrics_toggle);
+  play_and_hear_start(0);
+  ASSERT_TRUE(lyrics_known());
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; })) << "the whole track is in";
+  const QStringList shown = lines_shown();
+  ASSERT_GE(shown.size(), 10);
+  EXPECT_EQ(shown[0], QString::fromStdString(track(0).name + " - " + track(0).artist));
+  EXPECT_EQ(shown[2], QString::fromStdString("第一句 " + track(0).name + "\nThe first line"))
+      << "a translation under its line";
+
+  // A window a few lines high, so that the list scrolls.
+  state.widgets.lyrics_window->resize(320, 150);
+  const struct {
+    double to;
+    const char* line;
+  } seeks[] = {
+      {30.0, "第30秒"}, {12.0, "第10秒"}, {21.5, "第20秒"}, {0.7, "词：测试\u00A0"}, {15.1, "第15秒"}};
+  int centred = 0;
+  for (const auto& s : seeks) {
+    SCOPED_TRACE(s.to);
+    seek_seconds(s.to);
+    EXPECT_EQ(highlighted(), s.line) << "at once";
+    const QListWidget* list = state.widgets.lyrics_list;
+    const QRect line_place = list->visualItemRect(list->currentItem());
+    EXPECT_TRUE(list->viewport()->rect().contains(line_place)) << "shown";
+    const QScrollBar* scroll = list->verticalScrollBar();
+    if (scroll->value() > scroll->minimum() && scroll->value() < scroll->maximum()) {
+      EXPECT_NEAR(line_place.center().y(), list->viewport()->height() / 2, 2) << "in the middle";
+      ++centred;
+    }
+  }
+  EXPECT_GE(centred, 2) << "lines away from the ends stand in the middle";
+  state.widgets.lyrics_window->resize(320, 420);
+
+  // It moves on by itself while the track plays.
+  seek_seconds(9.6);
+  EXPECT_EQ(highlighted(), "第5秒");
+  EXPECT_TRUE(wait_until([this] { return highlighted() == "第10秒"; }, 2s)) << highlighted().toStdString();
+
+  // Paused, nothing polls; a seek still moves the line.
+  click(state.widgets.bottonPlay);
+  ASSERT_EQ(player::sound_state(), player::SoundState::paused);
+  QTest::qWait(150);
+  EXPECT_FALSE(state.widgets.position_timer->isActive()) << "nothing polls while nothing plays";
+  seek_seconds(25.2);
+  EXPECT_EQ(highlighted(), "第25秒");
+  QTest::qWait(300);
+  EXPECT_EQ(highlighted(), "第25秒") << "and stays while paused";
+  click(state.widgets.bottonPlay);
+
+  // A click on a line seeks there, as the bar does.
+  QListWidget* list = state.widgets.lyrics_list;
+  QListWidgetItem* fifteen = list->findItems("第15秒", Qt::MatchExactly).value(0);
+  ASSERT_NE(fifteen, nullptr);
+  list->scrollToItem(fifteen);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(fifteen).center());
+  EXPECT_NEAR(position_seconds(), 15.0, 0.3);
+  EXPECT_TRUE(wait_until([] { return heard_now() == tone_at(kTones, 15.2); }, 1s)) << "heard " << heard_now();
+  EXPECT_EQ(highlighted(), "第15秒");
+}
+
+TEST_F(LyricsPlaybackTest, NoLyricsOrAFailureShowTheNoLyricsTextWithOneLineAndTheTrackPlays) {
+  const struct {
+    const char* what;
+    std::function<void()> cause;
+    std::string line;
+  } cases[] = {
+      {"a failure", [this] { music.set_lyrics_failures(true, 2); },
+       "lyrics " + std::to_string(track(0).rid) + " failed: "},
+      {"an empty list", [this] { music.set_lyrics_empty(true); },
+       "lyrics " + std::to_string(track(1).rid) + " none"},
+  };
+  click(state.widgets.lyrics_toggle);
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.cause();
+    output.clear();
+    play_and_hear_start(row);
+    ASSERT_TRUE(lyrics_known());
+    EXPECT_EQ(lines_shown(), QStringList{kNoLyrics});
+    switch_lyrics_mode(state);  // the desktop bar says so too
+    EXPECT_EQ(state.widgets.lyrics_line->text(), kNoLyrics);
+    switch_lyrics_mode(state);
+    const std::vector<std::string> said = lines_starting("lyrics ");
+    ASSERT_EQ(said.size(), 1u) << output.diagnostics();
+    EXPECT_EQ(said[0].rfind(c.line, 0), 0u) << said[0];
+    EXPECT_TRUE(output.failures().empty()) << output.failures();
+    EXPECT_TRUE(state.lyrics.lrc.empty());
+    EXPECT_TRUE(wait_until([] { return position_seconds() > 2.0; }, 3s)) << "the track plays on";
+    EXPECT_EQ(heard_now(), tone_at(kTones, position_seconds()));
+    EXPECT_FALSE(std::filesystem::exists(kept_in_cache(row))) << "nothing kept: a replay asks again";
+    music.set_lyrics_failures(false, 0);
+    music.set_lyrics_empty(false);
+    stop(state);  // so that the next track is heard from its start
+    ASSERT_TRUE(wait_until([] { return heard_now() == 0; }, 1s));
+    ++row;
+  }
+}
+
+TEST_F(LyricsPlaybackTest, LyricsThatComeLateDoNotHoldUpTheFirstSound) {
+  music.set_lyrics_delay(1500ms);
+  click(state.widgets.lyrics_toggle);
+  double_click_row(0);
+  ASSERT_TRUE(wait_until([] { return heard_now() == kTones[0]; }, 3s)) << "heard " << heard_now();
+  EXPECT_FALSE(state.lyrics.known) << "the sound came first";
+  EXPECT_EQ(lyrics_requests().size(), 1u) << "asked for beside the look-up";
+  EXPECT_TRUE(lines_shown().isEmpty());
+
+  ASSERT_TRUE(lyrics_known());
+  EXPECT_GE(lines_shown().size(), 10);
+  EXPECT_TRUE(wait_until([this] { return highlighted() == "第5秒"; }, 6s)) << "and they follow the sound";
+}
+
+TEST_F(LyricsPlaybackTest, AReplayReadsTheKeptLyricsAndASaveKeepsThemBesideTheMp3) {
+  double_click_row(0);
+  ASSERT_TRUE(lyrics_known());
+  const std::string lrc = state.lyrics.lrc;
+  EXPECT_EQ(lrc.rfind("[00:00.000]" + track(0).name + " - " + track(0).artist + "\n", 0), 0u) << lrc;
+  ASSERT_TRUE(wait_until([&] { return read_file(kept_in_cache(0)) == lrc; }, 2s)) << "kept beside the track";
+
+  music.clear_requests();
+  double_click_row(0);
+  ASSERT_TRUE(wait_until([this] { return !music.requests().empty(); }));
+  ASSERT_TRUE(lyrics_known());
+  EXPECT_EQ(state.lyrics.lrc, lrc);
+  EXPECT_TRUE(lyrics_requests().empty()) << "a replay does not ask again";
+
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+  click(state.widgets.bottonDownload);
+  ASSERT_EQ(boxes.size(), 1u) << output.failures();
+  const std::string saved_mp3 = player::track_file_name(track(0).name, track(0).artist);
+  const std::string saved_lrc = player::lyrics_file_name(track(0).name, track(0).artist);
+  EXPECT_EQ(files_in(state.folders.downloads), std::set<std::string>({saved_mp3, saved_lrc}));
+  EXPECT_EQ(read_file(state.folders.downloads / saved_lrc), lrc);
+  EXPECT_EQ(saved_lrc.substr(0, saved_lrc.size() - 4), saved_mp3.substr(0, saved_mp3.size() - 4));
+}
+
+}  // namespace
+}  // namespace velmo::testing_support
