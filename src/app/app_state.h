@@ -128,9 +128,6 @@ struct AppState {
   std::optional<CurrentTrack> current;    // unset until a look-up succeeds
   std::optional<std::string> user_input;  // the entry as last copied, UTF-8
   TrackLyrics lyrics;
-  // The listener's settings file (app/listener_settings.h); empty: nothing
-  // is kept across runs.
-  std::filesystem::path settings_path;
   // The sound of the current track was stopped (by the listener, or by its
   // failure): ▶ plays it again from its beginning instead of resuming.
   bool stopped = false;
