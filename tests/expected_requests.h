@@ -18,12 +18,13 @@ inline std::string look_up_query(std::int64_t rid) {
 }
 
 // The requests `service` has seen, in their order, but those for a track's
-// lyrics, which a choice sends beside its look-up, in either order.
+// lyrics, which a choice sends beside its look-up, in either order, and the
+// OPTIONS that keep a second connection warm beside a long download.
 inline std::vector<standin::RecordedRequest> requests_but_lyrics(const standin::StandIn& service) {
   std::vector<standin::RecordedRequest> requests = service.requests();
   std::erase_if(requests, [](const standin::RecordedRequest& request) {
     return request.path == "/openapi/v1/www/lyric/getlyric" ||
-           request.path == "/newh5/singles/songinfoandlrc";
+           request.path == "/newh5/singles/songinfoandlrc" || request.method == "OPTIONS";
   });
   return requests;
 }

@@ -229,5 +229,21 @@ TEST_F(LyricsPlaybackTest, AReplayReadsTheKeptLyricsAndASaveKeepsThemBesideTheMp
   EXPECT_EQ(saved_lrc.substr(0, saved_lrc.size() - 4), saved_mp3.substr(0, saved_mp3.size() - 4));
 }
 
+TEST_F(LyricsPlaybackTest, LyricsThatCannotBeSavedLeaveTheSavedMp3AndItsBoxWithOneLine) {
+  double_click_row(0);
+  ASSERT_TRUE(lyrics_known());
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+  // A folder where the lyrics file would go.
+  const std::string saved_lrc = player::lyrics_file_name(track(0).name, track(0).artist);
+  std::filesystem::create_directories(state.folders.downloads / saved_lrc / "taken");
+  output.clear();
+  click(state.widgets.bottonDownload);
+  ASSERT_EQ(boxes.size(), 1u) << "the MP3 is saved, and the box says so";
+  EXPECT_TRUE(std::filesystem::is_regular_file(state.folders.downloads /
+                                               player::track_file_name(track(0).name, track(0).artist)));
+  EXPECT_EQ(output.failure_lines().size(), 1u) << output.failures();
+  EXPECT_EQ(output.failures().rfind("velmo-player: cannot save the lyrics: ", 0), 0u) << output.failures();
+}
+
 }  // namespace
 }  // namespace velmo::testing_support

@@ -110,6 +110,7 @@ TEST_F(LyricsWindowTest, PlaceSizeAndModeAreKeptAcrossRunsBesideTheOtherSettings
   others.volume_percent = 40;
   others.play_order = "shuffle";
   write_settings(state.settings_path, others, output.sink());
+  state.listener = read_settings(state.settings_path, output.sink());  // as at start-up
 
   click(state.widgets.lyrics_toggle);
   window()->setGeometry(60, 50, 300, 400);  // on the offscreen screen, which restoring keeps it to
@@ -124,6 +125,7 @@ TEST_F(LyricsWindowTest, PlaceSizeAndModeAreKeptAcrossRunsBesideTheOtherSettings
   // The next run.
   AppState next(state.client, state.folders);
   next.settings_path = state.settings_path;
+  next.listener = read_settings(next.settings_path, output.sink());
   build_window(next);
   restore_lyrics_window(next);
   EXPECT_FALSE(next.widgets.lyrics_window->isVisible()) << "only its place, size and mode are kept";
@@ -134,6 +136,7 @@ TEST_F(LyricsWindowTest, PlaceSizeAndModeAreKeptAcrossRunsBesideTheOtherSettings
   EXPECT_TRUE(read_settings(state.settings_path, output.sink()).lyrics_on_desktop);
   AppState third(state.client, state.folders);
   third.settings_path = state.settings_path;
+  third.listener = read_settings(third.settings_path, output.sink());
   build_window(third);
   restore_lyrics_window(third);
   EXPECT_TRUE(third.widgets.lyrics_window->windowFlags().testFlag(Qt::FramelessWindowHint));

@@ -89,7 +89,7 @@ TEST_F(OddNamesTest, FolderWhereTheCacheFileBelongsIsRefusedAndKept) {
   std::ofstream(blocker / "inside") << "x";
   output.clear();
   double_click_row(1);
-  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+  ASSERT_TRUE(wait_until([this] { return player::live_workers() == 0 && lyrics_settled(); }));
   EXPECT_EQ(output.failure_lines().size(), 1u) << output.failures();
   EXPECT_TRUE(std::filesystem::exists(blocker / "inside"));
   EXPECT_EQ(track_files_in(state.folders.playback_cache), std::set<std::string>{file_name_of(1)})

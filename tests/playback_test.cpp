@@ -134,7 +134,8 @@ TEST_F(PlaybackTest, ASupersededDownloadStopsAtOnceAndLeavesNoFile) {
   double_click_row(2);
   EXPECT_TRUE(hears(2));
   EXPECT_TRUE(wait_until([] { return player::live_workers() == 0; }, 3s)) << "row 1's worker still downloads";
-  EXPECT_EQ(files_in(state.folders.playback_cache), std::set<std::string>{cache_file(2).filename().string()})
+  EXPECT_EQ(track_files_in(state.folders.playback_cache),
+            std::set<std::string>{cache_file(2).filename().string()})
       << "row 2's file only: no partial file, nothing of row 1";
   const std::vector<std::int64_t> completed = service.completed_mp3s();
   EXPECT_EQ(std::count(completed.begin(), completed.end(), rid), 0) << "row 1's body was not sent whole";
@@ -181,11 +182,14 @@ TEST_F(PlaybackTest, ALookUpDuringALongDownloadTakesASecondWarmConnection) {
   // beside it while it runs. The tests' stand-in drops a connection idle for
   // a second: the next look-up follows at once.
   ASSERT_TRUE(wait_until([this] { return port_of_first(service, "OPTIONS") != 0; }, 3s));
-  const int warm = port_of_first(service, "OPTIONS");
-  EXPECT_NE(warm, mp3_requests(service).at(0).client_port);
+  const int download = mp3_requests(service).at(0).client_port;
+  std::set<int> open_before;
+  for (const auto& request : service.requests()) open_before.insert(request.client_port);
   service.clear_requests();
   double_click_row(2);
-  EXPECT_EQ(port_of_first(service, "GET"), warm) << "the look-up went on a new connection";
+  const int look_up = port_of_first(service, "GET");
+  EXPECT_NE(look_up, download) << "the download's connection is busy";
+  EXPECT_EQ(open_before.count(look_up), 1u) << "the look-up went on a new connection";
   EXPECT_TRUE(hears(2));
 }
 

@@ -64,6 +64,11 @@ class PlayerTest : public testing::Test {
   ShownBox click_and_accept_real_box(QPushButton* button);
   // What the audio output sounds like now: a tone's frequency or 0.
   static int heard_now();
+  // The lyrics of the last choice, if any was made, have arrived (or
+  // failed): nothing of them is still being written into the cache.
+  bool lyrics_settled() const {
+    return state.lyrics.asked->load() == 0 || state.lyrics.known || state.lyrics.waiting.has_value();
+  }
 
   standin::StandIn service;
   TempFolder home;

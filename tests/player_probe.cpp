@@ -17,6 +17,8 @@
 //                               idle|searched|downloading|playing|paused|saving;
 //                               writes "ready" on stdout once there (for
 //                               "saving": half a second before the save starts)
+//   player_probe picture FILE   plays row 0 for three seconds, saves the
+//                               window's picture as FILE (PNG) and closes
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -25,6 +27,7 @@
 #include <string>
 
 #include "app/diagnostics.h"
+#include "app/position.h"
 #include "app/save.h"
 #include "app/startup.h"
 #include "app/transport.h"
@@ -95,13 +98,31 @@ void reach_state(AppState& state, const std::string& name) {
   });
 }
 
+// Plays row 0 for three seconds, then saves the window's picture to `file`
+// and closes it.
+void picture_while_playing(AppState& state, const std::string& file) {
+  QTimer::singleShot(0, [&state, file] {
+    search_for(state, kKeyword);
+    double_click_row_0(state);
+    once([] { return player::position() >= 3s; },
+         [&state, file] {
+           follow_position(state);
+           const bool saved = state.widgets.root->grab().save(QString::fromStdString(file));
+           if (!saved) std::fprintf(stderr, "player_probe: cannot write %s\n", file.c_str());
+           state.widgets.root->close();
+         },
+         20ms);
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const std::string option = argc > 2 ? argv[2] : "";
-  if (mode != "play" && mode != "close" && mode != "search" && mode != "state") {
-    std::fprintf(stderr, "usage: player_probe play [BAR] | close | search [close] | state NAME\n");
+  if (mode != "play" && mode != "close" && mode != "search" && mode != "state" && mode != "picture") {
+    std::fprintf(stderr,
+                 "usage: player_probe play [BAR] | close | search [close] | state NAME | picture FILE\n");
     return 2;
   }
   int app_argc = 1;
@@ -109,6 +130,7 @@ int main(int argc, char** argv) {
     if (mode == "play") return play_and_report_the_button(state, option);
     if (mode == "close") return close_while_playing(state);
     if (mode == "search") return search_showing_the_window(state, option == "close");
+    if (mode == "picture") return picture_while_playing(state, option);
     reach_state(state, option.empty() ? "idle" : option);
   });
 }

@@ -24,13 +24,25 @@ void download(AppState& state) {
     // replaced only once the new one has arrived whole, and only by an MP3
     // as playback recognises one. Its lyrics, when known, go beside it
     // under the same name with ".lrc", where other players look for them.
-    wait_for(state, [url = track.url, folder = state.folders.downloads,
-                     file_name = player::track_file_name(track.name, track.artist),
-                     lyrics_file_name = player::lyrics_file_name(track.name, track.artist),
-                     lrc = state.lyrics.lrc, limits = state.client.save_limits] {
-      net::fetch_to_file(url, folder / file_name, limits, net::Durability::keep, {}, player::check_mp3_file);
-      if (!lrc.empty()) keep_lyrics(folder / lyrics_file_name, lrc, net::Durability::keep);
-    });
+    // The MP3 saved, lyrics that cannot be written are one line on stderr:
+    // the save itself has succeeded and says so.
+    const std::optional<std::string> lyrics_failure =
+        wait_for(state,
+                 [url = track.url, folder = state.folders.downloads,
+                  file_name = player::track_file_name(track.name, track.artist),
+                  lyrics_file_name = player::lyrics_file_name(track.name, track.artist),
+                  lrc = state.lyrics.lrc, limits = state.client.save_limits]() -> std::optional<std::string> {
+                   net::fetch_to_file(url, folder / file_name, limits, net::Durability::keep, {},
+                                      player::check_mp3_file);
+                   if (lrc.empty()) return std::nullopt;
+                   try {
+                     keep_lyrics(folder / lyrics_file_name, lrc, net::Durability::keep);
+                   } catch (const std::exception& failure) {
+                     return failure.what();
+                   }
+                   return std::nullopt;
+                 });
+    if (lyrics_failure) report_failure(state.diagnostics, "cannot save the lyrics", *lyrics_failure);
     inform(state, "温馨提示：", "下载成功！保存在" + display_name(state.folders.downloads) + "目录下");
   });
 }

@@ -183,6 +183,13 @@ PooledHandle::~PooledHandle() {
   curl_socket_t last_socket = CURL_SOCKET_BAD;
   if (api.easy_getinfo(handle_, CURLINFO_ACTIVESOCKET, &last_socket) != CURLE_OK)
     last_socket = CURL_SOCKET_BAD;
+  if (takes_no_idle_handles) {
+    // Nor does it leave one: an idle handle of its own would stand in for
+    // the warm connection a download makes beside itself, and may be
+    // dropped by the server before anyone takes it.
+    api.easy_cleanup(handle_);
+    return;
+  }
   api.easy_reset(handle_);
   pool().give_back({handle_, std::move(origins_), last_socket});
 }

@@ -39,11 +39,13 @@ class PooledHandle {
 // Whether an idle handle has lately talked to `url`'s scheme, host and
 // port.
 bool idles_for(const std::string& url);
+
 // From now on, transfers on the calling thread take new handles, with new
-// connections, and leave the idle ones to the other threads: for requests
-// that go beside one that someone waits for (a track's lyrics beside its
-// look-up and its download), which would otherwise take the warm connection
-// that one needs and leave it a new one, a round trip slower.
+// connections, closed when they are done, and leave the idle ones to the
+// other threads: for requests that go beside one that someone waits for (a
+// track's lyrics beside its look-up and its download), which would
+// otherwise take the warm connection that one needs and leave it a new one,
+// a round trip slower.
 void take_no_idle_handles_on_this_thread();
 
 // "scheme://host:port" of a URL as the pool compares them, as libcurl reads
