@@ -430,7 +430,7 @@ gap_block=$(
   for row in "${gap_rows[@]}"; do echo "$row"; done
 )
 echo "$gap_block"
-write_block gap "Measured on $(date -u +%Y-%m-%d), load average $(cut -d' ' -f1 /proc/loadavg) on two cores at the end.
+write_block gap "$(measured_note)
 
 $gap_block"
 [ -n "$gap_only" ] && exit 0
@@ -463,7 +463,6 @@ block=$(
 )
 echo "$block"
 
-# Other work on the machine shows in the figures: the load goes with them.
-write_block links "Measured on $(date -u +%Y-%m-%d), load average $(cut -d' ' -f1 /proc/loadavg) on two cores at the end.
+write_block links "$(measured_note)
 
 $block"
