@@ -50,8 +50,7 @@ TEST(AccessibilityTest, EveryControlHasANameAndAPressThroughTheReaderWorks) {
   const HeadlessXServer x_server(home / "x");
   const SessionBus bus(home / "bus");
   auto environment = player_environment(home, service.host());
-  environment["QT_QPA_PLATFORM"] = "xcb";
-  environment["DISPLAY"] = x_server.display();
+  x_server.take_windows_of(environment);
   environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
   environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
   ChildProcess player(VELMO_PLAYER_PATH, environment, home / "player");

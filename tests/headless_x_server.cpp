@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -35,6 +36,18 @@ void HeadlessXServer::ask_to_close(unsigned long window) const {
   request.xclient.data.l[1] = CurrentTime;
   XSendEvent(connection, window, False, NoEventMask, &request);
   XCloseDisplay(connection);  // flushes the request
+}
+
+void HeadlessXServer::take_windows_of(std::map<std::string, std::string>& environment) const {
+  environment["QT_QPA_PLATFORM"] = "xcb";
+  environment["DISPLAY"] = display_;
+#ifdef VELMO_SANITIZED
+  // libxkbcommon-x11 strndup()s key names that end without a NUL, reading no
+  // further than their length as strndup may; strict string checks count
+  // the whole length as read.
+  const char* asan_options = std::getenv("ASAN_OPTIONS");
+  environment["ASAN_OPTIONS"] = std::string(asan_options ? asan_options : "") + ":strict_string_checks=0";
+#endif
 }
 
 }  // namespace velmo::testing_support

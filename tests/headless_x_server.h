@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "child_process.h"
@@ -16,6 +17,9 @@ class HeadlessXServer {
   explicit HeadlessXServer(const std::filesystem::path& folder);
 
   std::string display() const { return display_; }  // ":<number>"
+
+  // Has a Qt program started with `environment` show its windows here.
+  void take_windows_of(std::map<std::string, std::string>& environment) const;
 
   // Sends the window WM_DELETE_WINDOW, as a window manager does when the
   // user clicks its close button.

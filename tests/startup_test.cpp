@@ -185,15 +185,7 @@ TEST(Startup, CloseRequestFromTheWindowManagerDuringASlowSearchEndsAtOnce) {
   std::filesystem::create_directories(home / "x");
   const HeadlessXServer x_server(home / "x");
   auto environment = slow_search_environment(home, service);
-  environment["QT_QPA_PLATFORM"] = "xcb";
-  environment["DISPLAY"] = x_server.display();
-#ifdef VELMO_SANITIZED
-  // libxkbcommon-x11 strndup()s key names that end without a NUL, reading no
-  // further than their length as strndup may; strict string checks count
-  // the whole length as read.
-  const char* asan_options = std::getenv("ASAN_OPTIONS");
-  environment["ASAN_OPTIONS"] = std::string(asan_options ? asan_options : "") + ":strict_string_checks=0";
-#endif
+  x_server.take_windows_of(environment);
 
   ChildProcess player(VELMO_PLAYER_PROBE_PATH, environment, home.path(), {"search"});
   (void)QTest::qWaitFor([&service] { return searching(service); }, 10'000);
