@@ -9,4 +9,5 @@ STUB void* SDL_NewAudioStream() { return nullptr; }
 STUB int SDL_AudioStreamPut() { return -1; }
 STUB int SDL_AudioStreamGet() { return -1; }
 STUB int SDL_AudioStreamFlush() { return -1; }
+STUB void SDL_AudioStreamClear() {}
 STUB void SDL_FreeAudioStream() {}
