@@ -134,7 +134,11 @@ TEST_P(HostileServiceTest, EndsCleanlyAndTheNextUseWorks) {
   EXPECT_TRUE(boxes.empty() || !c.fails) << "no box for a failure";
   EXPECT_TRUE(track_files_in(state.folders.playback_cache).empty() ||
               c.operation == Operation::save_download || !c.fails)
-      << "no cache file and no temporary file";
+      << "no cache file and no temporary file, but " << [this] {
+           std::string names;
+           for (const std::string& name : track_files_in(state.folders.playback_cache)) names += name + " ";
+           return names;
+         }();
 
   const std::string shown = catalogue()[1].name + "-" + catalogue()[1].artist;
   switch (c.operation) {

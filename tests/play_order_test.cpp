@@ -3,7 +3,7 @@
 // Four tracks of about a second, each its own tone, keep the ends near.
 #include <QPushButton>
 #include <QTest>
-#include <regex>
+#include <cstdlib>
 #include <set>
 
 #include "app/handler_guard.h"
@@ -38,10 +38,11 @@ class PlayOrderTest : public PlayerTest {
   }
 
   int row_of(const std::string& query) const {
-    static const std::regex rid(R"(rid=(?:MUSIC_)?(\d+))");
-    std::smatch match;
-    if (!std::regex_search(query, match, rid)) return -1;
-    return std::stoi(match[1]) - 801;
+    std::size_t at = query.find("rid=");
+    if (at == std::string::npos) return -1;
+    at += 4;
+    if (query.compare(at, 6, "MUSIC_") == 0) at += 6;
+    return std::atoi(query.c_str() + at) - 801;
   }
   // The rows asked for at `path`, in the order asked.
   std::vector<int> rows_asked_at(const std::string& path) const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/lyrics.h"
 #include "standin.h"
 #include "temp_folder.h"
 
@@ -67,7 +68,8 @@ class PlayerTest : public testing::Test {
   // The lyrics of the last choice, if any was made, have arrived (or
   // failed): nothing of them is still being written into the cache.
   bool lyrics_settled() const {
-    return state.lyrics.asked->load() == 0 || state.lyrics.known || state.lyrics.waiting.has_value();
+    return state.lyrics.asked->load() == 0 ||
+           ((state.lyrics.known || state.lyrics.waiting.has_value()) && lyrics_thread_idle());
   }
 
   standin::StandIn service;

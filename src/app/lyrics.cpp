@@ -32,6 +32,12 @@ TaskThread& lyrics_thread() {
   return *instance;
 }
 
+}  // namespace
+
+bool lyrics_thread_idle() { return lyrics_thread().idle(); }
+
+namespace {
+
 LyricsOutcome find_lyrics(const ServiceClient& client, const TrackId& rid,
                           const std::filesystem::path& kept_file) {
   LyricsOutcome outcome;

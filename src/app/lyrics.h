@@ -25,6 +25,10 @@ void prepare_lyrics_thread();
 // on the GUI thread, calls state.on_lyrics_change.
 std::uint64_t ask_for_lyrics(AppState& state, int number);
 
+// Whether nothing is being asked for or kept on the lyrics thread: its
+// files in the playback cache are whole.
+bool lyrics_thread_idle();
+
 // The look-up of `choice` succeeded and its track is the current one: its
 // lyrics show once they are there, which may be now.
 void lyrics_chosen(AppState& state, std::uint64_t choice);

@@ -23,12 +23,16 @@ class TaskThread {
   // From any thread. `task` must not throw.
   void run(std::function<void()> task);
 
+  // Whether every task given so far has ended.
+  bool idle();
+
  private:
   void serve();
 
   std::mutex mutex_;
   std::condition_variable task_ready_;
   std::deque<std::function<void()>> tasks_;  // guarded by mutex_
+  bool running_ = false;                     // a task runs; guarded by mutex_
 };
 
 }  // namespace velmo
