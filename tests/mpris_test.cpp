@@ -247,7 +247,29 @@ TEST_F(MprisTest, EveryChangeIsAnnouncedOnce) {
   ASSERT_TRUE(monitor);
   service.set_lyrics_delay(1s);  // the lyrics come after the sound and its length
   start_playing_row_0();
-  const auto changes = [&] { return announced_changes(monitor->standard_output()); };
+  const std::string rid = std::to_string(row(0).rid);
+  // The length is the service's at first, then the whole file's.
+  const auto track = [&](const std::string& length) {
+    return "'Metadata': <{'mpris:artUrl': <'http://" + service.host() + "/pic/" + rid +
+           ".jpg'>, 'mpris:length': <int64 " + length + ">, 'mpris:trackid': <objectpath '/org/velmo/track/" +
+           rid + "'>, 'xesam:artist': <['" + row(0).artist + "']>, 'xesam:title': <'" + row(0).name + "'>}>";
+  };
+  const std::string started = "{'CanSeek': <true>, 'PlaybackStatus': <'Playing'>}";
+  const std::string whole_length = "{" + track("4000000") + "}";
+  // The changes announced, in order. The short tone may have arrived whole by
+  // the time its sound's start is announced: its length then comes with it,
+  // announced once all the same, and is listed here as if apart.
+  const auto changes = [&] {
+    std::vector<std::string> seen = announced_changes(monitor->standard_output());
+    const std::string together =
+        "{'CanSeek': <true>, " + track("4000000") + ", 'PlaybackStatus': <'Playing'>}";
+    const auto at = std::ranges::find(seen, together);
+    if (at != seen.end()) {
+      *at = started;
+      seen.insert(at + 1, whole_length);
+    }
+    return seen;
+  };
   const auto with_lyrics = [](const std::string& change) {
     return change.find("'xesam:asText'") != std::string::npos;
   };
@@ -262,17 +284,10 @@ TEST_F(MprisTest, EveryChangeIsAnnouncedOnce) {
 
   // The double-click: the track with the steps it allows, then its sound.
   ASSERT_TRUE(poll_until([&] { return changes().size() >= 2; }));
-  const std::string rid = std::to_string(row(0).rid);
-  // The length is the service's at first, then the whole file's.
-  const auto track = [&](const std::string& length) {
-    return "'Metadata': <{'mpris:artUrl': <'http://" + service.host() + "/pic/" + rid +
-           ".jpg'>, 'mpris:length': <int64 " + length + ">, 'mpris:trackid': <objectpath '/org/velmo/track/" +
-           rid + "'>, 'xesam:artist': <['" + row(0).artist + "']>, 'xesam:title': <'" + row(0).name + "'>}>";
-  };
   const std::string listed = std::to_string(row(0).duration_seconds) + "000000";
   EXPECT_EQ(changes()[0], "{'CanGoNext': <true>, 'CanPlay': <true>, " + track(listed) + "}");
-  EXPECT_EQ(changes()[1], "{'CanSeek': <true>, 'PlaybackStatus': <'Playing'>}");
-  EXPECT_TRUE(announced("{" + track("4000000") + "}"));
+  EXPECT_EQ(changes()[1], started);
+  EXPECT_TRUE(announced(whole_length));
   // The lyrics, once they are there: the whole Metadata once more, with them.
   ASSERT_TRUE(poll_until([&] { return std::ranges::count_if(changes(), with_lyrics) == 1; }, 6s));
 
@@ -296,8 +311,7 @@ TEST_F(MprisTest, EveryChangeIsAnnouncedOnce) {
   EXPECT_EQ(std::ranges::count_if(seen, with_lyrics), 1) << "announced once";
   seen.erase(lyrics);
   EXPECT_EQ(seen, std::vector<std::string>({"{'CanGoNext': <true>, 'CanPlay': <true>, " + track(listed) + "}",
-                                            "{'CanSeek': <true>, 'PlaybackStatus': <'Playing'>}",
-                                            "{" + track("4000000") + "}", "{'PlaybackStatus': <'Paused'>}",
+                                            started, whole_length, "{'PlaybackStatus': <'Paused'>}",
                                             "{'PlaybackStatus': <'Playing'>}",
                                             "{'CanSeek': <false>, 'PlaybackStatus': <'Stopped'>}"}))
       << monitor->standard_output();

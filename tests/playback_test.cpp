@@ -10,6 +10,7 @@
 
 #include "app/playback_handlers.h"
 #include "expected_requests.h"
+#include "net/connections.h"
 #include "playback/player.h"
 #include "playback_fixture.h"
 
@@ -181,13 +182,18 @@ TEST_F(PlaybackTest, ALookUpDuringALongDownloadTakesASecondWarmConnection) {
   // The download holds the connection the look-up came on; another is made
   // beside it while it runs. The tests' stand-in drops a connection idle for
   // a second: the next look-up follows at once.
-  ASSERT_TRUE(wait_until([this] { return port_of_first(service, "OPTIONS") != 0; }, 3s));
+  // Once it is back among the idle ones, its answer read.
+  ASSERT_TRUE(wait_until(
+      [this] {
+        return port_of_first(service, "OPTIONS") != 0 && net::idles_for("http://" + service.host() + "/");
+      },
+      3s));
   const int download = mp3_requests(service).at(0).client_port;
   std::set<int> open_before;
   for (const auto& request : service.requests()) open_before.insert(request.client_port);
   service.clear_requests();
   double_click_row(2);
-  const int look_up = port_of_first(service, "GET");
+  const int look_up = requests_but_lyrics(service).at(0).client_port;  // the lyrics go on their own
   EXPECT_NE(look_up, download) << "the download's connection is busy";
   EXPECT_EQ(open_before.count(look_up), 1u) << "the look-up went on a new connection";
   EXPECT_TRUE(hears(2));
