@@ -85,6 +85,19 @@ std::string optional_member_text(const nlohmann::json& object, const char* key) 
   return found == object.end() ? std::string() : member_text(*found);
 }
 
+std::optional<int> optional_member_seconds(const nlohmann::json& object, const char* key) {
+  constexpr std::size_t kLongestDigits = 6;
+  constexpr int kLongest = 24 * 60 * 60;
+  const std::string text = optional_member_text(object, key);
+  if (text.empty() || text.size() > kLongestDigits ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const int seconds = std::stoi(text);
+  if (seconds <= 0 || seconds > kLongest) return std::nullopt;
+  return seconds;
+}
+
 std::string shown_member_text(const nlohmann::json& object, const char* key) {
   return decode_html_entities(optional_member_text(object, key));
 }

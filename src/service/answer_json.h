@@ -4,6 +4,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,10 @@ const nlohmann::json& member(const nlohmann::json& object, const char* key);
 // A member's text form: a text as it is, a number or true/false as JSON
 // writes it; "" for a missing member, null, an object or an array.
 std::string optional_member_text(const nlohmann::json& object, const char* key);
+
+// A track's length in whole seconds, as the service writes it: 269 or
+// "269". Anything else, or nothing sensible (zero, past a day), is none.
+std::optional<int> optional_member_seconds(const nlohmann::json& object, const char* key);
 
 // As optional_member_text, with HTML character references decoded: titles
 // and artists come as the service's web pages show them ("Tom &amp; Jerry").

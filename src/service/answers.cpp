@@ -21,26 +21,6 @@ TrackId usable_rid(const nlohmann::json& entry) {
   return {};
 }
 
-// Seconds as the web search gives them, 269 or "269"; anything else, or
-// nothing sensible (zero, negative, past a day), is no duration.
-std::optional<int> usable_duration(const nlohmann::json& entry) {
-  constexpr long long kLongest = 24 * 60 * 60;
-  const auto duration = entry.find("duration");
-  if (duration == entry.end()) return std::nullopt;
-  long long seconds = 0;
-  if (duration->is_number_integer()) {
-    seconds = duration->get<long long>();
-  } else if (duration->is_string()) {
-    const std::string& text = duration->get_ref<const std::string&>();
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) {
-      return std::nullopt;
-    }
-    seconds = std::stoll(text);
-  }
-  if (seconds <= 0 || seconds > kLongest) return std::nullopt;
-  return static_cast<int>(seconds);
-}
-
 // A track in a search answer carries some thirty members, of which the
 // player reads five: the others are dropped as the answer is read instead of
 // being built into the document and thrown away.
@@ -67,7 +47,7 @@ std::vector<Track> parse_search_answer(const std::string& body) {
     if (!entry.is_object()) throw std::runtime_error("a track in the answer is not an object");
     tracks.push_back(Track{usable_rid(entry), shown_member_text(entry, "name"),
                            shown_member_text(entry, "artist"), optional_member_text(entry, "pic120"),
-                           usable_duration(entry)});
+                           answer_json::optional_member_seconds(entry, "duration")});
   }
   return tracks;
 }

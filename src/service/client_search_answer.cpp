@@ -12,8 +12,6 @@ namespace {
 using answer_json::optional_member_text;
 using answer_json::shown_member_text;
 
-constexpr std::size_t kLongestDurationDigits = 6;  // some 11 days
-
 std::string first_digit_run(const std::string& text) {
   const std::size_t first = text.find_first_of("0123456789");
   if (first == std::string::npos) return {};
@@ -62,12 +60,6 @@ std::string picture(const nlohmann::json& entry) {
   return path.empty() ? std::string() : kAlbumCoverBase + path;
 }
 
-std::optional<int> duration(const nlohmann::json& entry) {
-  const std::string seconds = optional_member_text(entry, "DURATION");
-  if (!all_digits(seconds) || seconds.size() > kLongestDurationDigits) return std::nullopt;
-  return std::stoi(seconds);
-}
-
 // A track carries some forty members, of which the player reads these.
 bool keep_read_track_members(int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
   constexpr int kTrackMemberDepth = 3;  // answer, abslist, track
@@ -92,7 +84,7 @@ ClientSearchPage parse_client_search_answer(const std::string& body) {
     if (!entry.is_object()) throw std::runtime_error("a track in the answer is not an object");
     page.tracks.push_back(Track{client_rid(entry), shown_name(entry),
                                 trimmed(shown_member_text(entry, "ARTIST")), picture(entry),
-                                duration(entry)});
+                                answer_json::optional_member_seconds(entry, "DURATION")});
   }
   const std::string total = optional_member_text(answer, "TOTAL");
   page.transient_empty =
