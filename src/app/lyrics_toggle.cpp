@@ -8,6 +8,7 @@
 #include "app/handler_guard.h"
 #include "app/listener_settings.h"
 #include "app/lyrics.h"
+#include "app/position.h"
 #include "app/settings_keeper.h"
 
 namespace velmo {
@@ -42,6 +43,7 @@ void open_window(AppState& state) {
   state.widgets.lyrics_window->show();
   state.widgets.lyrics_toggle->setChecked(true);
   follow_lyrics_afresh(state);
+  follow_position(state);  // its timer takes the lyrics' shorter step from now
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QSlider>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -20,6 +21,12 @@ using std::chrono::duration_cast;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
+
+// How often the band follows the sound: its times change once a second, and
+// a step of the bar is more than a second of most tracks. The lyrics' current
+// line, while it shows, follows within a tenth of a second.
+constexpr milliseconds kBandStep{500};
+constexpr milliseconds kLyricsStep{100};
 
 // A service length further off than this from the decoded one is worth a line.
 constexpr seconds kLengthTolerance{5};
@@ -88,6 +95,9 @@ void follow_position(AppState& state) {
   }
   follow_lyrics(state);
   if (something_moves()) {
+    const bool lyrics_shown = w.lyrics_window != nullptr && w.lyrics_window->isVisible();
+    const milliseconds step = lyrics_shown ? kLyricsStep : kBandStep;
+    if (w.position_timer->intervalAsDuration() != step) w.position_timer->setInterval(step);
     if (!w.position_timer->isActive()) w.position_timer->start();
   } else {
     w.position_timer->stop();

@@ -121,8 +121,7 @@ void add_position_band(AppState& state) {
   w.total_time->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   w.total_time->setAccessibleName("总时长");
 
-  w.position_timer = new QTimer(root);
-  w.position_timer->setInterval(100);  // the lyrics' current line follows within a tenth of a second
+  w.position_timer = new QTimer(root);  // its step is follow_position's
 
   w.play_order = add_control<QPushButton>(root, "play_order", kPoints);
   w.play_order->setGeometry(276, kTop, 56, kHeight);
