@@ -132,11 +132,10 @@ TEST_P(HostileServiceTest, EndsCleanlyAndTheNextUseWorks) {
                                    << " ms";
   EXPECT_EQ(failures.size(), c.fails ? 1u : 0u) << (failures.empty() ? "" : failures[0]);
   EXPECT_TRUE(boxes.empty() || !c.fails) << "no box for a failure";
-  EXPECT_TRUE(track_files_in(state.folders.playback_cache).empty() ||
-              c.operation == Operation::save_download || !c.fails)
+  EXPECT_TRUE(cached_track_files().empty() || c.operation == Operation::save_download || !c.fails)
       << "no cache file and no temporary file, but " << [this] {
            std::string names;
-           for (const std::string& name : track_files_in(state.folders.playback_cache)) names += name + " ";
+           for (const std::string& name : cached_track_files()) names += name + " ";
            return names;
          }();
 

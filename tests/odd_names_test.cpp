@@ -92,8 +92,7 @@ TEST_F(OddNamesTest, FolderWhereTheCacheFileBelongsIsRefusedAndKept) {
   ASSERT_TRUE(wait_until([this] { return player::live_workers() == 0 && lyrics_settled(); }));
   EXPECT_EQ(output.failure_lines().size(), 1u) << output.failures();
   EXPECT_TRUE(std::filesystem::exists(blocker / "inside"));
-  EXPECT_EQ(track_files_in(state.folders.playback_cache), std::set<std::string>{file_name_of(1)})
-      << "nothing hidden left";
+  EXPECT_EQ(cached_track_files(), std::set<std::string>{file_name_of(1)}) << "nothing hidden left";
 }
 
 }  // namespace

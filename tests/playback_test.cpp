@@ -58,7 +58,7 @@ TEST_F(PlaybackTest, DoubleClickLooksUpDownloadsAndPlaysTheRow) {
   EXPECT_TRUE(hears(3)) << "heard " << heard_now();
   EXPECT_TRUE(read_file(cache_file(3)) == service.mp3_bytes(track.rid))
       << "the cache file has the served bytes";
-  EXPECT_EQ(track_files_in(state.folders.playback_cache).size(), 1u) << "no temporary file is left";
+  EXPECT_EQ(cached_track_files().size(), 1u) << "no temporary file is left";
   EXPECT_TRUE(wait_until([] { return player::live_workers() == 0; }));
   EXPECT_EQ(pause_resume(state), "||");
 }
@@ -135,8 +135,7 @@ TEST_F(PlaybackTest, ASupersededDownloadStopsAtOnceAndLeavesNoFile) {
   double_click_row(2);
   EXPECT_TRUE(hears(2));
   EXPECT_TRUE(wait_until([] { return player::live_workers() == 0; }, 3s)) << "row 1's worker still downloads";
-  EXPECT_EQ(track_files_in(state.folders.playback_cache),
-            std::set<std::string>{cache_file(2).filename().string()})
+  EXPECT_EQ(cached_track_files(), std::set<std::string>{cache_file(2).filename().string()})
       << "row 2's file only: no partial file, nothing of row 1";
   const std::vector<std::int64_t> completed = service.completed_mp3s();
   EXPECT_EQ(std::count(completed.begin(), completed.end(), rid), 0) << "row 1's body was not sent whole";
@@ -286,7 +285,7 @@ TEST_F(PlaybackTest, FailingWorkerLeavesTheWindowAndNoFile) {
     EXPECT_TRUE(wait_until([this] { return pause_resume(state) == "▶"; }, 1s)) << c.what;
     EXPECT_EQ(player::sound_state(), player::SoundState::stopped) << c.what;
     EXPECT_EQ(now_song(state).toStdString(), catalogue()[1].name + "-" + catalogue()[1].artist) << c.what;
-    EXPECT_TRUE(track_files_in(state.folders.playback_cache).empty()) << c.what;
+    EXPECT_TRUE(cached_track_files().empty()) << c.what;
     service.set_misbehaviour(standin::Misbehaviour::none);
   }
 }

@@ -8,11 +8,14 @@
 #include <QStringList>
 #include <chrono>
 #include <functional>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "app/app_state.h"
 #include "app/lyrics.h"
+#include "file_helpers.h"
 #include "standin.h"
 #include "temp_folder.h"
 
@@ -70,6 +73,12 @@ class PlayerTest : public testing::Test {
   bool lyrics_settled() const {
     return state.lyrics.asked->load() == 0 ||
            ((state.lyrics.known || state.lyrics.waiting.has_value()) && lyrics_thread_idle());
+  }
+  // The names in the playback cache but the lyrics' (track_files_in), once
+  // the lyrics have settled: till then a partial file may be theirs.
+  std::set<std::string> cached_track_files() const {
+    wait_until([this] { return lyrics_settled(); });
+    return track_files_in(state.folders.playback_cache);
   }
 
   standin::StandIn service;

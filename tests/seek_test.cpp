@@ -239,7 +239,7 @@ TEST_F(SeekTest, ASeekPastWhatHasArrivedAsksForTheRestFromThereAndTheCacheFileEn
   ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }, 20s));
   EXPECT_TRUE(read_file(cache_file(0)) == music.mp3_bytes(track(0).rid))
       << "the cache file has the served bytes";
-  EXPECT_EQ(track_files_in(state.folders.playback_cache).size(), 1u);
+  EXPECT_EQ(cached_track_files().size(), 1u);
   EXPECT_LT(heard_after, 1500ms);
 }
 
@@ -265,7 +265,7 @@ TEST_F(SeekTest, AServerThatIgnoresRangesIsWaitedForAndNeverPlaysAWrongPlace) {
   ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }, 15s));
   EXPECT_TRUE(read_file(cache_file(0)) == music.mp3_bytes(track(0).rid))
       << "the cache file has the served bytes";
-  EXPECT_EQ(track_files_in(state.folders.playback_cache).size(), 1u);
+  EXPECT_EQ(cached_track_files().size(), 1u);
 }
 
 TEST_F(SeekTest, ASeekStormLeavesNoTransferThreadOrDescriptorBehind) {

@@ -57,7 +57,7 @@ TEST_F(StreamingPlaybackTest, AWavServedAsTheMp3FailsWithOneLineAndNoFile) {
   ASSERT_EQ(failures.size(), 1u) << output.failures();
   EXPECT_EQ(failures[0].rfind("velmo-player: playback worker failed: cannot load ", 0), 0u) << failures[0];
   EXPECT_NE(failures[0].find(": no MP3 frame in it"), std::string::npos) << failures[0];
-  EXPECT_TRUE(track_files_in(state.folders.playback_cache).empty());
+  EXPECT_TRUE(cached_track_files().empty());
   EXPECT_TRUE(wait_until([] { return heard_now() == 0; }, 1s)) << "heard " << heard_now();
 }
 
@@ -70,7 +70,7 @@ TEST_F(StreamingPlaybackTest, SoundStartsWhileTheTrackArrivesAndTheCacheFileEnds
 
   ASSERT_TRUE(workers_end());
   EXPECT_TRUE(read_file(cache_file(2)) == service.mp3_bytes(rid(2))) << "the cache file has the served bytes";
-  EXPECT_EQ(track_files_in(state.folders.playback_cache).size(), 1u) << "no temporary file is left";
+  EXPECT_EQ(cached_track_files().size(), 1u) << "no temporary file is left";
   EXPECT_EQ(heard_now(), tone_of(2)) << "plays on after its download";
 }
 
@@ -108,7 +108,7 @@ TEST_F(StreamingPlaybackTest, ACutTransferStopsTheSoundAndLeavesNoFileAndOneFail
   QTest::qWait(300);
   EXPECT_EQ(heard_now(), 0) << "and stays silent";
   EXPECT_EQ(player::sound_state(), player::SoundState::stopped);
-  EXPECT_TRUE(track_files_in(state.folders.playback_cache).empty()) << "no partial file";
+  EXPECT_TRUE(cached_track_files().empty()) << "no partial file";
   const std::vector<std::string> failures = output.failure_lines();
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_EQ(failures[0].rfind("velmo-player: playback worker failed: ", 0), 0u) << failures[0];

@@ -54,7 +54,7 @@ TEST_F(StressTest, FiftyQuickChoicesWhilePausingAndSearching) {
   std::map<std::string, std::int64_t> rid_of_file;
   for (const auto& track : catalogue())
     rid_of_file[player::track_file_name(track.name, track.artist)] = track.rid;
-  const std::set<std::string> cached = track_files_in(state.folders.playback_cache);
+  const std::set<std::string> cached = cached_track_files();
   EXPECT_FALSE(cached.empty());
   for (const std::string& name : cached) {
     ASSERT_TRUE(rid_of_file.count(name)) << "unexpected file " << name;
