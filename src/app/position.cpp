@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QSlider>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -43,6 +44,20 @@ void check_service_length(AppState& state, const player::StreamLength& decoded) 
   if (std::abs((heard - service).count()) <= kLengthTolerance.count()) return;
   diagnostic_line(state.diagnostics,
                   {"length", track.url, std::to_string(heard.count()), std::to_string(service.count())});
+}
+
+// Moving the bar repaints it: only once its knob would move a pixel, or
+// once it is a second behind (a pixel of a long track is many seconds), and
+// at either end.
+bool worth_moving(const QSlider& bar, int value) {
+  constexpr int kSecond = 1000;
+  if (value == bar.value()) return false;
+  if (value == bar.minimum() || value == bar.maximum() || std::abs(value - bar.value()) >= kSecond)
+    return true;
+  const auto pixel = [&bar](int at) {
+    return QStyle::sliderPositionFromValue(bar.minimum(), bar.maximum(), at, bar.width());
+  };
+  return pixel(value) != pixel(bar.value());
 }
 
 bool something_moves() {
@@ -91,7 +106,8 @@ void follow_position(AppState& state) {
   w.position_bar->setEnabled(length.has_value());
   if (!w.position_bar->isSliderDown()) {  // the user's drag wins until released
     w.position_bar->setRange(0, length ? bar_units(*length) : 0);
-    w.position_bar->setValue(place ? bar_units(*place) : 0);
+    const int value = place ? bar_units(*place) : 0;
+    if (worth_moving(*w.position_bar, value)) w.position_bar->setValue(value);
   }
   follow_lyrics(state);
   if (something_moves()) {
