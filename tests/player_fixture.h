@@ -71,8 +71,7 @@ class PlayerTest : public testing::Test {
   // The lyrics of the last choice, if any was made, have arrived (or
   // failed): nothing of them is still being written into the cache.
   bool lyrics_settled() const {
-    return state.lyrics.asked->load() == 0 ||
-           ((state.lyrics.known || state.lyrics.waiting.has_value()) && lyrics_thread_idle());
+    return state.lyrics.asked->load() == 0 || (state.lyrics.known && lyrics_thread_idle());
   }
   // The names in the playback cache but the lyrics' (track_files_in), once
   // the lyrics have settled: till then a partial file may be theirs.

@@ -104,9 +104,6 @@ struct TrackLyrics {
   // The choices whose lyrics have been asked for, counted; a task whose
   // choice is no longer the last one skips it.
   std::shared_ptr<std::atomic<std::uint64_t>> asked = std::make_shared<std::atomic<std::uint64_t>>(0);
-  std::uint64_t chosen = 0;  // the choice the current track came from
-  // The last choice's lyrics, arrived while its look-up still ran.
-  std::optional<LyricsOutcome> waiting;
   bool known = false;  // the current track's lyrics have arrived, or failed
   std::string lrc;     // the current track's LRC text; empty when none is known
   std::vector<LyricLine> lines;

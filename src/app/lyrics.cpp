@@ -57,10 +57,6 @@ LyricsOutcome find_lyrics(const ServiceClient& client, const TrackId& rid,
 // The lyrics of `choice` have come, on the GUI thread.
 void lyrics_arrived(AppState& state, std::uint64_t choice, LyricsOutcome outcome) {
   if (choice != state.lyrics.asked->load()) return;  // a later choice has been made
-  if (choice != state.lyrics.chosen) {
-    state.lyrics.waiting = std::move(outcome);  // its look-up still runs, or failed
-    return;
-  }
   // Told as the sound tells its changes: not as a command of the listener's.
   show_lyrics(state, std::move(outcome));
   if (state.on_lyrics_change) state.on_lyrics_change();
@@ -128,18 +124,23 @@ void show_line(AppState& state, int line) {
 
 void prepare_lyrics_thread() { lyrics_thread(); }
 
-std::uint64_t ask_for_lyrics(AppState& state, int number) {
-  if (number < 0 || static_cast<std::size_t>(number) >= state.results.size()) return 0;
+void ask_for_lyrics(AppState& state, int number) {
+  if (number < 0 || static_cast<std::size_t>(number) >= state.results.size()) return;
   const std::uint64_t choice = ++*state.lyrics.asked;
-  state.lyrics.waiting.reset();
+  TrackLyrics& lyrics = state.lyrics;
+  lyrics.known = false;
+  lyrics.lrc.clear();
+  lyrics.lines.clear();
+  fill_list(state);
+  show_line(state, -1);
   lyrics_thread().run([client = client_for_request(state), rid = state.results.kuwo_rid.at(number),
                        kept_file = state.folders.playback_cache /
                                    player::lyrics_file_name(state.results.kuwo_name.at(number),
                                                             state.results.kuwo_artist.at(number)),
                        asked = state.lyrics.asked, choice, owner = std::weak_ptr(state.self)] {
     if (asked->load() != choice) return;  // superseded before its turn came
-    // The look-up and the download, which the first sound waits for, keep
-    // the warm connections.
+    // The idle warm connections stay for the next look-up and download,
+    // which the next first sound waits for.
     net::take_no_idle_handles_on_this_thread();
     LyricsOutcome outcome = find_lyrics(client, rid, kept_file);
     // To the GUI thread, where the state lives and dies.
@@ -149,21 +150,6 @@ std::uint64_t ask_for_lyrics(AppState& state, int number) {
       }
     });
   });
-  return choice;
-}
-
-void lyrics_chosen(AppState& state, std::uint64_t choice) {
-  TrackLyrics& lyrics = state.lyrics;
-  lyrics.chosen = choice;
-  lyrics.known = false;
-  lyrics.lrc.clear();
-  lyrics.lines.clear();
-  if (std::optional<LyricsOutcome> arrived = std::exchange(lyrics.waiting, std::nullopt)) {
-    show_lyrics(state, std::move(*arrived));
-    return;
-  }
-  fill_list(state);
-  show_line(state, -1);
 }
 
 void show_lyrics(AppState& state, LyricsOutcome outcome) {

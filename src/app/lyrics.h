@@ -1,4 +1,4 @@
-// The current track's lyrics: asked for beside its look-up on a thread of
+// The current track's lyrics: asked for beside its download on a thread of
 // their own, kept beside the track in the playback cache, and shown in the
 // lyrics window at the line the sound has reached. Playback never waits for
 // them.
@@ -19,19 +19,17 @@ inline const QString kNoLyrics = "暂无歌词";
 // so that it is never made while the audio libraries load.
 void prepare_lyrics_thread();
 
-// Asks for the lyrics of result row `number` on the lyrics thread: from the
-// playback cache, else from the service. Returns the choice they belong to;
-// 0, and nothing asked, for a row outside the result list. Their arrival,
-// on the GUI thread, calls state.on_lyrics_change.
-std::uint64_t ask_for_lyrics(AppState& state, int number);
+// Result row `number` is the current track, its download started: shows
+// that its lyrics are not known yet, and asks for them on the lyrics thread,
+// from the playback cache, else from the service. Asked only now, they stay
+// out of the way of the look-up and the first bytes, which the first sound
+// waits for. Those of an earlier choice still on their way are dropped.
+// Their arrival, on the GUI thread, calls state.on_lyrics_change.
+void ask_for_lyrics(AppState& state, int number);
 
 // Whether nothing is being asked for or kept on the lyrics thread: its
 // files in the playback cache are whole.
 bool lyrics_thread_idle();
-
-// The look-up of `choice` succeeded and its track is the current one: its
-// lyrics show once they are there, which may be now.
-void lyrics_chosen(AppState& state, std::uint64_t choice);
 
 // Shows `outcome` as the current track's lyrics. No lyrics, or a failure,
 // show kNoLyrics and write one diagnostic line: "lyrics <rid> none" or

@@ -75,9 +75,7 @@ void step_to(AppState& state, int row) {
 }
 
 void play_num(AppState& state, int number) {
-  // The lyrics are asked for beside the look-up, and the output opens
-  // while it is in flight.
-  const std::uint64_t lyrics = ask_for_lyrics(state, number);
+  // The output opens while the look-up is in flight.
   player::prepare();
   const std::string url = printList(state, number);
   state.current = CurrentTrack{{url, state.results.kuwo_name[number], state.results.kuwo_artist[number]},
@@ -88,7 +86,8 @@ void play_num(AppState& state, int number) {
   set_now_song(state, display_text(track.name + "-" + track.artist));
 
   start_current_track(state);
-  lyrics_chosen(state, lyrics);  // after the worker has started: the sound comes first
+  // Asked for beside the download once it has started: the sound comes first.
+  ask_for_lyrics(state, number);
   diagnostic_line(state.diagnostics, {track.url, track.name, track.artist});
 }
 

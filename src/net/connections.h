@@ -43,7 +43,7 @@ bool idles_for(const std::string& url);
 // From now on, transfers on the calling thread take new handles, with new
 // connections, closed when they are done, and leave the idle ones to the
 // other threads: for requests that go beside one that someone waits for (a
-// track's lyrics beside its look-up and its download), which would
+// track's lyrics beside its download and the next look-up), which would
 // otherwise take the warm connection that one needs and leave it a new one,
 // a round trip slower.
 void take_no_idle_handles_on_this_thread();
