@@ -38,14 +38,14 @@
 #include <iterator>
 #include <string>
 
-#include "app/handler_guard.h"
-#include "app/lyrics_toggle.h"
-#include "app/play_order.h"
-#include "app/position.h"
-#include "app/save.h"
+#include "app/core/handler_guard.h"
+#include "app/lyrics/lyrics_toggle.h"
+#include "app/band/play_order.h"
+#include "app/band/position.h"
+#include "app/save/save.h"
 #include "app/startup.h"
-#include "app/transport.h"
-#include "app/volume.h"
+#include "app/transport/transport.h"
+#include "app/band/volume.h"
 #include "playback/player.h"
 #include "probe_steps.h"
 #include "stall_watch.h"
@@ -165,7 +165,7 @@ void gap_run(velmo::AppState& state) {
 
 // Silent until the change: the first sound is the change heard.
 void volume_run(velmo::AppState& state) {
-  if (!state.listener.muted) velmo::enter(state, [&state] { velmo::toggle_mute(state); });
+  if (!state.volume.muted) velmo::enter(state, [&state] { velmo::toggle_mute(state); });
   velmo::testing_support::search_for(state, standin::kBenchmarkKeyword);
   velmo::testing_support::double_click_row_0(state);
   velmo::testing_support::once([] { return velmo::player::position() >= std::chrono::seconds(1); },

@@ -12,8 +12,8 @@
 
 #include <unistd.h>
 
-#include "app/playback_handlers.h"
-#include "app/search.h"
+#include "app/choice/playback_handlers.h"
+#include "app/search/search.h"
 #include "app/window.h"
 #include "playback/audio.h"
 #include "playback/player.h"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a layer of src/ includes a layer above it, or when a layer below
-# the window includes Qt. The layers, each allowed to include itself and
+# the window includes Qt. Each layer is read with its sub-folders (the
+# window's rooms). The layers, each allowed to include itself and
 # those listed after it:
 #   app -> service, playback -> net -> support
 set -euo pipefail
@@ -21,13 +22,13 @@ for layer in "${!allowed[@]}"; do
   while IFS= read -r line; do
     echo "check-layers: $layer may not include this: $line" >&2
     status=1
-  done < <(grep -HnE '^\s*#\s*include\s+"[a-z_]+/' "$layer"/*.h "$layer"/*.cpp |
+  done < <(grep -rHnE --include='*.h' --include='*.cpp' '^\s*#\s*include\s+"[a-z_]+/' "$layer" |
     grep -vE "#\s*include\s+\"($pattern)/" || true)
   if [ "$layer" != app ]; then
     while IFS= read -r line; do
       echo "check-layers: $layer may not use Qt: $line" >&2
       status=1
-    done < <(grep -HnE '^\s*#\s*include\s+<Q' "$layer"/*.h "$layer"/*.cpp || true)
+    done < <(grep -rHnE --include='*.h' --include='*.cpp' '^\s*#\s*include\s+<Q' "$layer" || true)
   fi
 done
 [ $status -eq 0 ] && echo "check-layers: every include goes downwards"

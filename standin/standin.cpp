@@ -37,6 +37,8 @@ struct StandIn::Impl {
   int song_info_failures = 0;
   bool lyrics_empty = false;
   std::chrono::milliseconds lyrics_delay{0};
+  std::optional<std::string> lyrics_delayed_for;  // the musicId delayed; none: every track
+  std::optional<std::string> lyrics_body;         // answered as it is, in place of the lyrics
   std::chrono::milliseconds delay{2000};
   std::map<std::int64_t, std::chrono::milliseconds> mp3_delays;
   std::map<std::int64_t, std::size_t> mp3_paces;
@@ -155,11 +157,11 @@ struct StandIn::Impl {
   }
 
   // Waits as the lyrics interfaces are told to; whether they answer empty.
-  bool pause_for_lyrics() {
+  bool pause_for_lyrics(const httplib::Request& req) {
     std::chrono::milliseconds delay{0};
     {
       std::lock_guard lock(mutex);
-      delay = lyrics_delay;
+      if (!lyrics_delayed_for || *lyrics_delayed_for == req.get_param_value("musicId")) delay = lyrics_delay;
     }
     sender.pause(delay);
     std::lock_guard lock(mutex);
@@ -167,11 +169,17 @@ struct StandIn::Impl {
   }
 
   void lyrics(const httplib::Request& req, httplib::Response& res) {
-    const bool empty = pause_for_lyrics();
+    const bool empty = pause_for_lyrics(req);
     bool down = false;
+    std::optional<std::string> body;
     {
       std::lock_guard lock(mutex);
       down = lyrics_down;
+      body = lyrics_body;
+    }
+    if (body) {
+      res.set_content(*body, internal::kJson);
+      return;
     }
     if (down) {
       res.set_content(internal::site_page(), internal::kHtml);
@@ -181,7 +189,7 @@ struct StandIn::Impl {
   }
 
   void song_info(const httplib::Request& req, httplib::Response& res) {
-    const bool empty = pause_for_lyrics();
+    const bool empty = pause_for_lyrics(req);
     bool fails = false;
     {
       std::lock_guard lock(mutex);
@@ -336,9 +344,15 @@ void StandIn::set_lyrics_empty(bool empty) {
   impl_->lyrics_empty = empty;
 }
 
-void StandIn::set_lyrics_delay(std::chrono::milliseconds delay) {
+void StandIn::set_lyrics_delay(std::chrono::milliseconds delay, std::optional<std::int64_t> only_for) {
   std::lock_guard lock(impl_->mutex);
   impl_->lyrics_delay = delay;
+  impl_->lyrics_delayed_for = only_for ? std::optional(std::to_string(*only_for)) : std::nullopt;
+}
+
+void StandIn::set_lyrics_answer(std::optional<std::string> body) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->lyrics_body = std::move(body);
 }
 
 void StandIn::set_web_refusal(WebRefusal refusal) {

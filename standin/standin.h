@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -151,8 +152,12 @@ class StandIn {
   void set_lyrics_failures(bool lyrics_down, int song_info_failures);
   // Both lyrics interfaces answer every track with an empty list of lines.
   void set_lyrics_empty(bool empty);
-  // Both lyrics interfaces wait this long before they answer (0: not at all).
-  void set_lyrics_delay(std::chrono::milliseconds delay);
+  // Both lyrics interfaces wait this long before they answer (0: not at
+  // all), for every track or only for the track `only_for`.
+  void set_lyrics_delay(std::chrono::milliseconds delay, std::optional<std::int64_t> only_for = std::nullopt);
+  // The lyrics interface answers `body` as it is, for every track; none:
+  // the track's own lyrics again.
+  void set_lyrics_answer(std::optional<std::string> body);
   void set_delay(std::chrono::milliseconds delay);  // for Misbehaviour::slow
   // A per-track MP3 delay, so that tests can order downloads (0: none).
   void set_mp3_delay(std::int64_t rid, std::chrono::milliseconds delay);

@@ -6,8 +6,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "app/app_state.h"
-#include "app/diagnostics.h"
+#include "app/core/app_state.h"
+#include "app/core/diagnostics.h"
 #include "app/startup.h"
 
 namespace {

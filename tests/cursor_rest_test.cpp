@@ -1,4 +1,4 @@
-#include "app/cursor_rest.h"
+#include "app/core/cursor_rest.h"
 
 #include <gtest/gtest.h>
 

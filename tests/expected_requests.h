@@ -1,5 +1,5 @@
 // The query the address look-up of a track must send, and the requests the
-// stand-in saw but those for lyrics.
+// stand-in saw but the warm-ups.
 #pragma once
 
 #include <algorithm>
@@ -17,15 +17,11 @@ inline std::string look_up_query(std::int64_t rid) {
          "&t=1582894271662&reqId=ba5b1664-9b56-54ac-e94a-d82dd0c9ccf4";
 }
 
-// The requests `service` has seen, in their order, but those for a track's
-// lyrics, which a choice sends beside its look-up, in either order, and the
-// OPTIONS that keep a second connection warm beside a long download.
-inline std::vector<standin::RecordedRequest> requests_but_lyrics(const standin::StandIn& service) {
+// The requests `service` has seen, in their order, but the OPTIONS that keep
+// a second connection warm beside a long download.
+inline std::vector<standin::RecordedRequest> requests_but_warm_ups(const standin::StandIn& service) {
   std::vector<standin::RecordedRequest> requests = service.requests();
-  std::erase_if(requests, [](const standin::RecordedRequest& request) {
-    return request.path == "/openapi/v1/www/lyric/getlyric" ||
-           request.path == "/newh5/singles/songinfoandlrc" || request.method == "OPTIONS";
-  });
+  std::erase_if(requests, [](const standin::RecordedRequest& request) { return request.method == "OPTIONS"; });
   return requests;
 }
 

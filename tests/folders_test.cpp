@@ -1,5 +1,5 @@
 // Where the player's folders lie, and what start-up clears from them.
-#include "app/folders.h"
+#include "app/core/folders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/gui_thread.h"
+#include "app/core/gui_thread.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "app/playback_handlers.h"
+#include "app/choice/playback_handlers.h"
 #include "playback/player.h"
 #include "playback_fixture.h"
 
@@ -122,7 +122,6 @@ TEST_P(HostileServiceTest, EndsCleanlyAndTheNextUseWorks) {
   }
   EXPECT_TRUE(wait_until([] { return player::live_workers() == 0; }, 30s));
   const auto took = std::chrono::steady_clock::now() - started;
-  EXPECT_TRUE(wait_until([this] { return lyrics_settled(); }));
   const std::vector<std::string> failures = output.failure_lines();
 
   const auto limit =

@@ -88,10 +88,10 @@ TEST_F(KeyboardTest, TabGoesRoundTheWindowAsItReads) {
   Widgets& w = state.widgets;
   search("周杰伦");
   double_click_row(0);  // the bar takes the focus only once there is a track
-  ASSERT_TRUE(wait_until([&] { return w.position_bar->isEnabled(); }));
+  ASSERT_TRUE(wait_until([&] { return state.position.position_bar->isEnabled(); }));
   focus(w.entry);
   const QWidget* expected[] = {w.bottonSearch, w.bottonDownload, w.bottonUp,    w.bottonPlay,
-                               w.bottonDown,   w.text,           w.position_bar};
+                               w.bottonDown,   w.text,           state.position.position_bar};
   for (const QWidget* next : expected) {
     press(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), next)

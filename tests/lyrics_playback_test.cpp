@@ -4,18 +4,20 @@
 // sound. The tracks are tones in a row, with a lyric line every five
 // seconds that names its second.
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
-#include "app/lyrics.h"
-#include "app/lyrics_toggle.h"
-#include "app/position.h"
-#include "app/transport.h"
+#include "app/lyrics/lyrics.h"
+#include "app/lyrics/lyrics_toggle.h"
+#include "app/band/position.h"
+#include "app/transport/transport.h"
 #include "file_helpers.h"
 #include "playback/player.h"
 #include "playback/track_file_name.h"
@@ -33,6 +35,7 @@ const std::vector<int> kTones = {262, 392, 523, 659, 784, 988, 262, 392};  // 32
 class LyricsPlaybackTest : public PlayerTest {
  protected:
   LyricsPlaybackTest() {
+    state.lyrics.enabled = true;
     point_client_at(music.host());
     search("测试");
   }
@@ -46,14 +49,19 @@ class LyricsPlaybackTest : public PlayerTest {
   bool lyrics_known() {
     return wait_until([this] { return state.lyrics.known; }, 5s);
   }
+  // The "kept" event has come `times` times: the lyrics of that many choices
+  // have settled, whole in the cache when the service sent them.
+  bool lyrics_kept(std::uint64_t times) {
+    return wait_until([this, times] { return state.lyrics.kept >= times; }, 5s);
+  }
   QString highlighted() const {
-    const QListWidgetItem* item = state.widgets.lyrics_list->currentItem();
+    const QListWidgetItem* item = state.lyrics.list->currentItem();
     return item != nullptr && item->isSelected() ? item->text() : QString();
   }
   QStringList lines_shown() const {
     QStringList lines;
-    for (int row = 0; row < state.widgets.lyrics_list->count(); ++row) {
-      lines << state.widgets.lyrics_list->item(row)->text();
+    for (int row = 0; row < state.lyrics.list->count(); ++row) {
+      lines << state.lyrics.list->item(row)->text();
     }
     return lines;
   }
@@ -91,7 +99,7 @@ class LyricsPlaybackTest : public PlayerTest {
 };
 
 TEST_F(LyricsPlaybackTest, TheHighlightedLineFollowsSeeksAndPausesAndAClickOnALineSeeksThere) {
-  click(state.widgets.lyrics_toggle);
+  click(state.lyrics.toggle);
   play_and_hear_start(0);
   ASSERT_TRUE(lyrics_known());
   ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; })) << "the whole track is in";
@@ -102,7 +110,7 @@ TEST_F(LyricsPlaybackTest, TheHighlightedLineFollowsSeeksAndPausesAndAClickOnALi
       << "a translation under its line";
 
   // A window a few lines high, so that the list scrolls.
-  state.widgets.lyrics_window->resize(320, 150);
+  state.lyrics.window->resize(320, 150);
   const struct {
     double to;
     const char* line;
@@ -113,7 +121,7 @@ TEST_F(LyricsPlaybackTest, TheHighlightedLineFollowsSeeksAndPausesAndAClickOnALi
     SCOPED_TRACE(s.to);
     seek_seconds(s.to);
     EXPECT_EQ(highlighted(), s.line) << "at once";
-    const QListWidget* list = state.widgets.lyrics_list;
+    const QListWidget* list = state.lyrics.list;
     const QRect line_place = list->visualItemRect(list->currentItem());
     EXPECT_TRUE(list->viewport()->rect().contains(line_place)) << "shown";
     const QScrollBar* scroll = list->verticalScrollBar();
@@ -123,7 +131,7 @@ TEST_F(LyricsPlaybackTest, TheHighlightedLineFollowsSeeksAndPausesAndAClickOnALi
     }
   }
   EXPECT_GE(centred, 2) << "lines away from the ends stand in the middle";
-  state.widgets.lyrics_window->resize(320, 420);
+  state.lyrics.window->resize(320, 420);
 
   // It moves on by itself while the track plays.
   seek_seconds(9.6);
@@ -134,7 +142,7 @@ TEST_F(LyricsPlaybackTest, TheHighlightedLineFollowsSeeksAndPausesAndAClickOnALi
   click(state.widgets.bottonPlay);
   ASSERT_EQ(player::sound_state(), player::SoundState::paused);
   QTest::qWait(150);
-  EXPECT_FALSE(state.widgets.position_timer->isActive()) << "nothing polls while nothing plays";
+  EXPECT_FALSE(state.position.timer->isActive()) << "nothing polls while nothing plays";
   seek_seconds(25.2);
   EXPECT_EQ(highlighted(), "第25秒");
   QTest::qWait(300);
@@ -142,7 +150,7 @@ TEST_F(LyricsPlaybackTest, TheHighlightedLineFollowsSeeksAndPausesAndAClickOnALi
   click(state.widgets.bottonPlay);
 
   // A click on a line seeks there, as the bar does.
-  QListWidget* list = state.widgets.lyrics_list;
+  QListWidget* list = state.lyrics.list;
   QListWidgetItem* fifteen = list->findItems("第15秒", Qt::MatchExactly).value(0);
   ASSERT_NE(fifteen, nullptr);
   list->scrollToItem(fifteen);
@@ -163,7 +171,7 @@ TEST_F(LyricsPlaybackTest, NoLyricsOrAFailureShowTheNoLyricsTextWithOneLineAndTh
       {"an empty list", [this] { music.set_lyrics_empty(true); },
        "lyrics " + std::to_string(track(1).rid) + " none"},
   };
-  click(state.widgets.lyrics_toggle);
+  click(state.lyrics.toggle);
   int row = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -173,7 +181,7 @@ TEST_F(LyricsPlaybackTest, NoLyricsOrAFailureShowTheNoLyricsTextWithOneLineAndTh
     ASSERT_TRUE(lyrics_known());
     EXPECT_EQ(lines_shown(), QStringList{kNoLyrics});
     switch_lyrics_mode(state);  // the desktop bar says so too
-    EXPECT_EQ(state.widgets.lyrics_line->text(), kNoLyrics);
+    EXPECT_EQ(state.lyrics.line->text(), kNoLyrics);
     switch_lyrics_mode(state);
     const std::vector<std::string> said = lines_starting("lyrics ");
     ASSERT_EQ(said.size(), 1u) << output.diagnostics();
@@ -193,11 +201,19 @@ TEST_F(LyricsPlaybackTest, NoLyricsOrAFailureShowTheNoLyricsTextWithOneLineAndTh
 
 TEST_F(LyricsPlaybackTest, LyricsThatComeLateDoNotHoldUpTheFirstSound) {
   music.set_lyrics_delay(1500ms);
-  click(state.widgets.lyrics_toggle);
+  click(state.lyrics.toggle);
   double_click_row(0);
   ASSERT_TRUE(wait_until([] { return heard_now() == kTones[0]; }, 3s)) << "heard " << heard_now();
   EXPECT_FALSE(state.lyrics.known) << "the sound came first";
-  EXPECT_EQ(lyrics_requests().size(), 1u) << "asked for beside the look-up";
+  EXPECT_EQ(lyrics_requests().size(), 1u);
+  const auto requests = music.requests();
+  const auto first_of = [&requests](const std::function<bool(const std::string&)>& is) {
+    return std::find_if(requests.begin(), requests.end(), [&](const auto& request) { return is(request.path); });
+  };
+  const auto mp3 = first_of([](const std::string& path) { return path.ends_with(".mp3"); });
+  const auto lyrics = first_of([](const std::string& path) { return path.find("lyric") != std::string::npos; });
+  ASSERT_NE(mp3, requests.end());
+  EXPECT_LT(mp3 - requests.begin(), lyrics - requests.begin()) << "asked for once the download has started";
   EXPECT_TRUE(lines_shown().isEmpty());
 
   ASSERT_TRUE(lyrics_known());
@@ -207,10 +223,10 @@ TEST_F(LyricsPlaybackTest, LyricsThatComeLateDoNotHoldUpTheFirstSound) {
 
 TEST_F(LyricsPlaybackTest, AReplayReadsTheKeptLyricsAndASaveKeepsThemBesideTheMp3) {
   double_click_row(0);
-  ASSERT_TRUE(lyrics_known());
+  ASSERT_TRUE(lyrics_kept(1));
   const std::string lrc = state.lyrics.lrc;
   EXPECT_EQ(lrc.rfind("[00:00.000]" + track(0).name + " - " + track(0).artist + "\n", 0), 0u) << lrc;
-  ASSERT_TRUE(wait_until([&] { return read_file(kept_in_cache(0)) == lrc; }, 2s)) << "kept beside the track";
+  EXPECT_EQ(read_file(kept_in_cache(0)), lrc) << "kept beside the track";
 
   music.clear_requests();
   double_click_row(0);
@@ -243,6 +259,44 @@ TEST_F(LyricsPlaybackTest, LyricsThatCannotBeSavedLeaveTheSavedMp3AndItsBoxWithO
                                                player::track_file_name(track(0).name, track(0).artist)));
   EXPECT_EQ(output.failure_lines().size(), 1u) << output.failures();
   EXPECT_EQ(output.failures().rfind("velmo-player: cannot save the lyrics: ", 0), 0u) << output.failures();
+}
+
+TEST_F(LyricsPlaybackTest, ASupersededTracksStalledLyricsDoNotHoldUpTheNextTracks) {
+  music.set_lyrics_delay(20s, track(0).rid);
+  click(state.lyrics.toggle);
+  play_and_hear_start(0);
+  ASSERT_TRUE(wait_until([this] { return !lyrics_requests().empty(); }));
+  play_and_hear_start(1);
+  ASSERT_TRUE(lyrics_known()) << "not behind the first track's stalled request";
+  EXPECT_EQ(lines_shown().value(0).toStdString(), track(1).name + " - " + track(1).artist);
+}
+
+// A hostile answer just under the answer's size limit: one line carrying
+// 400,000 time tags before 1.5 MB of text. It must not freeze the window (it
+// once did for minutes, and then ran out of memory) nor end the player.
+TEST_F(LyricsPlaybackTest, TheWorstLyricsAnswerNeitherFreezesNorEndsThePlayer) {
+  std::string line;
+  for (int tag = 0; tag < 400'000; ++tag) line += "[0:0]";
+  line += std::string(1'500'000, 'x');
+  music.set_lyrics_answer(R"({"code":200,"msg":"success","data":{"lrclist":[{"lineLyric":")" + line +
+                          R"(","time":"1.0"}]}})");
+  click(state.lyrics.toggle);
+  QElapsedTimer since_tick;
+  qint64 longest_stall_ms = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    longest_stall_ms = std::max(longest_stall_ms, since_tick.restart());
+  });
+  since_tick.start();
+  tick.start(10);
+  double_click_row(0);
+  ASSERT_TRUE(lyrics_kept(1));
+  tick.stop();
+  // A generous bound: the benchmark measures the real figure; this only
+  // catches the window stopping for seconds.
+  EXPECT_LT(longest_stall_ms, 2000);
+  EXPECT_LE(lines_shown().size(), 5000);
+  EXPECT_TRUE(wait_until([] { return heard_now() == kTones[0]; }, 3s)) << "the track plays";
 }
 
 }  // namespace

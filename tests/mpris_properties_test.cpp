@@ -6,7 +6,8 @@
 #include <QStringList>
 #include <QTest>
 
-#include "app/mpris_properties.h"
+#include "app/band/play_order_bus.h"
+#include "app/mpris/mpris_properties.h"
 #include "playback/player.h"
 #include "player_fixture.h"
 
@@ -58,6 +59,7 @@ TEST(PlayOrderOnTheBus, LoopStatusAndShuffleReadAndWriteThePlayOrder) {
 }
 
 TEST_F(MprisPropertiesTest, MetadataIsTheLookedUpTrack) {
+  state.lyrics.enabled = true;
   EXPECT_TRUE(track_metadata(state).isEmpty()) << "before any track";
   search("周杰伦");
   double_click_row(3);
@@ -136,9 +138,9 @@ TEST_F(MprisPropertiesTest, ChangingPropertiesByTheirBusNames) {
   EXPECT_TRUE(changing_player_properties(state)["CanSeek"].toBool()) << "a track is loaded";
   EXPECT_TRUE(wait_until([] { return playback_status() == "Stopped"; }, std::chrono::seconds(6)));
   EXPECT_FALSE(changing_player_properties(state)["CanSeek"].toBool()) << "it has played to its end";
-  state.widgets.volume_bar->setValue(40);
+  state.volume.volume_bar->setValue(40);
   EXPECT_EQ(changing_player_properties(state)["Volume"].toDouble(), 0.4);
-  QTest::mouseClick(state.widgets.mute_button, Qt::LeftButton);
+  QTest::mouseClick(state.volume.mute_button, Qt::LeftButton);
   EXPECT_EQ(changing_player_properties(state)["Volume"].toDouble(), 0.0) << "muted";
 }
 

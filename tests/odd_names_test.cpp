@@ -27,6 +27,7 @@ std::vector<standin::CatalogueTrack> odd_catalogue() {
 class OddNamesTest : public PlaybackTest {
  protected:
   OddNamesTest() {
+    state.lyrics.enabled = true;  // kept beside the track under its name
     point_client_at(odd_service.host());
     search("怪名");
   }
@@ -89,7 +90,7 @@ TEST_F(OddNamesTest, FolderWhereTheCacheFileBelongsIsRefusedAndKept) {
   std::ofstream(blocker / "inside") << "x";
   output.clear();
   double_click_row(1);
-  ASSERT_TRUE(wait_until([this] { return player::live_workers() == 0 && lyrics_settled(); }));
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
   EXPECT_EQ(output.failure_lines().size(), 1u) << output.failures();
   EXPECT_TRUE(std::filesystem::exists(blocker / "inside"));
   EXPECT_EQ(cached_track_files(), std::set<std::string>{file_name_of(1)}) << "nothing hidden left";

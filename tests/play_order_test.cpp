@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <set>
 
-#include "app/handler_guard.h"
-#include "app/listener_settings.h"
-#include "app/play_order.h"
-#include "app/transport.h"
+#include "app/core/handler_guard.h"
+#include "app/core/settings_file.h"
+#include "app/band/play_order.h"
+#include "app/transport/transport.h"
 #include "playback/player.h"
 #include "player_fixture.h"
 #include "tone_sequence.h"
@@ -90,7 +90,7 @@ class PlayOrderTest : public PlayerTest {
 };
 
 TEST_F(PlayOrderTest, TheControlCyclesThroughTheOrdersAndNamesTheOneItShows) {
-  QPushButton* control = state.widgets.play_order;
+  QPushButton* control = state.play_order.control;
   EXPECT_EQ(control->geometry(), QRect(276, 403, 56, 20));
   const char* const cycle[] = {"单曲播放", "顺序播放", "列表循环", "单曲循环", "随机播放", "单曲播放"};
   for (const char* text : cycle) {
@@ -103,13 +103,22 @@ TEST_F(PlayOrderTest, TheControlCyclesThroughTheOrdersAndNamesTheOneItShows) {
   }
 }
 
-TEST(PlayOrderNames, EachOrderIsFoundByItsTextAndAnyOtherTextGivesTheDefault) {
-  for (const PlayOrder order : {PlayOrder::once, PlayOrder::in_turn, PlayOrder::loop_list,
-                                PlayOrder::repeat_track, PlayOrder::shuffle}) {
-    EXPECT_EQ(play_order_named(play_order_text(order)), order) << play_order_text(order).toStdString();
+TEST(PlayOrderNames, EachOrderIsKeptByItsNameAndAnEarlierFilesLabelStillReads) {
+  const struct {
+    PlayOrder order;
+    const char* name;
+  } orders[] = {{PlayOrder::once, "once"},
+                {PlayOrder::in_turn, "in_turn"},
+                {PlayOrder::loop_list, "repeat_list"},
+                {PlayOrder::repeat_track, "repeat_one"},
+                {PlayOrder::shuffle, "shuffle"}};
+  for (const auto& o : orders) {
+    EXPECT_EQ(play_order_name(o.order), o.name);
+    EXPECT_EQ(play_order_kept_as(o.name), o.order) << o.name;
+    EXPECT_EQ(play_order_kept_as(play_order_text(o.order)), o.order) << play_order_text(o.order).toStdString();
   }
-  for (const char* text : {"", "列表循环 ", "loop", "Playlist"}) {
-    EXPECT_EQ(play_order_named(text), PlayOrder::once) << text;
+  for (const char* text : {"", "列表循环 ", "loop", "Playlist", "SHUFFLE"}) {
+    EXPECT_EQ(play_order_kept_as(text), PlayOrder::once) << text;
   }
 }
 
@@ -225,12 +234,12 @@ TEST_F(PlayOrderTest, AFailureWhileGoingOnMovesOnOnceMoreThenStops) {
 }
 
 TEST_F(PlayOrderTest, ANewOrderIsKeptInTheSettings) {
-  state.settings_path = home / "config/velmo/settings.ini";
-  click(state.widgets.play_order);
-  click(state.widgets.play_order);
-  // Written a moment after the last change.
-  EXPECT_TRUE(
-      wait_until([&] { return read_settings(state.settings_path, output.sink()).play_order == "列表循环"; }));
+  state.settings.file = home / "config/velmo/settings.ini";
+  click(state.play_order.control);
+  click(state.play_order.control);
+  // Written a moment after the last change, by its name.
+  EXPECT_TRUE(wait_until(
+      [&] { return read_settings(state.settings.file, output.sink()).values["play_order"] == "repeat_list"; }));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "app/playback_handlers.h"
+#include "app/choice/playback_handlers.h"
 #include "expected_requests.h"
 #include "net/connections.h"
 #include "playback/player.h"
@@ -44,7 +44,7 @@ TEST_F(PlaybackTest, DoubleClickLooksUpDownloadsAndPlaysTheRow) {
 
   const auto& track = catalogue()[3];
   const std::string url = service.mp3_url(track.rid);
-  const auto requests = requests_but_lyrics(service);
+  const auto requests = requests_but_warm_ups(service);
   ASSERT_GE(requests.size(), 1u);
   EXPECT_EQ(requests[0].path, "/url");
   EXPECT_EQ(requests[0].query, look_up_query(track.rid));
@@ -192,7 +192,7 @@ TEST_F(PlaybackTest, ALookUpDuringALongDownloadTakesASecondWarmConnection) {
   for (const auto& request : service.requests()) open_before.insert(request.client_port);
   service.clear_requests();
   double_click_row(2);
-  const int look_up = requests_but_lyrics(service).at(0).client_port;  // the lyrics go on their own
+  const int look_up = requests_but_warm_ups(service).at(0).client_port;
   EXPECT_NE(look_up, download) << "the download's connection is busy";
   EXPECT_EQ(open_before.count(look_up), 1u) << "the look-up went on a new connection";
   EXPECT_TRUE(hears(2));
@@ -306,14 +306,14 @@ TEST_F(PlaybackTest, AFailedNewChoiceSilencesTheOldTrack) {
 }
 
 TEST_F(PlaybackTest, SlashAndBackslashInATitleStayInTheCacheFolder) {
+  state.lyrics.enabled = true;
   search("ac/dc");
   ASSERT_EQ(rows().size(), 1);
   double_click_row(0);
-  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+  ASSERT_TRUE(wait_until([this] { return player::live_workers() == 0 && state.lyrics.kept == 1; }));
   const std::set<std::string> track_and_lyrics = {"以父之名 AC_DC_混音-周杰伦.mp3",
                                                   "以父之名 AC_DC_混音-周杰伦.lrc"};
-  EXPECT_TRUE(wait_until([&] { return files_in(state.folders.playback_cache) == track_and_lyrics; }, 2s))
-      << "the lyrics beside the track";
+  EXPECT_EQ(files_in(state.folders.playback_cache), track_and_lyrics) << "the lyrics beside the track";
   EXPECT_EQ(now_song(state), "以父之名 AC/DC\\混音-周杰伦");
 }
 

@@ -57,6 +57,7 @@ PlayerTest::PlayerTest()
     : state(test_client(service.host()),
             Folders{home / "cache/music_back_file", home / "Music/Download music"}) {
   build_window(state);
+  state.lyrics.enabled = false;  // tests about the lyrics switch them on
   state.show_info = [this](const QString& title, const QString& message) {
     boxes.push_back({title, message});
   };

@@ -13,8 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/lyrics.h"
+#include "app/core/app_state.h"
 #include "file_helpers.h"
 #include "standin.h"
 #include "temp_folder.h"
@@ -68,17 +67,10 @@ class PlayerTest : public testing::Test {
   ShownBox click_and_accept_real_box(QPushButton* button);
   // What the audio output sounds like now: a tone's frequency or 0.
   static int heard_now();
-  // The lyrics of the last choice, if any was made, have arrived (or
-  // failed): nothing of them is still being written into the cache.
-  bool lyrics_settled() const {
-    return state.lyrics.asked->load() == 0 || (state.lyrics.known && lyrics_thread_idle());
-  }
-  // The names in the playback cache but the lyrics' (track_files_in), once
-  // the lyrics have settled: till then a partial file may be theirs.
-  std::set<std::string> cached_track_files() const {
-    wait_until([this] { return lyrics_settled(); });
-    return track_files_in(state.folders.playback_cache);
-  }
+  // The names in the playback cache. The lyrics are off unless a test
+  // about them switches them on (state.lyrics.enabled): nothing else writes
+  // there but the playback workers.
+  std::set<std::string> cached_track_files() const { return files_in(state.folders.playback_cache); }
 
   standin::StandIn service;
   TempFolder home;

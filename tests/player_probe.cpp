@@ -26,11 +26,11 @@
 #include <cstdio>
 #include <string>
 
-#include "app/diagnostics.h"
-#include "app/position.h"
-#include "app/save.h"
+#include "app/core/diagnostics.h"
+#include "app/band/position.h"
+#include "app/save/save.h"
 #include "app/startup.h"
-#include "app/transport.h"
+#include "app/transport/transport.h"
 #include "playback/player.h"
 #include "probe_steps.h"
 
@@ -43,18 +43,20 @@ using namespace std::chrono_literals;
 constexpr char kKeyword[] = "周杰伦";
 
 void play_and_report_the_button(AppState& state, const std::string& bar) {
-  state.on_change = [&state, follower = state.on_change] {
-    if (follower) follower();
+  // After every command; the sound's own changes are told too, and left out.
+  state.notices.changed.push_back([&state, reported = std::uint64_t{0}]() mutable {
+    if (reported == state.notices.commands) return;
+    reported = state.notices.commands;
     diagnostic_line(state.diagnostics, {"bottonPlay", pause_resume(state).toStdString()});
-    diagnostic_line(state.diagnostics, {"play_order", state.widgets.play_order->text().toStdString()});
-    diagnostic_line(state.diagnostics, {"volume_bar", std::to_string(state.widgets.volume_bar->value())});
-  };
+    diagnostic_line(state.diagnostics, {"play_order", state.play_order.control->text().toStdString()});
+    diagnostic_line(state.diagnostics, {"volume_bar", std::to_string(state.volume.volume_bar->value())});
+  });
   QTimer::singleShot(0, [&state, bar] {
     search_for(state, kKeyword);
     double_click_row_0(state);
     if (bar.empty()) return;
     once([] { return player::sound_state() == player::SoundState::playing; },
-         [&state, bar] { state.widgets.volume_bar->setValue(std::stoi(bar)); }, 20ms);
+         [&state, bar] { state.volume.volume_bar->setValue(std::stoi(bar)); }, 20ms);
   });
 }
 

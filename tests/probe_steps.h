@@ -9,10 +9,10 @@
 #include <chrono>
 #include <functional>
 
-#include "app/app_state.h"
-#include "app/handler_guard.h"
-#include "app/playback_handlers.h"
-#include "app/search.h"
+#include "app/core/app_state.h"
+#include "app/core/handler_guard.h"
+#include "app/choice/playback_handlers.h"
+#include "app/search/search.h"
 
 namespace velmo::testing_support {
 

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   // ends with _Exit), but a test process ends through exit(), and one that
   // ended mid-load failed in a library's start-up code (libgomp's, which
   // SDL_mixer brings). Loaded here, the player's load finds them loaded.
-  // Without SDL's own signal handlers, as in the player (app/process.cpp):
+  // Without SDL's own signal handlers, as in the player (app/core/process.cpp):
   // with them installed in this process, the children the signal tests start
   // did not end on SIGINT.
   ::setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);

@@ -7,10 +7,10 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "app/playback_handlers.h"
-#include "app/save.h"
-#include "app/search.h"
-#include "app/transport.h"
+#include "app/choice/playback_handlers.h"
+#include "app/save/save.h"
+#include "app/search/search.h"
+#include "app/transport/transport.h"
 #include "expected_requests.h"
 #include "loop_watch.h"
 #include "playback/player.h"
@@ -29,7 +29,7 @@ class ResponsiveTest : public PlaybackTest {
   // The requests other than MP3 downloads and lyrics, by path and query.
   std::vector<std::string> service_requests() const {
     std::vector<std::string> found;
-    for (const auto& request : requests_but_lyrics(service)) {
+    for (const auto& request : requests_but_warm_ups(service)) {
       if (request.path.rfind("/mp3/", 0) != 0) found.push_back(request.path + "?" + request.query);
     }
     return found;

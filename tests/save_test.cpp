@@ -1,6 +1,6 @@
 #include <QPushButton>
 
-#include "app/save.h"
+#include "app/save/save.h"
 #include "playback/player.h"
 #include "playback_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/search.h"
+#include "app/search/search.h"
 #include "player_fixture.h"
 
 namespace velmo::testing_support {

@@ -11,7 +11,7 @@
 #include <QSlider>
 #include <QTest>
 
-#include "app/position.h"
+#include "app/band/position.h"
 #include "file_helpers.h"
 #include "playback/player.h"
 #include "playback/track_file_name.h"
@@ -41,7 +41,7 @@ class SeekTest : public PlayerTest {
  protected:
   SeekTest() {
     point_client_at(music.host());
-    state.on_seeked = [this] { ++seeks_announced; };
+    state.notices.seeked.push_back([this] { ++seeks_announced; });
   }
 
   const standin::CatalogueTrack& track(int row) const { return catalogue.at(row); }
@@ -99,11 +99,11 @@ TEST(ClockTextTest, MinutesAndSecondsThenHours) {
 }
 
 TEST_F(SeekTest, BeforeATrackIsChosenTheBandShowsNothingToSeek) {
-  EXPECT_EQ(state.widgets.elapsed_time->text(), "--:--");
-  EXPECT_EQ(state.widgets.total_time->text(), "--:--");
-  EXPECT_FALSE(state.widgets.position_bar->isEnabled());
+  EXPECT_EQ(state.position.elapsed_time->text(), "--:--");
+  EXPECT_EQ(state.position.total_time->text(), "--:--");
+  EXPECT_FALSE(state.position.position_bar->isEnabled());
   for (QWidget* control : std::initializer_list<QWidget*>{
-           state.widgets.elapsed_time, state.widgets.position_bar, state.widgets.total_time}) {
+           state.position.elapsed_time, state.position.position_bar, state.position.total_time}) {
     EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
     EXPECT_GE(control->y(), 400) << control->objectName().toStdString();
     EXPECT_LE(control->geometry().bottom(), 424) << control->objectName().toStdString();
@@ -115,9 +115,9 @@ TEST_F(SeekTest, TheServicesLengthShowsBeforeTheFirstSound) {
   choose(0);
   ASSERT_TRUE(wait_until([this] { return !music.requests().empty() && player::live_workers() == 1; }));
   EXPECT_FALSE(player::length().has_value()) << "the track has not started to sound";
-  EXPECT_EQ(state.widgets.total_time->text(), clock_text(std::chrono::seconds(track(0).duration_seconds)));
-  EXPECT_EQ(state.widgets.elapsed_time->text(), "0:00");
-  EXPECT_TRUE(state.widgets.position_bar->isEnabled());
+  EXPECT_EQ(state.position.total_time->text(), clock_text(std::chrono::seconds(track(0).duration_seconds)));
+  EXPECT_EQ(state.position.elapsed_time->text(), "0:00");
+  EXPECT_TRUE(state.position.position_bar->isEnabled());
   EXPECT_TRUE(hears_tone(kTones[0], 4s));
 }
 
@@ -127,9 +127,9 @@ TEST_F(SeekTest, TheDecodedLengthWinsAndAServiceLengthFarOffIsSaidOnce) {
   const auto& listed = standin::default_catalogue()[0];
   output.clear();
   double_click_row(0);
-  EXPECT_EQ(state.widgets.total_time->text(), clock_text(std::chrono::seconds(listed.duration_seconds)));
-  EXPECT_TRUE(wait_until([this] { return state.widgets.total_time->text() == "0:04"; }, 3s))
-      << state.widgets.total_time->text().toStdString();
+  EXPECT_EQ(state.position.total_time->text(), clock_text(std::chrono::seconds(listed.duration_seconds)));
+  EXPECT_TRUE(wait_until([this] { return state.position.total_time->text() == "0:04"; }, 3s))
+      << state.position.total_time->text().toStdString();
   ASSERT_TRUE(wait_until([] { return player::sound_state() == player::SoundState::stopped; }, 6s));
   QTest::qWait(300);
   const std::string line =
@@ -151,7 +151,7 @@ TEST_F(SeekTest, ASeekWithinWhatHasArrivedIsHeardAtTheNewPlace) {
     EXPECT_NEAR(position_seconds(), to, 0.8);
   }
   EXPECT_EQ(seeks_announced, 4);
-  EXPECT_EQ(state.widgets.elapsed_time->text(), "0:01");
+  EXPECT_EQ(state.position.elapsed_time->text(), "0:01");
 }
 
 TEST_F(SeekTest, ASeekDuringAPauseMovesThePlaceAndStaysPaused) {
@@ -167,7 +167,7 @@ TEST_F(SeekTest, ASeekDuringAPauseMovesThePlaceAndStaysPaused) {
   QTest::qWait(300);
   EXPECT_EQ(heard_now(), 0) << "still silent";
   EXPECT_NEAR(position_seconds(), 9.0, 0.001) << "and the place stays";
-  EXPECT_EQ(state.widgets.elapsed_time->text(), "0:09");
+  EXPECT_EQ(state.position.elapsed_time->text(), "0:09");
   click(state.widgets.bottonPlay);
   EXPECT_TRUE(hears_tone(tone_at(kTones, 9.2), 500ms)) << "heard " << heard_now();
 }
@@ -215,7 +215,7 @@ TEST_F(SeekTest, TheArrowKeysSeekFromTheListAndTheButtonsButNotFromTheEntry) {
 TEST_F(SeekTest, ClickingTheBarSeeksToThePlaceClicked) {
   play_and_hear_start(0);
   ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
-  QSlider* bar = state.widgets.position_bar;
+  QSlider* bar = state.position.position_bar;
   ASSERT_TRUE(bar->isEnabled());
   const QPoint three_quarters(bar->width() * 3 / 4, bar->height() / 2);
   QCursor::setPos(bar->mapToGlobal(three_quarters));  // where a real click leaves the pointer

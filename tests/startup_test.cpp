@@ -141,7 +141,7 @@ TEST(Startup, ClosingTheWindowDuringADownloadEndsAtOnce) {
     ASSERT_TRUE(status.has_value()) << c.what << ": still running";
     EXPECT_EQ(*status, 0) << c.what << ": " << player.standard_error();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << c.what;
-    EXPECT_EQ(requests_but_lyrics(service).back().path, "/mp3/" + std::to_string(rid) + ".mp3")
+    EXPECT_EQ(requests_but_warm_ups(service).back().path, "/mp3/" + std::to_string(rid) + ".mp3")
         << c.what << ": the download was under way";
     EXPECT_TRUE(service.completed_mp3s().empty()) << c.what << ": and did not end";
   }

@@ -2,6 +2,7 @@
 // nothing is lost, nothing grows.
 #include <QPushButton>
 
+#include <algorithm>
 #include <map>
 
 #include "playback/player.h"
@@ -12,6 +13,18 @@ namespace {
 
 class StressTest : public PlaybackTest {
  protected:
+  StressTest() { state.lyrics.enabled = true; }  // every choice asks for its lyrics too
+  // The tracks in the playback cache, once no partial file is left: the
+  // lyrics of a choice superseded meanwhile may still be being kept.
+  std::set<std::string> settled_track_files() const {
+    const auto partial = [this] {
+      const std::set<std::string> names = files_in(state.folders.playback_cache);
+      return std::any_of(names.begin(), names.end(), [](const std::string& name) { return name.ends_with(".part"); });
+    };
+    wait_until([&] { return !partial(); });
+    return track_files_in(state.folders.playback_cache);
+  }
+
   // The current track's lyrics are in and kept beside it: the lyrics thread
   // holds no connection or file of theirs open.
   bool lyrics_kept() const {
@@ -54,7 +67,7 @@ TEST_F(StressTest, FiftyQuickChoicesWhilePausingAndSearching) {
   std::map<std::string, std::int64_t> rid_of_file;
   for (const auto& track : catalogue())
     rid_of_file[player::track_file_name(track.name, track.artist)] = track.rid;
-  const std::set<std::string> cached = cached_track_files();
+  const std::set<std::string> cached = settled_track_files();
   EXPECT_FALSE(cached.empty());
   for (const std::string& name : cached) {
     ASSERT_TRUE(rid_of_file.count(name)) << "unexpected file " << name;

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "app/transport.h"
+#include "app/transport/transport.h"
 #include "expected_requests.h"
 #include "playback/player.h"
 #include "playback_fixture.h"
@@ -126,7 +126,7 @@ TEST_F(TransportTest, NextPastTheEndOfAShorterListChangesNothing) {
   const auto failures = output.failure_lines();
   EXPECT_EQ(state.number, 1);
   EXPECT_EQ(now_song(state), label);
-  EXPECT_EQ(failures.size(), 1u);
+  EXPECT_TRUE(failures.empty()) << "a press with nowhere to go is no failure";
   EXPECT_EQ(heard_now(), tone_of(1)) << "the track plays on";
 }
 
@@ -138,8 +138,8 @@ TEST_F(TransportTest, AfterANewSearchTheStepsGoFromTheOldIndexIntoTheNewList) {
   service.clear_requests();
   click(state.widgets.bottonUp);
   EXPECT_EQ(state.number, 4);
-  ASSERT_FALSE(requests_but_lyrics(service).empty());
-  EXPECT_NE(requests_but_lyrics(service)[0].query.find("rid=" + expected_rid.text + "&"), std::string::npos);
+  ASSERT_FALSE(requests_but_warm_ups(service).empty());
+  EXPECT_NE(requests_but_warm_ups(service)[0].query.find("rid=" + expected_rid.text + "&"), std::string::npos);
   EXPECT_EQ(now_song(state).toStdString(), state.results.kuwo_name[4] + "-" + state.results.kuwo_artist[4]);
 }
 

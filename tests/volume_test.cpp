@@ -12,9 +12,11 @@
 #include <limits>
 #include <vector>
 
-#include "app/listener_settings.h"
-#include "app/settings_keeper.h"
-#include "app/volume.h"
+#include "app/core/settings_file.h"
+#include "app/core/settings_keeper.h"
+#include "app/core/way_out.h"
+#include "app/band/volume.h"
+#include "app/window.h"
 #include "playback/player.h"
 #include "playback/volume.h"
 #include "player_fixture.h"
@@ -79,8 +81,8 @@ class VolumeTest : public PlayerTest {
     ASSERT_TRUE(wait_until([focus] { return focus->hasFocus(); }, 1s));
     QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
   }
-  int bar() const { return state.widgets.volume_bar->value(); }
-  bool muted() const { return state.widgets.mute_button->isChecked(); }
+  int bar() const { return state.volume.volume_bar->value(); }
+  bool muted() const { return state.volume.mute_button->isChecked(); }
 
   TempFolder tracks;
   // One tone for 16 s, long enough for every step.
@@ -95,29 +97,29 @@ TEST_F(VolumeTest, TheBarScalesWhatIsHeardByTheCubeAndMuteSilencesIt) {
   } steps[] = {{50, 0.125}, {20, 0.008}, {80, 0.512}, {100, 1.0}, {50, 0.125}};
   for (const auto& step : steps) {
     SCOPED_TRACE(step.percent);
-    state.widgets.volume_bar->setValue(step.percent);  // as a drag moves it
+    state.volume.volume_bar->setValue(step.percent);  // as a drag moves it
     EXPECT_TRUE(level_becomes(step.gain)) << "heard at " << level();
   }
 
-  click(state.widgets.mute_button);
+  click(state.volume.mute_button);
   EXPECT_TRUE(wait_until([] { return level() == 0.0; }, 2s)) << "heard at " << level();
   EXPECT_TRUE(muted());
   EXPECT_EQ(bar(), 50) << "the bar keeps the volume";
   EXPECT_EQ(volume_fraction(state), 0.0);
 
-  click(state.widgets.mute_button);
+  click(state.volume.mute_button);
   EXPECT_TRUE(level_becomes(0.125)) << "heard at " << level();
   EXPECT_FALSE(muted());
   EXPECT_EQ(volume_fraction(state), 0.5);
 }
 
 TEST_F(VolumeTest, AVolumeSetBeforeTheFirstTrackHoldsForIt) {
-  state.widgets.volume_bar->setValue(50);
+  state.volume.volume_bar->setValue(50);
   play_the_track(0.125);
 }
 
 TEST_F(VolumeTest, MutedBeforeTheFirstTrackItNeverSoundsNotEvenForACallback) {
-  click(state.widgets.mute_button);
+  click(state.volume.mute_button);
   // An earlier test's track may still sound, muted over one callback.
   QTest::qWait(100);
   const char* const output = std::getenv("SDL_DISKAUDIOFILE");
@@ -128,7 +130,7 @@ TEST_F(VolumeTest, MutedBeforeTheFirstTrackItNeverSoundsNotEvenForACallback) {
   const std::vector<bool> windows = sounding_windows(output, from);
   ASSERT_GE(windows.size(), 50u);
   EXPECT_EQ(std::count(windows.begin(), windows.end(), true), 0) << "sounding 10 ms windows";
-  click(state.widgets.mute_button);
+  click(state.volume.mute_button);
   EXPECT_TRUE(level_becomes(1.0)) << "heard at " << level();
 }
 
@@ -147,7 +149,7 @@ TEST_F(VolumeTest, ControlUpAndDownMoveItFivePercentAndMMutesExceptInTheEntry) {
   } presses[] = {
       {"Ctrl+↓ in the list", list, Qt::Key_Down, Qt::ControlModifier, 95, false},
       {"Ctrl+↓ again", list, Qt::Key_Down, Qt::ControlModifier, 90, false},
-      {"Ctrl+↑ on the bar", state.widgets.volume_bar, Qt::Key_Up, Qt::ControlModifier, 95, false},
+      {"Ctrl+↑ on the bar", state.volume.volume_bar, Qt::Key_Up, Qt::ControlModifier, 95, false},
       {"M in the list", list, Qt::Key_M, Qt::NoModifier, 95, true},
       {"Ctrl+↑ unmutes", state.widgets.bottonPlay, Qt::Key_Up, Qt::ControlModifier, 100, false},
       {"Ctrl+↑ at the top", list, Qt::Key_Up, Qt::ControlModifier, 100, false},
@@ -163,7 +165,7 @@ TEST_F(VolumeTest, ControlUpAndDownMoveItFivePercentAndMMutesExceptInTheEntry) {
     press(p.focus, p.key, p.modifiers);
     EXPECT_EQ(bar(), p.bar);
     EXPECT_EQ(muted(), p.muted);
-    EXPECT_EQ(state.widgets.volume_bar->accessibleDescription(), QString("%1%").arg(p.bar));
+    EXPECT_EQ(state.volume.volume_bar->accessibleDescription(), QString("%1%").arg(p.bar));
   }
   EXPECT_EQ(entry->text(), "m");
   EXPECT_EQ(state.widgets.text->currentRow(), 1);
@@ -175,35 +177,65 @@ TEST_F(VolumeTest, TheControlsSitInTheBandAndTellScreenReadersTheirState) {
     QRect place;
     const char* name;
   } controls[] = {
-      {state.widgets.mute_button, {336, 403, 22, 20}, "静音"},
-      {state.widgets.volume_bar, {360, 403, 66, 20}, "音量"},
+      {state.volume.mute_button, {336, 403, 22, 20}, "静音"},
+      {state.volume.volume_bar, {360, 403, 66, 20}, "音量"},
   };
   for (const auto& c : controls) {
     EXPECT_EQ(c.control->geometry(), c.place) << c.name;
     EXPECT_EQ(c.control->accessibleName(), c.name);
   }
-  EXPECT_FALSE(state.widgets.mute_button->icon().isNull()) << "a speaker";
-  EXPECT_EQ(state.widgets.mute_button->accessibleDescription(), "未静音");
-  EXPECT_EQ(state.widgets.volume_bar->accessibleDescription(), "100%");
-  click(state.widgets.mute_button);
-  EXPECT_EQ(state.widgets.mute_button->accessibleDescription(), "已静音");
+  EXPECT_FALSE(state.volume.mute_button->icon().isNull()) << "a speaker";
+  EXPECT_EQ(state.volume.mute_button->accessibleDescription(), "未静音");
+  EXPECT_EQ(state.volume.volume_bar->accessibleDescription(), "100%");
+  click(state.volume.mute_button);
+  EXPECT_EQ(state.volume.mute_button->accessibleDescription(), "已静音");
 }
 
 TEST_F(VolumeTest, WhatTheListenerSetIsWrittenOnceTheyStopAndAtExit) {
-  state.settings_path = home / "config" / "velmo" / "settings.ini";
-  for (const int percent : {70, 60, 45}) state.widgets.volume_bar->setValue(percent);
-  click(state.widgets.mute_button);
-  EXPECT_TRUE(wait_until([this] { return std::filesystem::exists(state.settings_path); }, 3s));
-  ListenerSettings kept = read_settings(state.settings_path, output.sink());
-  EXPECT_EQ(kept.volume_percent, 45);
-  EXPECT_TRUE(kept.muted);
+  state.settings.file = home / "config" / "velmo" / "settings.ini";
+  for (const int percent : {70, 60, 45}) state.volume.volume_bar->setValue(percent);
+  click(state.volume.mute_button);
+  EXPECT_TRUE(wait_until([this] { return std::filesystem::exists(state.settings.file); }, 3s));
+  QVariantMap kept = read_settings(state.settings.file, output.sink()).values;
+  EXPECT_EQ(kept["volume"].toInt(), 45);
+  EXPECT_EQ(kept["muted"].toString(), "true");
 
   press(state.widgets.text, Qt::Key_M);  // unmuted; the window closes at once
-  keep_pending_settings(state);
-  kept = read_settings(state.settings_path, output.sink());
-  EXPECT_FALSE(kept.muted);
-  EXPECT_EQ(kept.volume_percent, 45);
+  take_way_out(state);
+  kept = read_settings(state.settings.file, output.sink()).values;
+  EXPECT_EQ(kept["muted"].toString(), "false");
+  EXPECT_EQ(kept["volume"].toInt(), 45);
   EXPECT_EQ(output.diagnostics() + output.failures(), "");
+}
+
+// The volume and mute as the settings file keeps them: a spoilt value gives
+// its default, and one line names what was spoilt.
+TEST_F(VolumeTest, ASpoiltVolumeOrMuteGivesItsDefaultAndOneLine) {
+  const struct {
+    const char* what;
+    QVariantMap kept;
+    int volume;  // what is taken
+  } cases[] = {
+      {"a volume out of range", {{"volume", 250}, {"muted", "false"}}, 100},
+      {"a volume that is no number", {{"volume", "loud"}}, 100},
+      {"a muted that is no truth value", {{"volume", 40}, {"muted", "perhaps"}}, 40},
+  };
+  const std::filesystem::path file = home / "config/velmo/settings.ini";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(write_settings(file, c.kept, output.sink()));
+    output.clear();
+    AppState next(state.client, state.folders);
+    next.diagnostics = output.sink();
+    open_settings(next, file);
+    build_window(next);
+    EXPECT_EQ(next.volume.percent, c.volume);
+    EXPECT_FALSE(next.volume.muted);
+    EXPECT_EQ(next.volume.volume_bar->value(), c.volume);
+    const std::string lines = output.diagnostics();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+    EXPECT_EQ(output.failures(), "");
+  }
 }
 
 }  // namespace

@@ -3,22 +3,21 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "app/app_state.h"
-#include "app/desktop_id.h"
-#include "app/diagnostics.h"
-#include "app/display.h"
-#include "app/listener_settings.h"
-#include "app/lyrics.h"
-#include "app/lyrics_toggle.h"
-#include "app/play_order.h"
-#include "app/playback_cache.h"
-#include "app/process.h"
-#include "app/settings_keeper.h"
+#include "app/core/app_state.h"
+#include "app/core/desktop_id.h"
+#include "app/core/diagnostics.h"
+#include "app/core/display.h"
+#include "app/core/playback_cache.h"
+#include "app/core/process.h"
+#include "app/core/settings_file.h"
+#include "app/core/settings_keeper.h"
+#include "app/core/way_out.h"
+#include "app/lyrics/lyrics.h"
 #include "app/window.h"
 #include "net/partial_file.h"
 
 #ifdef VELMO_WITH_MPRIS
-#include "app/mpris.h"
+#include "app/mpris/mpris.h"
 #endif
 
 namespace velmo {
@@ -66,23 +65,22 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
   net::remove_leftover_partial_files(state.folders.downloads);
 
   prepare_lyrics_thread();
-  // Of what the listener set, only these outlive a run.
-  state.settings_path = settings_file();
-  state.listener = read_settings(state.settings_path, state.diagnostics);
-  state.play_order.order = play_order_named(state.listener.play_order);
+  // Of what the listener set, only what the rooms keep outlives a run.
+  open_settings(state, settings_file());
 
   build_window(state);
-  restore_lyrics_window(state);
-  // A change still to be written is written as the window closes, whatever
-  // loop runs then: the process may end inside a handler's wait.
+  // The way out is taken as the window closes, whatever loop runs then: the
+  // process may end inside a handler's wait.
   QObject::connect(application.get(), &QGuiApplication::lastWindowClosed, application.get(),
-                   [&state] { keep_pending_settings(state); });
+                   [&state] { take_way_out(state); });
   state.widgets.root->show();
 #ifdef VELMO_WITH_MPRIS
   offer_mpris(state);
 #endif
   if (on_shown) on_shown(state);
-  end_process(application->exec());
+  const int status = application->exec();
+  take_way_out(state);
+  end_process(status);
 }
 
 }  // namespace velmo

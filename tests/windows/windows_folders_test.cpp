@@ -2,7 +2,7 @@
 // filled and cleared as the player does. Under Wine both drives lie in the
 // build tree's prefix; on a machine where the player has run, the folders
 // are its own and the test leaves them alone.
-#include "app/windows_folders.h"
+#include "app/core/windows_folders.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@ target_include_directories(lower_layer_tests PRIVATE
 # The app's folders, from its one header free of Qt, linked in alone.
 set(app_folders ${CMAKE_BINARY_DIR}/include/app-folders)
 file(MAKE_DIRECTORY ${app_folders}/app)
-file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/app/windows_folders.h ${app_folders}/app/windows_folders.h SYMBOLIC)
+file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/app/core/windows_folders.h ${app_folders}/app/core/windows_folders.h SYMBOLIC)
 target_include_directories(lower_layer_tests PRIVATE ${app_folders})
 
 # Stand-ins for SDL2.dll and SDL2_mixer.dll in a folder of their own, which

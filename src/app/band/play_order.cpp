@@ -1,0 +1,266 @@
+#include "app/band/play_order.h"
+
+#include <QPushButton>
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <stdexcept>
+
+#include "app/choice/playback_handlers.h"
+#include "app/core/controls.h"
+#include "app/core/handler_guard.h"
+#include "app/core/notices.h"
+#include "app/core/settings_keeper.h"
+#include "playback/player.h"
+
+namespace velmo {
+
+namespace {
+
+using std::chrono::steady_clock;
+
+const QString kOrderKey = "play_order";
+
+// The orders in the turn the control takes them.
+constexpr std::array kOrders = {PlayOrder::once, PlayOrder::in_turn, PlayOrder::loop_list,
+                                PlayOrder::repeat_track, PlayOrder::shuffle};
+
+// A listener who plays for days should not make the history grow for ever.
+constexpr std::size_t kHistoryKept = 1000;
+
+// A track that going on started and that ended sooner than this after it
+// started sounded nothing worth going on from; two in a row stop it.
+constexpr std::chrono::seconds kQuickEnd{1};
+constexpr int kQuickEndsToStop = 2;
+
+// The rows noted belong to the list they were played from; a new list
+// starts afresh.
+PlayedRows& played_rows(AppState& state) {
+  PlayedRows& played = state.play_order.played;
+  if (played.list != state.results.kuwo_rid) played = PlayedRows{state.results.kuwo_rid, {}, {}};
+  return played;
+}
+
+void start_round(AppState& state) {
+  PlayedRows& played = played_rows(state);
+  played.round.clear();
+  if (state.number && row_to_step_to(state, *state.number)) played.round.insert(*state.number);
+}
+
+// Row `row` of the result list has started to play: the history and the
+// shuffle's round note it.
+void note_played(AppState& state, int row) {
+  PlayedRows& played = played_rows(state);
+  if (played.history.empty() || played.history.back() != row) played.history.push_back(row);
+  if (played.history.size() > kHistoryKept) played.history.erase(played.history.begin());
+  played.round.insert(row);
+}
+
+// The row the order puts after `row`; none after the last row in turn.
+std::optional<int> row_after(AppState& state, int row) {
+  switch (state.play_order.order) {
+    case PlayOrder::in_turn:
+      if (row_to_step_to(state, row + 1)) return row + 1;
+      return std::nullopt;
+    case PlayOrder::loop_list:
+      if (row_to_step_to(state, row + 1)) return row + 1;
+      if (row_to_step_to(state, 0)) return 0;
+      return std::nullopt;
+    case PlayOrder::shuffle:
+      return shuffled_row(state);
+    case PlayOrder::once:
+    case PlayOrder::repeat_track:
+      break;
+  }
+  return std::nullopt;
+}
+
+// Plays what the order puts next; `after_failure` when a failure has already
+// moved it on once, so that one more failure stops it.
+void go_on(AppState& state, bool after_failure) {
+  PlayOrderRoom& order = state.play_order;
+  if (order.order == PlayOrder::repeat_track) {
+    start_current_track(state);  // a cache file is never reused: it downloads again
+  } else {
+    std::optional<int> row = row_after(state, state.number.value_or(-1));
+    for (;;) {
+      if (!row) return;  // past the last row: the sound stays stopped
+      try {
+        step_to(state, *row);
+        break;
+      } catch (const std::exception&) {
+        if (after_failure) throw;
+      }
+      // Moves on once more, past the row that failed, and never spins
+      // through the list.
+      after_failure = true;
+      played_rows(state).round.insert(*row);
+      row = row_after(state, *row);
+    }
+  }
+  order.went_on_to = state.tracks_started;
+  order.went_on_at = steady_clock::now();
+  order.after_failure = after_failure;
+}
+
+// Whether the track that has just ended was one going on started and that
+// ended at once, and whether enough such ends came in a row to stop.
+bool too_many_quick_ends(AppState& state) {
+  PlayOrderRoom& order = state.play_order;
+  const bool quick = order.went_on_to == state.tracks_started && steady_clock::now() - order.went_on_at < kQuickEnd;
+  order.quick_ends = quick ? order.quick_ends + 1 : 0;
+  if (order.quick_ends < kQuickEndsToStop) return false;
+  order.quick_ends = 0;
+  return true;
+}
+
+void show_play_order(AppState& state) {
+  QPushButton* control = state.play_order.control;
+  const QString text = play_order_text(state.play_order.order);
+  control->setText(text);
+  control->setAccessibleName("播放顺序：" + text);
+  control->setToolTip(control->accessibleName());
+}
+
+}  // namespace
+
+QString play_order_text(PlayOrder order) {
+  switch (order) {
+    case PlayOrder::once:
+      break;
+    case PlayOrder::in_turn:
+      return "顺序播放";
+    case PlayOrder::loop_list:
+      return "列表循环";
+    case PlayOrder::repeat_track:
+      return "单曲循环";
+    case PlayOrder::shuffle:
+      return "随机播放";
+  }
+  return "单曲播放";
+}
+
+QString play_order_name(PlayOrder order) {
+  switch (order) {
+    case PlayOrder::once:
+      break;
+    case PlayOrder::in_turn:
+      return "in_turn";
+    case PlayOrder::loop_list:
+      return "repeat_list";
+    case PlayOrder::repeat_track:
+      return "repeat_one";
+    case PlayOrder::shuffle:
+      return "shuffle";
+  }
+  return "once";
+}
+
+PlayOrder play_order_kept_as(const QString& kept) {
+  for (const PlayOrder order : kOrders) {
+    if (play_order_name(order) == kept || play_order_text(order) == kept) return order;
+  }
+  return PlayOrder::once;
+}
+
+PlayOrder next_play_order(PlayOrder order) {
+  const auto at = std::find(kOrders.begin(), kOrders.end(), order);
+  return at + 1 == kOrders.end() ? kOrders.front() : *(at + 1);
+}
+
+std::vector<QWidget*> build_play_order(AppState& state, QWidget* window, const QRect& area) {
+  PlayOrderRoom& room = state.play_order;
+  room.order = play_order_kept_as(setting(state, kOrderKey).toString());
+  room.control = add_control<QPushButton>(window, "play_order", 9);
+  room.control->setGeometry(area);
+  room.control->setFlat(true);
+  show_play_order(state);
+  on_click(state, room.control, cycle_play_order);
+  state.notices.settle.push_back(go_on_at_end);
+  state.notices.chosen.push_back([](AppState& state, const ChosenTrack& track) { note_played(state, track.row); });
+  state.notices.failed.push_back(go_on_after_failure);
+  return {room.control};
+}
+
+void set_play_order(AppState& state, PlayOrder order) {
+  guarded(state, "cannot change the play order", [&] {
+    if (order == state.play_order.order) return;
+    state.play_order.order = order;
+    if (order == PlayOrder::shuffle) start_round(state);
+    show_play_order(state);
+    set_setting(state, kOrderKey, play_order_name(order));
+  });
+}
+
+void cycle_play_order(AppState& state) { set_play_order(state, next_play_order(state.play_order.order)); }
+
+int shuffled_row(AppState& state) {
+  const int rows = rows_to_step_through(state);
+  if (rows == 0) throw std::runtime_error("the result list is empty");
+  const auto not_yet_played = [&] {
+    std::vector<int> rows_left;
+    for (int row = 0; row < rows; ++row) {
+      if (!played_rows(state).round.contains(row)) rows_left.push_back(row);
+    }
+    return rows_left;
+  };
+  std::vector<int> candidates = not_yet_played();
+  if (candidates.empty()) {
+    start_round(state);
+    candidates = not_yet_played();
+  }
+  if (candidates.empty()) return 0;  // a list of one row: it plays again
+  std::uniform_int_distribution<std::size_t> pick(0, candidates.size() - 1);
+  return candidates[pick(state.play_order.random)];
+}
+
+std::optional<int> row_played_before(const AppState& state) {
+  const PlayedRows& played = state.play_order.played;
+  if (played.list != state.results.kuwo_rid || played.history.empty()) return std::nullopt;
+  // After a failed choice the current row never played: the last that did
+  // comes before it.
+  if (!state.number || played.history.back() != *state.number) return played.history.back();
+  if (played.history.size() < 2) return std::nullopt;
+  return played.history[played.history.size() - 2];
+}
+
+void step_back_through_history(AppState& state) {
+  const std::optional<int> row = row_played_before(state);
+  if (!row) return;
+  // The row gone back from leaves the history; the row played again is
+  // its last entry once more, which playing it notes.
+  std::vector<int>& history = state.play_order.played.history;
+  const std::vector<int> before = history;
+  if (state.number && history.back() == *state.number) history.pop_back();
+  try {
+    play_num(state, *row);
+  } catch (...) {
+    history = before;
+    throw;
+  }
+  state.number = *row;
+  diagnostic_line(state.diagnostics, {std::to_string(*row)});
+}
+
+void go_on_at_end(AppState& state) {
+  PlayOrderRoom& order = state.play_order;
+  if (state.busy || !state.current || order.end_seen == state.tracks_started) return;
+  if (!player::track_ended()) return;
+  order.end_seen = state.tracks_started;
+  if (order.order == PlayOrder::once) return;
+  if (too_many_quick_ends(state)) {
+    report_failure(state.diagnostics, "cannot go on to the next track",
+                   "two tracks in a row ended within a second of their start");
+    return;
+  }
+  guarded(state, "cannot go on to the next track", [&] { go_on(state, false); });
+}
+
+void go_on_after_failure(AppState& state, std::uint64_t track) {
+  PlayOrderRoom& order = state.play_order;
+  order.end_seen = track;  // a failed track's silence is no end to go on from
+  if (track != order.went_on_to || order.after_failure) return;
+  guarded(state, "cannot go on to the next track", [&] { go_on(state, true); });
+}
+
+}  // namespace velmo

@@ -1,0 +1,93 @@
+#include "app/choice/playback_handlers.h"
+
+#include <QListWidget>
+#include <algorithm>
+#include <memory>
+
+#include "app/core/diagnostics.h"
+#include "app/core/display_text.h"
+#include "app/core/gui_thread.h"
+#include "app/core/handler_guard.h"
+#include "app/core/notices.h"
+#include "app/core/wait.h"
+#include "playback/player.h"
+#include "service/result_list.h"
+
+namespace velmo {
+
+int rows_to_step_through(const AppState& state) {
+  return std::min(static_cast<int>(state.results.size()), kRowsPerPage);
+}
+
+bool row_to_step_to(const AppState& state, int row) { return row >= 0 && row < rows_to_step_through(state); }
+
+void click_1(AppState& state) {
+  guarded(state, "playback failed", [&] {
+    const QList<QListWidgetItem*> selected = state.widgets.text->selectedItems();
+    if (selected.isEmpty()) return;
+    const int row = state.widgets.text->row(selected.first());
+    state.number = row;
+    play_num(state, row);
+  });
+}
+
+std::string printList(AppState& state, const ChosenTrack& track) {
+  return wait_for(state,
+                  [client = client_for_request(state), rid = track.rid] { return fetch_mp3_url(client, rid); });
+}
+
+namespace {
+
+// The current track's worker failed, or its decoder gave up: once nothing
+// plays, the button offers to play it again, unless the play order moves on.
+// An entry point, from a worker's report.
+void track_stopped(AppState& state, std::uint64_t track) {
+  enter(state, [&] {
+    if (track != state.tracks_started || player::sound_state() != player::SoundState::stopped) return;
+    state.stopped = true;
+    set_pause_resume(state, kPaused);
+    for (const auto& moved_on : state.notices.failed) moved_on(state, track);
+  });
+}
+
+}  // namespace
+
+void start_current_track(AppState& state) {
+  state.stopped = false;
+  set_pause_resume(state, kPlaying);
+  const std::uint64_t track = ++state.tracks_started;
+  player::play(
+      *state.current, state.folders.playback_cache,
+      [sink = state.diagnostics, owner = std::weak_ptr(state.self), track](std::string_view why) {
+        report_failure(sink, "playback worker failed", why);
+        // From the worker's (or the audio) thread to the GUI thread, where
+        // the state lives and dies.
+        post_to_gui_thread([owner, track] {
+          if (const std::shared_ptr<AppState*> state = owner.lock()) track_stopped(**state, track);
+        });
+      },
+      state.client.download_limits);
+}
+
+void step_to(AppState& state, int row) {
+  play_num(state, row);
+  state.number = row;
+  diagnostic_line(state.diagnostics, {std::to_string(row)});
+}
+
+void play_num(AppState& state, int number) {
+  const ChosenTrack chosen = chosen_track(state.results, number);
+  // The output opens while the look-up is in flight.
+  player::prepare();
+  const std::string url = printList(state, chosen);
+  state.current = CurrentTrack{{url, chosen.name, chosen.artist}, chosen.rid, chosen.pic120, chosen.duration_seconds};
+  const CurrentTrack& track = *state.current;
+  set_now_song(state, display_text(track.name + "-" + track.artist));
+
+  start_current_track(state);
+  // The lyrics are asked for once the download has started: the sound comes first.
+  tell_chosen(state, chosen);
+  diagnostic_line(state.diagnostics, {track.url, track.name, track.artist});
+}
+
+}  // namespace velmo

@@ -1,0 +1,56 @@
+#include "app/core/app_state.h"
+
+#include "app/core/gui_thread.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace velmo {
+
+Widgets::Widgets() = default;
+Widgets::~Widgets() = default;
+Widgets::Widgets(Widgets&&) noexcept = default;
+Widgets& Widgets::operator=(Widgets&&) noexcept = default;
+
+AppState::AppState(ServiceClient service_client, Folders player_folders)
+    : client(std::move(service_client)), folders(std::move(player_folders)) {
+  open_gui_thread_mailbox();  // workers tell of their tracks through it
+}
+
+ServiceClient client_for_request(const AppState& state) {
+  ServiceClient client = state.client;
+  client.notices = [sink = state.diagnostics](const std::string& line) { diagnostic_line(sink, {line}); };
+  return client;
+}
+
+void inform(AppState& state, const QString& title, const QString& message) {
+  state.busy = true;
+  try {
+    state.show_info(title, message);
+  } catch (...) {
+    state.busy = false;
+    throw;
+  }
+  state.busy = false;
+}
+
+void get_input(AppState& state) { state.user_input = state.widgets.entry->text().toStdString(); }
+
+QString pause_resume(const AppState& state) { return state.widgets.bottonPlay->text(); }
+
+void set_pause_resume(AppState& state, const QString& text) {
+  state.widgets.bottonPlay->setText(text);
+  // A screen reader reads what a press does, not the glyph.
+  state.widgets.bottonPlay->setAccessibleName(text == kPlaying ? "暂停" : "播放");
+}
+
+QString now_song(const AppState& state) { return state.widgets.text_now_song->text(); }
+
+void set_now_song(AppState& state, const QString& text) {
+  state.widgets.text_now_song->setText(text);
+  state.widgets.text_now_song->adjustSize();  // a label at its natural size grows with its text
+}
+
+}  // namespace velmo

@@ -1,0 +1,142 @@
+// The application's state for the whole run: the result list, the current
+// track, the entry snapshot, the window's controls and each room's slice.
+// Only the GUI thread touches it.
+//
+// Some names here look misspelt or odd (bottonSearch, click_1, printList, the
+// list box called text, number): they are the player's own names, kept on
+// purpose so that the code reads like the design it was built from. Please
+// do not "fix" them.
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/band/play_order_state.h"
+#include "app/band/position_state.h"
+#include "app/band/volume_state.h"
+#include "app/core/diagnostics.h"
+#include "app/core/folders.h"
+#include "app/core/notices.h"
+#include "app/core/settings_keeper_state.h"
+#include "app/lyrics/lyrics_state.h"
+#include "playback/player.h"
+#include "service/result_list.h"
+#include "service/service_client.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QWidget;
+
+namespace velmo {
+
+// The texts of bottonPlay.
+inline const QString kPlaying = "||";  // pressing pauses
+inline const QString kPaused = "▶";    // pressing resumes
+
+// The now-playing label's text when a step or a save finds the entry empty.
+inline const QString kNoSongChosen = "未选中歌曲";
+
+// The window's own controls above the band. The band's and the lyrics
+// window's controls belong to their rooms (app/band, app/lyrics).
+struct Widgets {
+  std::unique_ptr<QWidget> root;
+  QLabel* label = nullptr;
+  QLineEdit* entry = nullptr;
+  QPushButton* bottonSearch = nullptr;
+  QPushButton* bottonPlay = nullptr;  // its text is the variable pause_resume
+  QPushButton* bottonUp = nullptr;
+  QPushButton* bottonDown = nullptr;
+  QLabel* text_now_song = nullptr;  // its text is the variable now_song
+  QPushButton* bottonDownload = nullptr;
+  QListWidget* text = nullptr;  // the result rows
+
+  Widgets();
+  ~Widgets();
+  Widgets(Widgets&&) noexcept;
+  Widgets& operator=(Widgets&&) noexcept;
+};
+
+// The track last looked up: url, name and artist, with the id and picture
+// the desktop's media controls show, set together by a successful look-up.
+struct CurrentTrack : player::PlaybackTrack {
+  TrackId rid;
+  std::string pic120;
+  std::optional<int> duration_seconds;  // as the service gave it
+  bool length_checked = false;          // its decoded length was compared with the service's
+};
+
+using InformationBox = std::function<void(const QString& title, const QString& message)>;
+
+struct AppState {
+  AppState(ServiceClient service_client, Folders player_folders);
+  AppState(const AppState&) = delete;  // `self` names this one
+  AppState& operator=(const AppState&) = delete;
+
+  ServiceClient client;
+  Folders folders;
+  ResultList results;
+  std::optional<int> number;              // the row last chosen
+  std::optional<CurrentTrack> current;    // unset until a look-up succeeds
+  std::optional<std::string> user_input;  // the entry as last copied, UTF-8
+  // The sound of the current track was stopped (by the listener, or by its
+  // failure): ▶ plays it again from its beginning instead of resuming.
+  bool stopped = false;
+  // Tracks started so far, so that a worker's report can tell whether its
+  // track is still the current one.
+  std::uint64_t tracks_started = 0;
+  // Lets what other threads report reach this state on the GUI thread, for
+  // as long as it lives.
+  std::shared_ptr<AppState*> self = std::make_shared<AppState*>(this);
+  Widgets widgets;
+  // Who follows the player's state (app/core/settle.h).
+  Notices notices;
+  // What the listener set that outlives the run (app/core/settings_keeper.h).
+  KeptSettings settings;
+  // Shows a modal information box; tests put an observer in its place.
+  // Handlers call it through inform().
+  InformationBox show_info;
+  // Where diagnostic lines and failure reports go; tests record them.
+  DiagnosticsSink diagnostics = standard_streams();
+  // A handler is waiting for an answer (app/core/wait.h) or for the user to
+  // close a box (inform); any other handler called meanwhile does nothing.
+  bool busy = false;
+
+  // The rooms' own slices: each is read and changed only by its room.
+  PositionRoom position;
+  PlayOrderRoom play_order;
+  VolumeRoom volume;
+  LyricsRoom lyrics;
+};
+
+// A copy of the service client for a helper thread: what the service layer
+// has to tell becomes a diagnostic line on the state's sink.
+ServiceClient client_for_request(const AppState& state);
+
+// Shows an information box and waits until it is closed, busy meanwhile: a
+// command that comes over the bus then does nothing, so boxes never pile up
+// one inside another's event loop.
+void inform(AppState& state, const QString& title, const QString& message);
+
+// Copies the entry's text, unchanged and untrimmed, into user_input.
+void get_input(AppState& state);
+
+// The two text variables: reading and setting them goes through the widget.
+// Whether the toggle pauses or resumes lives in bottonPlay's text alone, not
+// in a flag beside it: the player's designed behaviour, so the text flips even
+// with no track (TransportTest.WithTextButNoTrackChosen). Only what ▶ does
+// once the sound has been stopped (AppState::stopped) is decided beside it.
+QString pause_resume(const AppState& state);
+void set_pause_resume(AppState& state, const QString& text);
+QString now_song(const AppState& state);
+void set_now_song(AppState& state, const QString& text);
+
+}  // namespace velmo

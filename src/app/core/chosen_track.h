@@ -1,0 +1,26 @@
+// A row of the result list, taken as one record when it is chosen: the
+// look-up, the now-playing label, the lyrics and the desktop read it from
+// here rather than from the result list, which a new search replaces.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "service/result_list.h"
+#include "service/track_id.h"
+
+namespace velmo {
+
+struct ChosenTrack {
+  int row = -1;
+  TrackId rid;
+  std::string name;
+  std::string artist;
+  std::string pic120;
+  std::optional<int> duration_seconds;  // as the service gave it
+};
+
+// Row `row` of `results`. Throws std::runtime_error for a row outside it.
+ChosenTrack chosen_track(const ResultList& results, int row);
+
+}  // namespace velmo

@@ -1,0 +1,42 @@
+// The file that keeps what the listener set across runs: one small INI file,
+// $XDG_CONFIG_HOME/velmo/settings.ini. Which keys it holds is the rooms'
+// business (app/core/settings_keeper.h); this unit reads and replaces it
+// whole, and never writes over a file that is not the player's.
+#pragma once
+
+#include <QVariantMap>
+#include <cstdint>
+#include <filesystem>
+
+#include "app/core/diagnostics.h"
+
+namespace velmo {
+
+// A settings file larger than this was not written by the player.
+inline constexpr std::uintmax_t kSettingsFileLimit = 64 * 1024;
+
+// $XDG_CONFIG_HOME/velmo/settings.ini, or ~/.config/velmo/settings.ini.
+std::filesystem::path settings_file();
+
+struct StoredSettings {
+  QVariantMap values;  // every key the file holds, as read
+  // Whether the file may be replaced: false for a file that is not the
+  // player's (a link to another file, a file over kSettingsFileLimit),
+  // which stays as it is; the listener's settings then last this run.
+  bool ours = true;
+};
+
+// What `file` holds; nothing when there is none. A file that cannot be read,
+// is not an INI file or holds no volume (every file the player writes holds
+// it) gives nothing, and one diagnostic line on `sink`: never a failed start.
+// A link is followed only to a file of the player's.
+StoredSettings read_settings(const std::filesystem::path& file, const DiagnosticsSink& sink);
+
+// Replaces `file` as a whole with `values`, so that a reader (or a crash)
+// never meets half of it, creating its folder if need be; through a link
+// (to a file of the player's), the file it points to is replaced in its own
+// folder. Returns false, with one line on `sink`, when it could not be
+// written.
+bool write_settings(const std::filesystem::path& file, const QVariantMap& values, const DiagnosticsSink& sink);
+
+}  // namespace velmo

@@ -1,0 +1,242 @@
+#include "app/lyrics/lyrics.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <stdexcept>
+
+#include "app/band/position.h"
+#include "app/core/diagnostics.h"
+#include "app/core/gui_thread.h"
+#include "app/core/notices.h"
+#include "app/core/task_thread.h"
+#include "app/lyrics/lyrics_files.h"
+#include "net/connections.h"
+#include "playback/player.h"
+#include "playback/track_file_name.h"
+#include "service/lyrics.h"
+
+namespace velmo {
+
+namespace {
+
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+
+// LyricsRoom::shown_line when nothing is shown yet: no line is that one.
+constexpr int kShowAfresh = -2;
+
+// The current line changes within this of its time, and a wait for it is
+// never shorter (the sound may stand still on a slow line).
+constexpr milliseconds kLineWakeFloor{10};
+
+// A request that stalls must not hold up the next track's lyrics: a new one
+// goes to an idle thread, or a new thread beside the busy ones, up to this
+// many; past it, it queues behind the first.
+constexpr std::size_t kLyricsThreadsAtMost = 4;
+
+std::deque<TaskThread>& lyrics_threads() {
+  static auto* threads = new std::deque<TaskThread>();  // abandoned with the process, as workers are
+  return *threads;
+}
+
+// Only the GUI thread gives lyrics tasks.
+TaskThread& idle_lyrics_thread() {
+  std::deque<TaskThread>& threads = lyrics_threads();
+  for (TaskThread& thread : threads) {
+    if (thread.idle()) return thread;
+  }
+  if (threads.size() < kLyricsThreadsAtMost) return threads.emplace_back("lyrics");
+  return threads.front();
+}
+
+LyricsOutcome find_lyrics(const ServiceClient& client, const TrackId& rid, const std::filesystem::path& kept_file) {
+  LyricsOutcome outcome;
+  try {
+    // A kept .lrc is read under the same limit as the service's answer.
+    if (std::optional<std::string> kept = read_kept_lyrics(kept_file, lrc_max_bytes())) {
+      outcome.lrc = std::move(*kept);
+      outcome.kept = true;
+    } else {
+      outcome.lrc = fetch_lyrics(client, rid);
+    }
+    Lyrics parsed = parse_lrc(outcome.lrc);
+    if (parsed.too_large) throw std::runtime_error("they are too long: " + parsed.over_limit);
+    outcome.lines = std::move(parsed.lines);
+  } catch (const std::exception& failure) {
+    outcome = LyricsOutcome{};
+    outcome.failure = failure.what();
+  }
+  return outcome;
+}
+
+void tell_kept(AppState& state) {
+  ++state.lyrics.kept;
+  if (state.lyrics.on_kept) state.lyrics.on_kept();
+}
+
+// The lyrics of `choice` have come, on the GUI thread.
+void lyrics_arrived(AppState& state, std::uint64_t choice, LyricsOutcome outcome) {
+  if (choice != state.lyrics.asked->load()) return;  // a later choice has been made
+  show_lyrics(state, std::move(outcome));
+  // Told as the sound tells its changes: not as a command of the listener's.
+  tell_changed(state);
+}
+
+void keep_in_cache(AppState& state) {
+  const CurrentTrack& track = *state.current;
+  idle_lyrics_thread().run([file = state.folders.playback_cache / player::lyrics_file_name(track.name, track.artist),
+                            lrc = state.lyrics.lrc, sink = state.diagnostics, owner = std::weak_ptr(state.self)] {
+    try {
+      keep_lyrics(file, lrc, net::Durability::cache);
+    } catch (const std::exception& failure) {
+      report_failure(sink, "cannot keep the lyrics", failure.what());
+    }
+    post_to_gui_thread([owner] {
+      if (const std::shared_ptr<AppState*> state = owner.lock()) tell_kept(**state);
+    });
+  });
+}
+
+QString list_text(const LyricLine& line) {
+  QString text = QString::fromStdString(line.text());
+  if (!line.translation().empty()) text += "\n" + QString::fromStdString(line.translation());
+  return text;
+}
+
+void fill_list(AppState& state) {
+  QListWidget* list = state.lyrics.list;
+  if (list == nullptr) return;  // not built
+  list->clear();
+  state.lyrics.shown_line = kShowAfresh;
+  for (const LyricLine& line : state.lyrics.lines) list->addItem(list_text(line));
+  if (state.lyrics.known && state.lyrics.lines.empty()) list->addItem(kNoLyrics);
+  for (int row = 0; row < list->count(); ++row) list->item(row)->setTextAlignment(Qt::AlignCenter);
+  list->setCurrentRow(-1);
+}
+
+// The desktop bar: the line reached and its translation.
+void show_on_bar(AppState& state, int line) {
+  const LyricsRoom& lyrics = state.lyrics;
+  QString text;
+  QString translation;
+  if (line >= 0) {
+    text = QString::fromStdString(lyrics.lines[line].text());
+    translation = QString::fromStdString(lyrics.lines[line].translation());
+  } else if (lyrics.known && lyrics.lines.empty()) {
+    text = kNoLyrics;
+  }
+  lyrics.line->setText(text);
+  lyrics.translation->setText(translation);
+  lyrics.translation->setVisible(!translation.isEmpty());
+}
+
+void show_line(AppState& state, int line) {
+  state.lyrics.shown_line = line;
+  QListWidget* list = state.lyrics.list;
+  if (line >= 0) {
+    list->setCurrentRow(line);
+    list->scrollToItem(list->item(line), QAbstractItemView::PositionAtCenter);
+  } else {
+    list->setCurrentRow(-1);
+    list->scrollToTop();
+  }
+  show_on_bar(state, line);
+}
+
+// Wakes when the line after `line` starts, while the sound moves towards it.
+void wake_at_next_line(AppState& state, int line, milliseconds position) {
+  QTimer* timer = state.lyrics.timer;
+  const std::size_t next = static_cast<std::size_t>(line + 1);
+  if (player::sound_state() != player::SoundState::playing || next >= state.lyrics.lines.size()) {
+    timer->stop();
+    return;
+  }
+  timer->start(std::max(state.lyrics.lines[next].time - position, kLineWakeFloor));
+}
+
+}  // namespace
+
+void prepare_lyrics_thread() {
+  if (lyrics_threads().empty()) lyrics_threads().emplace_back("lyrics");
+}
+
+void ask_for_lyrics(AppState& state, const ChosenTrack& track) {
+  LyricsRoom& lyrics = state.lyrics;
+  if (!lyrics.enabled) return;
+  const std::uint64_t choice = ++*lyrics.asked;
+  lyrics.known = false;
+  lyrics.lrc.clear();
+  lyrics.lines.clear();
+  fill_list(state);
+  if (lyrics.list != nullptr) show_line(state, -1);
+  idle_lyrics_thread().run([client = client_for_request(state), rid = track.rid,
+                            kept_file = state.folders.playback_cache / player::lyrics_file_name(track.name, track.artist),
+                            asked = lyrics.asked, choice, owner = std::weak_ptr(state.self)] {
+    if (asked->load() != choice) return;  // superseded before its turn came
+    // The idle warm connections stay for the next look-up and download,
+    // which the next first sound waits for.
+    net::take_no_idle_handles_on_this_thread();
+    LyricsOutcome outcome = find_lyrics(client, rid, kept_file);
+    if (asked->load() != choice) return;  // superseded while it was asked for
+    // To the GUI thread, where the state lives and dies.
+    post_to_gui_thread([owner, choice, outcome = std::move(outcome)]() mutable {
+      if (const std::shared_ptr<AppState*> state = owner.lock()) {
+        lyrics_arrived(**state, choice, std::move(outcome));
+      }
+    });
+  });
+}
+
+void show_lyrics(AppState& state, LyricsOutcome outcome) {
+  LyricsRoom& lyrics = state.lyrics;
+  const std::string& rid = state.current->rid.text;
+  lyrics.known = true;
+  lyrics.lines = std::move(outcome.lines);
+  bool keep = false;
+  if (outcome.failure) {
+    lyrics.lrc.clear();
+    diagnostic_line(state.diagnostics, {"lyrics", rid, "failed:", *outcome.failure});
+  } else if (lyrics.lines.empty()) {
+    lyrics.lrc.clear();
+    diagnostic_line(state.diagnostics, {"lyrics", rid, "none"});
+  } else {
+    lyrics.lrc = std::move(outcome.lrc);
+    keep = !outcome.kept;
+  }
+  fill_list(state);
+  follow_lyrics(state);
+  if (keep) {
+    keep_in_cache(state);  // the event follows once the file is whole
+  } else {
+    tell_kept(state);
+  }
+}
+
+void follow_lyrics(AppState& state) {
+  const QWidget* window = state.lyrics.window;
+  if (window == nullptr || !window->isVisible()) {
+    if (state.lyrics.timer != nullptr) state.lyrics.timer->stop();
+    return;
+  }
+  const milliseconds position = duration_cast<milliseconds>(player::position());
+  const int line = line_at(state.lyrics.lines, position);
+  if (line != state.lyrics.shown_line || state.lyrics.list->currentRow() != line) show_line(state, line);
+  wake_at_next_line(state, line, position);
+}
+
+void follow_lyrics_afresh(AppState& state) {
+  state.lyrics.shown_line = kShowAfresh;
+  follow_lyrics(state);
+}
+
+void seek_to_lyrics_line(AppState& state, int row) {
+  if (row < 0 || static_cast<std::size_t>(row) >= state.lyrics.lines.size()) return;  // "暂无歌词"
+  seek_to(state, state.lyrics.lines[row].time);
+}
+
+}  // namespace velmo

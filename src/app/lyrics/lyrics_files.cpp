@@ -1,0 +1,40 @@
+#include "app/lyrics/lyrics_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "support/files.h"
+
+namespace velmo {
+
+std::optional<std::string> read_kept_lyrics(const std::filesystem::path& file, std::size_t limit) {
+  std::FILE* in = open_file(file, "rb");
+  if (in == nullptr) {
+    if (errno == ENOENT) return std::nullopt;
+    throw std::runtime_error("cannot read " + file.string() + ": " + std::strerror(errno));
+  }
+  std::string text;
+  char buffer[4096];
+  std::size_t got = 0;
+  while (text.size() <= limit && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, got);
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed) throw std::runtime_error("cannot read " + file.string());
+  if (text.size() > limit) {
+    throw std::runtime_error(file.string() + " is larger than " + std::to_string(limit) + " bytes");
+  }
+  return text;
+}
+
+void keep_lyrics(const std::filesystem::path& file, const std::string& lrc, net::Durability durability) {
+  std::filesystem::create_directories(file.parent_path());
+  net::PartialFile partial(file);
+  if (std::fwrite(lrc.data(), 1, lrc.size(), partial.file()) != lrc.size()) {
+    throw std::runtime_error("cannot write " + partial.path().string());
+  }
+  partial.commit(durability);
+}
+
+}  // namespace velmo

@@ -1,0 +1,154 @@
+#include "app/core/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "file_helpers.h"
+#include "player_fixture.h"
+#include "temp_folder.h"
+
+namespace velmo::testing_support {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsFileTest : public testing::Test {
+ protected:
+  void write_file(const fs::path& where, const std::string& contents) {
+    fs::create_directories(where.parent_path());
+    std::ofstream(where, std::ios::binary) << contents;
+  }
+  StoredSettings read() { return read_settings(file, output.sink()); }
+  int lines_written() const {
+    const std::string lines = output.diagnostics() + output.failures();
+    return static_cast<int>(std::count(lines.begin(), lines.end(), '\n'));
+  }
+
+  TempFolder folder;
+  fs::path file = folder.path() / "velmo" / "settings.ini";
+  RecordedOutput output;
+};
+
+TEST_F(SettingsFileTest, WhatIsWrittenIsReadBackAndNoTempFileIsLeft) {
+  const QVariantMap kept = {{"volume", 35},
+                            {"muted", true},
+                            {"play_order", "repeat_list"},
+                            {"lyrics/geometry", QByteArray("\x01\x00\xff geometry", 12)}};
+  ASSERT_TRUE(write_settings(file, kept, output.sink()));
+
+  const StoredSettings read_back = read();
+  EXPECT_TRUE(read_back.ours);
+  EXPECT_EQ(read_back.values["volume"].toInt(), 35);
+  EXPECT_EQ(read_back.values["muted"].toString(), "true");
+  EXPECT_EQ(read_back.values["play_order"].toString(), "repeat_list");
+  EXPECT_EQ(read_back.values["lyrics/geometry"].toByteArray(), kept["lyrics/geometry"].toByteArray());
+  EXPECT_EQ(lines_written(), 0) << output.diagnostics() + output.failures();
+  EXPECT_EQ(files_in(file.parent_path()), std::set<std::string>{"settings.ini"});
+}
+
+TEST_F(SettingsFileTest, ASpoiltFileGivesNothingAndOneLineAndTheNextWriteReplacesIt) {
+  const struct {
+    const char* what;
+    std::string contents;
+  } cases[] = {
+      {"bytes of no INI file", std::string("\xff\xfe\x00[\x01=", 6) + std::string(300, '\0')},
+      {"an INI file of something else", "[Desktop Entry]\nName=velmo\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    output.clear();
+    write_file(file, c.contents);
+    const StoredSettings read_back = read();
+    EXPECT_TRUE(read_back.values.isEmpty());
+    EXPECT_TRUE(read_back.ours) << "the player's own path: replaced by the next write";
+    EXPECT_EQ(lines_written(), 1) << output.diagnostics();
+
+    // Reported as written, and written: a spoilt file read before is no
+    // failure of the write.
+    output.clear();
+    EXPECT_TRUE(write_settings(file, {{"volume", 20}}, output.sink()));
+    EXPECT_EQ(output.failures(), "");
+    EXPECT_EQ(read().values["volume"].toInt(), 20);
+  }
+}
+
+TEST_F(SettingsFileTest, NoFileGivesNothingSilently) {
+  const StoredSettings read_back = read();
+  EXPECT_TRUE(read_back.values.isEmpty());
+  EXPECT_TRUE(read_back.ours);
+  EXPECT_EQ(lines_written(), 0);
+}
+
+TEST_F(SettingsFileTest, AFileThatCannotBeReadOrWrittenTellsAndStartsWithDefaults) {
+  // A folder where the file should be: neither read nor replaced, even by root.
+  fs::create_directories(file / "inside");
+  EXPECT_TRUE(read().values.isEmpty());
+  EXPECT_NE(output.diagnostics(), "");
+  EXPECT_FALSE(write_settings(file, {{"volume", 20}}, output.sink()));
+  EXPECT_NE(output.failures().find("velmo-player: cannot keep the settings in "), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(file / "inside"));
+}
+
+// A file that is not the player's is never written over: a link to someone
+// else's file, or a file far larger than the player ever writes.
+TEST_F(SettingsFileTest, AFileThatIsNotThePlayersIsLeftAsItIs) {
+  const fs::path foreign = folder.path() / "dotfiles" / "gitconfig";
+  const std::string foreign_text = "[user]\nname=someone\n";
+  const struct {
+    const char* what;
+    std::function<void()> lay_out;
+  } cases[] = {
+      {"a link to a file of something else",
+       [&] {
+         write_file(foreign, foreign_text);
+         fs::create_directories(file.parent_path());
+         fs::create_symlink(foreign, file);
+       }},
+      {"a link to nothing", [&] {
+         fs::create_directories(file.parent_path());
+         fs::create_symlink(folder.path() / "nowhere", file);
+       }},
+      {"a file of 50 MB", [&] { write_file(file, "[General]\nvolume=40\n" + std::string(50'000'000, '#')); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder.path());
+    output.clear();
+    c.lay_out();
+    const auto size_before = fs::exists(file) ? fs::file_size(file) : 0;
+    const StoredSettings read_back = read();
+    EXPECT_FALSE(read_back.ours);
+    EXPECT_TRUE(read_back.values.isEmpty());
+    EXPECT_EQ(lines_written(), 1) << output.diagnostics();
+    EXPECT_NE(output.diagnostics().find("left as it is"), std::string::npos) << output.diagnostics();
+    if (fs::exists(foreign)) {
+      EXPECT_EQ(read_file(foreign), foreign_text);
+    }
+    if (fs::exists(file)) {
+      EXPECT_EQ(fs::file_size(file), size_before);
+    }
+  }
+}
+
+// Some keep their settings in a folder of their own and link to them: the
+// file linked to is replaced in its own folder, and the link stays.
+TEST_F(SettingsFileTest, ALinkToThePlayersOwnFileIsWrittenThrough) {
+  const fs::path kept_elsewhere = folder.path() / "dotfiles" / "velmo.ini";
+  ASSERT_TRUE(write_settings(kept_elsewhere, {{"volume", 40}}, output.sink()));
+  fs::create_directories(file.parent_path());
+  fs::create_symlink(kept_elsewhere, file);
+
+  const StoredSettings read_back = read();
+  EXPECT_TRUE(read_back.ours);
+  EXPECT_EQ(read_back.values["volume"].toInt(), 40);
+  ASSERT_TRUE(write_settings(file, {{"volume", 15}}, output.sink()));
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_EQ(read_settings(kept_elsewhere, output.sink()).values["volume"].toInt(), 15);
+  EXPECT_EQ(files_in(kept_elsewhere.parent_path()), std::set<std::string>{"velmo.ini"});
+  EXPECT_EQ(output.failures(), "");
+}
+
+}  // namespace
+}  // namespace velmo::testing_support
