@@ -121,8 +121,11 @@ std::string decode_html_entities(std::string_view text) {
   std::string decoded;
   decoded.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t end = text[i] == '&' ? text.find(';', i + 1) : std::string_view::npos;
-    if (end != std::string_view::npos && end - i <= kLongestEntity && end > i + 1) {
+    // The ';' is looked for only as far as the longest reference reaches: a
+    // text of many '&' and no ';' is read once, not once per '&'.
+    const std::size_t end =
+        text[i] == '&' ? text.substr(0, i + kLongestEntity + 1).find(';', i + 1) : std::string_view::npos;
+    if (end != std::string_view::npos && end > i + 1) {
       const std::string_view body = text.substr(i + 1, end - i - 1);
       const std::optional<std::uint32_t> code = body[0] == '#' ? numeric_entity(body) : named_entity(body);
       if (code) {
