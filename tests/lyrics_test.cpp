@@ -23,8 +23,10 @@ struct Shown {
 
 std::vector<Shown> shown(const std::string& lrc) {
   std::vector<Shown> lines;
-  for (const LyricLine& line : parse_lrc(lrc))
-    lines.push_back({line.time.count(), line.text, line.translation});
+  const Lyrics lyrics = parse_lrc(lrc);
+  EXPECT_FALSE(lyrics.too_large) << lyrics.over_limit;
+  for (const LyricLine& line : lyrics.lines)
+    lines.push_back({line.time.count(), line.text(), line.translation()});
   return lines;
 }
 
@@ -56,6 +58,19 @@ TEST(LrcTest, ReadsTheFormsOfTimeTagsOffsetsMetadataAndTranslations) {
        "[00:01.00][Chorus] la\n",
        {{1000, "[Chorus] la", ""}}},
       {"an empty line keeps its time", "[00:01.00]a\n[00:02.00]\n", {{1000, "a", ""}, {2000, "", ""}}},
+      {"a tag inside the text is text",
+       "[00:10.00]a[offset:+99999999][00:30.00]b\n[00:20.00]c\n",
+       {{10000, "a[offset:+99999999][00:30.00]b", ""}, {20000, "c", ""}}},
+      {"after the first thing that is no time tag, tags are text",
+       "[00:10.00][offset:+99999999][00:30.00]b\n[00:20.00]c\n",
+       {{10000, "[offset:+99999999][00:30.00]b", ""}, {20000, "c", ""}}},
+      {"an offset counts only on a line of its own",
+       "[offset:+500][00:02.00]x\n[offset:+500]y\n[00:02.00]a\n",
+       {{2000, "a", ""}}},
+      {"an offset of more than an hour is no offset",
+       "[offset:+99999999]\n[00:20.00]c\n[offset:-3600001]\n",
+       {{20000, "c", ""}}},
+      {"an offset of an hour counts", "[offset:-3600000] \r\n[00:01.00]a\n", {{3601000, "a", ""}}},
       {"malformed tags and untimed text are skipped",
        "[00:61.00]x\n[aa:bb]y\nplain\n[00:01.0000]z\n[00:01.00",
        {}},
@@ -63,8 +78,112 @@ TEST(LrcTest, ReadsTheFormsOfTimeTagsOffsetsMetadataAndTranslations) {
   for (const auto& c : cases) EXPECT_EQ(shown(c.lrc), c.lines) << c.what;
 }
 
+TEST(LrcTest, LinesThatShowTheSameWordsHoldThemOnce) {
+  const Lyrics lyrics = parse_lrc("[00:01.00][00:05.00]chorus\n[00:03.00]verse\n[00:07.00]chorus\n");
+  ASSERT_EQ(lyrics.lines.size(), 4u);
+  const std::string& chorus = lyrics.lines[0].text();
+  EXPECT_EQ(chorus, "chorus");
+  EXPECT_EQ(&lyrics.lines[2].text(), &chorus) << "a second tag on the same line";
+  EXPECT_EQ(&lyrics.lines[3].text(), &chorus) << "the same words on another line";
+  EXPECT_EQ(lyrics.lines[1].text(), "verse");
+}
+
+// One line of `text` after `tags` copies of `tag`.
+std::string tagged_line(const std::string& tag, std::size_t tags, const std::string& text) {
+  std::string line;
+  line.reserve(tag.size() * tags + text.size() + 1);
+  for (std::size_t i = 0; i < tags; ++i) line += tag;
+  return line + text + "\n";
+}
+
+// `count` lines of "a", each at its own time.
+std::string timed_lines(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += lrc_line(std::chrono::milliseconds(i * 10), "a") + "\n";
+  return text;
+}
+
+std::string repeated(const std::string& line, std::size_t times) {
+  std::string text;
+  text.reserve(line.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += line;
+  return text;
+}
+
+TEST(LrcTest, PastALimitThereAreNoLinesAndTheLimitIsNamed) {
+  const LrcLimits limits;
+  const std::string long_text(1'500'000, 'x');
+  const struct {
+    const char* what;
+    std::string lrc;
+    const char* limit;  // a word of `over_limit`
+  } cases[] = {
+      // Read as written, it would hold 400,000 copies of 1.5 MB.
+      {"400,000 tags before 1.5 MB of text", tagged_line("[0:0]", 400'000, long_text), "time tags"},
+      {"one tag past the cap", tagged_line("[00:01]", limits.max_tags_per_line + 1, "a"), "time tags"},
+      {"one line past the cap", timed_lines(limits.max_lines + 1), "lines"},
+      {"lines past the cap through tags",
+       repeated(tagged_line("[00:01.00]", limits.max_tags_per_line, "a"),
+                limits.max_lines / limits.max_tags_per_line + 1),
+       "lines"},
+      {"200,000 ordinary lines", repeated("[00:01.00]a line of a song\n", 200'000), "bytes"},
+      {"a byte past the cap", "[00:01.00]" + std::string(lrc_max_bytes() - 10 + 1, 'x'), "bytes"},
+  };
+  for (const auto& c : cases) {
+    const Lyrics lyrics = parse_lrc(c.lrc);
+    EXPECT_TRUE(lyrics.too_large) << c.what;
+    EXPECT_TRUE(lyrics.lines.empty()) << c.what;
+    EXPECT_NE(lyrics.over_limit.find(c.limit), std::string::npos) << c.what << ": " << lyrics.over_limit;
+  }
+}
+
+TEST(LrcTest, UpToTheLimitsEveryLineIsRead) {
+  const LrcLimits limits;
+  const struct {
+    const char* what;
+    std::string lrc;
+    std::size_t lines;
+  } cases[] = {
+      {"as many tags as the cap", tagged_line("[00:01]", limits.max_tags_per_line, "a"),
+       limits.max_tags_per_line / 2},  // each second line at a time is the first's translation
+      {"as many lines as the cap", timed_lines(limits.max_lines), limits.max_lines},
+      {"exactly the bytes of the cap", "[00:01.00]" + std::string(lrc_max_bytes() - 10, 'x'), 1},
+      // Each '&' could start a character reference: none is looked for to the end of the text.
+      {"a text of 3 MB of '&'", "[00:01.00]" + std::string(3'000'000, '&'), 1},
+      {"a bracket that never closes", "[00:01.00][" + std::string(3'000'000, '0'), 1},
+  };
+  for (const auto& c : cases) {
+    const Lyrics lyrics = parse_lrc(c.lrc);
+    EXPECT_FALSE(lyrics.too_large) << c.what << ": " << lyrics.over_limit;
+    EXPECT_EQ(lyrics.lines.size(), c.lines) << c.what;
+  }
+}
+
+TEST(LrcTest, WrittenLinesReadBackAsTheirOwnTimeAndText) {
+  const struct {
+    const char* text;
+    const char* written;  // after the time tag
+    const char* shown;
+  } cases[] = {
+      {"plain", "plain", "plain"},
+      {"[00:30.00]b", "&#91;00:30.00]b", "[00:30.00]b"},
+      {"[offset:+99999999][00:30.00]b", "&#91;offset:+99999999][00:30.00]b", "[offset:+99999999][00:30.00]b"},
+      {"a\n[offset:+1]\r\n[00:30.00]b", "a [offset:+1]  [00:30.00]b", "a [offset:+1]  [00:30.00]b"},
+      {"\n[00:30.00]b", " [00:30.00]b", " [00:30.00]b"},
+      {"a [b] &amp; c", "a [b] &amp; c", "a [b] & c"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = lrc_line(10s, c.text);
+    EXPECT_EQ(line, std::string("[00:10.000]") + c.written) << c.text;
+    EXPECT_EQ(shown(line + "\n" + lrc_line(20s, "next") + "\n"),
+              (std::vector<Shown>{{10000, c.shown, ""}, {20000, "next", ""}}))
+        << c.text;
+  }
+}
+
 TEST(LrcTest, LineAtIsTheLastLineStarted) {
-  const std::vector<LyricLine> lines = parse_lrc("[00:01.00]a\n[00:02.00]b\n[00:02.00]B\n[00:04.00]c\n");
+  const std::vector<LyricLine> lines =
+      parse_lrc("[00:01.00]a\n[00:02.00]b\n[00:02.00]B\n[00:04.00]c\n").lines;
   EXPECT_EQ(line_at(lines, 0ms), -1);
   EXPECT_EQ(line_at(lines, 1000ms), 0);
   EXPECT_EQ(line_at(lines, 3999ms), 1);
@@ -89,6 +208,9 @@ TEST(LyricsAnswerTest, BothAnswersBecomeLrcThroughWholeMilliseconds) {
       {"a null list", R"({"code":200,"data":{"lrclist":null}})", ""},
       {"a line break stays inside its line",
        R"({"code":200,"data":{"lrclist":[{"time":1,"lineLyric":"a\nb"}]}})", "[00:01.000]a b\n"},
+      {"a tag in the text stays text",
+       R"({"code":200,"data":{"lrclist":[{"time":10,"lineLyric":"[offset:+99999999][00:30.00]b"}]}})",
+       "[00:10.000]&#91;offset:+99999999][00:30.00]b\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(lrc_from_lyrics_answer(c.body), c.lrc) << c.what;
 }
@@ -133,7 +255,7 @@ TEST(LyricsFetchTest, TheSecondInterfaceAnswersWhenTheFirstFailsAndIsAskedOnceMo
   for (const auto& c : cases) {
     service.set_lyrics_failures(c.lyrics_down, c.song_info_failures);
     service.clear_requests();
-    const std::vector<LyricLine> lines = parse_lrc(fetch_lyrics(client, rid));
+    const std::vector<LyricLine> lines = parse_lrc(fetch_lyrics(client, rid)).lines;
     std::vector<std::string> paths;
     for (const auto& request : service.requests()) {
       paths.push_back(request.path);
@@ -141,8 +263,8 @@ TEST(LyricsFetchTest, TheSecondInterfaceAnswersWhenTheFirstFailsAndIsAskedOnceMo
     }
     EXPECT_EQ(paths, c.paths_asked) << c.what;
     ASSERT_GE(lines.size(), 3u) << c.what;
-    EXPECT_EQ(lines[0].text, track.name + " - " + track.artist) << c.what;
-    EXPECT_EQ(lines[2].translation, "The first line") << c.what;
+    EXPECT_EQ(lines[0].text(), track.name + " - " + track.artist) << c.what;
+    EXPECT_EQ(lines[2].translation(), "The first line") << c.what;
   }
 
   service.set_lyrics_failures(true, 2);

@@ -60,11 +60,9 @@ std::string lrc_from_lyrics_answer(const std::string& body) {
     const auto text = line.find("lineLyric");
     const auto time = line.find("time");
     if (time == line.end()) throw std::runtime_error("a lyrics line has no time");
-    std::string words = text != line.end() && text->is_string() ? text->get<std::string>() : std::string();
-    // One line stays one line: a line break in the text would start a line without a time.
-    for (char& c : words) {
-      if (c == '\n' || c == '\r') c = ' ';
-    }
+    // lrc_line keeps the words one line of text: no line break, no tag.
+    const std::string words =
+        text != line.end() && text->is_string() ? text->get<std::string>() : std::string();
     lrc += lrc_line(line_time(*time), words) + '\n';
   }
   return lrc;

@@ -14,7 +14,9 @@
 namespace {
 
 void check_lines(const std::string& lrc) {
-  const auto lines = velmo::parse_lrc(lrc);
+  const velmo::Lyrics lyrics = velmo::parse_lrc(lrc);
+  if (lyrics.too_large && !lyrics.lines.empty()) std::abort();
+  const auto& lines = lyrics.lines;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].time.count() < 0) std::abort();
     if (i > 0 && lines[i].time < lines[i - 1].time) std::abort();
