@@ -1,6 +1,7 @@
 #include "service/answers.h"
 
 #include "service/html_entities.h"
+#include "service/result_list.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,20 @@ TEST(SearchAnswer, DeeplyNestedMembersAreNeitherCopiedNorWritten) {
   ASSERT_EQ(tracks.size(), 1u);
   EXPECT_FALSE(tracks[0].rid.present());
   EXPECT_EQ(tracks[0].name, "");
+}
+
+TEST(SearchAnswer, APageTakesTheFirstRowsOfALongerAnswer) {
+  for (const int listed : {1, kRowsPerPage, kRowsPerPage + 1, 10'000}) {
+    std::string list;
+    for (int row = 1; row <= listed; ++row) {
+      list += (row > 1 ? R"(,{"rid":)" : R"({"rid":)") + std::to_string(row) + "}";
+    }
+    const std::vector<Track> tracks = parse_search_answer(R"({"data":{"list":[)" + list + "]}}");
+    ASSERT_EQ(tracks.size(), static_cast<std::size_t>(std::min(listed, kRowsPerPage))) << listed;
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+      EXPECT_EQ(tracks[i].rid, TrackId::number(std::to_string(i + 1))) << listed;
+    }
+  }
 }
 
 TEST(SearchAnswer, EmptyListIsAnEmptyResult) {

@@ -7,6 +7,7 @@
 #include "service/client_search_answer.h"
 #include "service/interfaces.h"
 #include "service/js_object_quotes.h"
+#include "service/result_list.h"
 
 namespace velmo {
 namespace {
@@ -95,6 +96,22 @@ TEST(ClientSearchAnswer, EmptyPagesTransientOrNot) {
     const ClientSearchPage page = parse_client_search_answer(body);
     EXPECT_TRUE(page.tracks.empty()) << body;
     EXPECT_EQ(page.transient_empty, transient) << body;
+  }
+}
+
+TEST(ClientSearchAnswer, APageTakesTheFirstRowsOfALongerAnswer) {
+  for (const int listed : {1, kRowsPerPage, kRowsPerPage + 1, 10'000}) {
+    std::string list;
+    for (int row = 1; row <= listed; ++row) {
+      list += (row > 1 ? R"(,{"DC_TARGETID":")" : R"({"DC_TARGETID":")") + std::to_string(row) +
+              R"(","NAME":"a"})";
+    }
+    const ClientSearchPage page =
+        parse_client_search_answer(R"({"TOTAL":"10000","SHOW":"10000","abslist":[)" + list + "]}");
+    ASSERT_EQ(page.tracks.size(), static_cast<std::size_t>(std::min(listed, kRowsPerPage))) << listed;
+    for (std::size_t i = 0; i < page.tracks.size(); ++i) {
+      EXPECT_EQ(page.tracks[i].rid, TrackId::number(std::to_string(i + 1))) << listed;
+    }
   }
 }
 

@@ -1,8 +1,10 @@
 #include "service/answers.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "service/answer_json.h"
+#include "service/result_list.h"
 
 namespace velmo {
 
@@ -41,9 +43,12 @@ std::vector<Track> parse_search_answer(const std::string& body) {
   const nlohmann::json& list = member(data, "list");
   if (!list.is_array()) throw std::runtime_error("\"list\" in the answer is not an array");
 
+  // A page holds kRowsPerPage rows; an answer that lists more gives its first ones.
+  const std::size_t rows = std::min(list.size(), static_cast<std::size_t>(kRowsPerPage));
   std::vector<Track> tracks;
-  tracks.reserve(list.size());
-  for (const nlohmann::json& entry : list) {
+  tracks.reserve(rows);
+  for (std::size_t row = 0; row < rows; ++row) {
+    const nlohmann::json& entry = list[row];
     if (!entry.is_object()) throw std::runtime_error("a track in the answer is not an object");
     tracks.push_back(Track{usable_rid(entry), shown_member_text(entry, "name"),
                            shown_member_text(entry, "artist"), optional_member_text(entry, "pic120"),

@@ -23,7 +23,8 @@ struct Track {
   std::optional<int> duration_seconds;
 };
 
-// The tracks under "data" → "list", in order. Throws std::runtime_error when
+// The tracks under "data" → "list", in order, the first kRowsPerPage
+// (service/result_list.h) of them: a page holds no more. Throws std::runtime_error when
 // the body is not JSON or either member is missing or of the wrong kind.
 std::vector<Track> parse_search_answer(const std::string& body);
 
