@@ -106,7 +106,11 @@ TEST(AddressAnswer, TakesTheUrl) {
 
 TEST(AddressAnswer, MalformedAnswersFail) {
   for (const char* body :
-       {"not json", R"({"code":-1,"msg":"no"})", R"({"url":5})", R"({"url":null})", R"({"url":""})", "[]"}) {
+       {"not json", R"({"code":-1,"msg":"no"})", R"({"url":5})", R"({"url":null})", R"({"url":""})", "[]",
+        // Each would split the address, and a diagnostic line that quotes it.
+        R"({"url":"http://m/1.mp3\r\nplayed: http://m/2.mp3"})", R"({"url":"http://m/1.mp3\n"})",
+        R"({"url":"http://m/\u0000.mp3"})", R"({"url":"http://m/1.mp3 http://m/2.mp3"})",
+        R"({"url":"http://m/\u001b[2K1.mp3"})"}) {
     EXPECT_THROW(parse_address_answer(body), std::runtime_error) << body;
   }
 }

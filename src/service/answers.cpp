@@ -62,8 +62,12 @@ std::string parse_address_answer(const std::string& body) {
   answer_json::throw_if_refused(answer, "url");
   const nlohmann::json& url = member(answer, "url");
   if (!url.is_string()) throw std::runtime_error("\"url\" in the answer is not a text");
-  if (url.get_ref<const std::string&>().empty()) throw std::runtime_error("\"url\" in the answer is empty");
-  return url.get<std::string>();
+  const std::string& address = url.get_ref<const std::string&>();
+  if (address.empty()) throw std::runtime_error("\"url\" in the answer is empty");
+  // A line break inside would split the address, and each line that quotes it.
+  if (!answer_json::is_one_address(address))
+    throw std::runtime_error("\"url\" in the answer is not one address");
+  return address;
 }
 
 }  // namespace velmo
