@@ -140,6 +140,9 @@ TEST(HtmlEntities, NamedAndNumericReferencesAreDecoded) {
       {"&amp;amp;", "&amp;"},
   };
   for (const auto& [text, decoded] : cases) EXPECT_EQ(decode_html_entities(text), decoded) << text;
+  // Each '&' could start a reference: none is looked for to the end of the text.
+  const std::string ampersands(3'000'000, '&');
+  EXPECT_EQ(decode_html_entities(ampersands), ampersands);
 }
 
 TEST(Answers, TheServicesRefusalIsItsReason) {
