@@ -125,6 +125,12 @@ TEST(LrcTest, PastALimitThereAreNoLinesAndTheLimitIsNamed) {
   } cases[] = {
       // Read as written, it would hold 400,000 copies of 1.5 MB.
       {"400,000 tags before 1.5 MB of text", tagged_line("[0:0]", 400'000, long_text), "time tags"},
+      // The same line as the service sends it: its tags are text now, and too long a text.
+      {"an answer's line of 400,000 tags before 1.5 MB of text",
+       lrc_from_lyrics_answer(
+           R"({"code":200,"data":{"lrclist":[{"time":"0","lineLyric":")" +
+           tagged_line("[0:0]", 400'000, long_text).substr(0, 2'000'000 + long_text.size()) + R"("}]}})"),
+       "text on a line"},
       {"one tag past the cap", tagged_line("[00:01]", limits.max_tags_per_line + 1, "a"), "time tags"},
       {"one line past the cap", timed_lines(limits.max_lines + 1), "lines"},
       {"lines past the cap through tags",
