@@ -1,6 +1,7 @@
 #include "service/answers.h"
 
 #include "service/html_entities.h"
+#include "service/result_list.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,20 @@ TEST(SearchAnswer, DeeplyNestedMembersAreNeitherCopiedNorWritten) {
   EXPECT_EQ(tracks[0].name, "");
 }
 
+TEST(SearchAnswer, APageTakesTheFirstRowsOfALongerAnswer) {
+  for (const int listed : {1, kRowsPerPage, kRowsPerPage + 1, 10'000}) {
+    std::string list;
+    for (int row = 1; row <= listed; ++row) {
+      list += (row > 1 ? R"(,{"rid":)" : R"({"rid":)") + std::to_string(row) + "}";
+    }
+    const std::vector<Track> tracks = parse_search_answer(R"({"data":{"list":[)" + list + "]}}");
+    ASSERT_EQ(tracks.size(), static_cast<std::size_t>(std::min(listed, kRowsPerPage))) << listed;
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+      EXPECT_EQ(tracks[i].rid, TrackId::number(std::to_string(i + 1))) << listed;
+    }
+  }
+}
+
 TEST(SearchAnswer, EmptyListIsAnEmptyResult) {
   EXPECT_TRUE(parse_search_answer(R"({"data":{"list":[]}})").empty());
 }
@@ -91,7 +106,11 @@ TEST(AddressAnswer, TakesTheUrl) {
 
 TEST(AddressAnswer, MalformedAnswersFail) {
   for (const char* body :
-       {"not json", R"({"code":-1,"msg":"no"})", R"({"url":5})", R"({"url":null})", R"({"url":""})", "[]"}) {
+       {"not json", R"({"code":-1,"msg":"no"})", R"({"url":5})", R"({"url":null})", R"({"url":""})", "[]",
+        // Each would split the address, and a diagnostic line that quotes it.
+        R"({"url":"http://m/1.mp3\r\nplayed: http://m/2.mp3"})", R"({"url":"http://m/1.mp3\n"})",
+        R"({"url":"http://m/\u0000.mp3"})", R"({"url":"http://m/1.mp3 http://m/2.mp3"})",
+        R"({"url":"http://m/\u001b[2K1.mp3"})"}) {
     EXPECT_THROW(parse_address_answer(body), std::runtime_error) << body;
   }
 }
@@ -121,6 +140,9 @@ TEST(HtmlEntities, NamedAndNumericReferencesAreDecoded) {
       {"&amp;amp;", "&amp;"},
   };
   for (const auto& [text, decoded] : cases) EXPECT_EQ(decode_html_entities(text), decoded) << text;
+  // Each '&' could start a reference: none is looked for to the end of the text.
+  const std::string ampersands(3'000'000, '&');
+  EXPECT_EQ(decode_html_entities(ampersands), ampersands);
 }
 
 TEST(Answers, TheServicesRefusalIsItsReason) {

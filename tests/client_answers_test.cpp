@@ -7,6 +7,7 @@
 #include "service/client_search_answer.h"
 #include "service/interfaces.h"
 #include "service/js_object_quotes.h"
+#include "service/result_list.h"
 
 namespace velmo {
 namespace {
@@ -98,6 +99,22 @@ TEST(ClientSearchAnswer, EmptyPagesTransientOrNot) {
   }
 }
 
+TEST(ClientSearchAnswer, APageTakesTheFirstRowsOfALongerAnswer) {
+  for (const int listed : {1, kRowsPerPage, kRowsPerPage + 1, 10'000}) {
+    std::string list;
+    for (int row = 1; row <= listed; ++row) {
+      list += (row > 1 ? R"(,{"DC_TARGETID":")" : R"({"DC_TARGETID":")") + std::to_string(row) +
+              R"(","NAME":"a"})";
+    }
+    const ClientSearchPage page =
+        parse_client_search_answer(R"({"TOTAL":"10000","SHOW":"10000","abslist":[)" + list + "]}");
+    ASSERT_EQ(page.tracks.size(), static_cast<std::size_t>(std::min(listed, kRowsPerPage))) << listed;
+    for (std::size_t i = 0; i < page.tracks.size(); ++i) {
+      EXPECT_EQ(page.tracks[i].rid, TrackId::number(std::to_string(i + 1))) << listed;
+    }
+  }
+}
+
 TEST(ClientSearchAnswer, RefusalsAndOtherShapesFail) {
   expect_failures(
       parse_client_search_answer,
@@ -144,6 +161,9 @@ TEST(AddressServerAnswer, NoAddressFails) {
                       {"failed\n", "the address server has no MP3 of this track"},
                       {"", "the answer is not JSON"},
                       {"http://x/1.mp3 http://y/2.mp3", "the address server's answer is not one address"},
+                      {R"({"code":200,"url":"https://x/1.mp3\r\nplayed: https://y/2.mp3"})",
+                       "\"url\" in the answer is not one address"},
+                      {R"({"url":"https://x/1.mp3\u007f"})", "\"url\" in the answer is not one address"},
                       {R"({"code":-1,"msg":"failed"})", "the answer has no \"url\""},
                       {"<html></html>", "the answer is not JSON"},
                       {"228908", "the service refused: 228908"},

@@ -103,6 +103,11 @@ std::string timed_lines(std::size_t count) {
   return text;
 }
 
+// `lrc` and a line without a time after it, `size` bytes in all.
+std::string padded(const std::string& lrc, std::size_t size) {
+  return lrc + std::string(size - lrc.size(), 'x');
+}
+
 std::string repeated(const std::string& line, std::size_t times) {
   std::string text;
   text.reserve(line.size() * times);
@@ -120,14 +125,22 @@ TEST(LrcTest, PastALimitThereAreNoLinesAndTheLimitIsNamed) {
   } cases[] = {
       // Read as written, it would hold 400,000 copies of 1.5 MB.
       {"400,000 tags before 1.5 MB of text", tagged_line("[0:0]", 400'000, long_text), "time tags"},
+      // The same line as the service sends it: its tags are text now, and too long a text.
+      {"an answer's line of 400,000 tags before 1.5 MB of text",
+       lrc_from_lyrics_answer(
+           R"({"code":200,"data":{"lrclist":[{"time":"0","lineLyric":")" +
+           tagged_line("[0:0]", 400'000, long_text).substr(0, 2'000'000 + long_text.size()) + R"("}]}})"),
+       "text on a line"},
       {"one tag past the cap", tagged_line("[00:01]", limits.max_tags_per_line + 1, "a"), "time tags"},
       {"one line past the cap", timed_lines(limits.max_lines + 1), "lines"},
       {"lines past the cap through tags",
        repeated(tagged_line("[00:01.00]", limits.max_tags_per_line, "a"),
                 limits.max_lines / limits.max_tags_per_line + 1),
        "lines"},
-      {"200,000 ordinary lines", repeated("[00:01.00]a line of a song\n", 200'000), "bytes"},
-      {"a byte past the cap", "[00:01.00]" + std::string(lrc_max_bytes() - 10 + 1, 'x'), "bytes"},
+      {"a text past the cap", tagged_line("[00:01]", 1, std::string(limits.max_text_bytes + 1, 'x')),
+       "text on a line"},
+      {"200,000 ordinary lines", repeated("[00:01.00]a line of a song\n", 200'000), "in all"},
+      {"a byte past the cap", padded(timed_lines(10), lrc_max_bytes() + 1), "in all"},
   };
   for (const auto& c : cases) {
     const Lyrics lyrics = parse_lrc(c.lrc);
@@ -147,10 +160,9 @@ TEST(LrcTest, UpToTheLimitsEveryLineIsRead) {
       {"as many tags as the cap", tagged_line("[00:01]", limits.max_tags_per_line, "a"),
        limits.max_tags_per_line / 2},  // each second line at a time is the first's translation
       {"as many lines as the cap", timed_lines(limits.max_lines), limits.max_lines},
-      {"exactly the bytes of the cap", "[00:01.00]" + std::string(lrc_max_bytes() - 10, 'x'), 1},
-      // Each '&' could start a character reference: none is looked for to the end of the text.
-      {"a text of 3 MB of '&'", "[00:01.00]" + std::string(3'000'000, '&'), 1},
-      {"a bracket that never closes", "[00:01.00][" + std::string(3'000'000, '0'), 1},
+      {"as long a text as the cap", tagged_line("[00:01]", 1, std::string(limits.max_text_bytes, 'x')), 1},
+      {"exactly the bytes of the cap", padded(timed_lines(10), lrc_max_bytes()), 10},
+      {"a bracket that never closes is text", "[00:01.00][" + std::string(2000, '0'), 1},
   };
   for (const auto& c : cases) {
     const Lyrics lyrics = parse_lrc(c.lrc);

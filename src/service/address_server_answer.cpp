@@ -18,21 +18,14 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-// One address: no blank or control character inside it.
-bool one_address(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string parse_address_server_answer(const std::string& body) {
   const std::string_view text = trimmed(body);
   if (text == "failed") throw std::runtime_error("the address server has no MP3 of this track");
   if (text.starts_with("http")) {
-    if (!one_address(text)) throw std::runtime_error("the address server's answer is not one address");
+    if (!answer_json::is_one_address(text))
+      throw std::runtime_error("the address server's answer is not one address");
     return std::string(text);
   }
   if (text.starts_with('{')) return parse_address_answer(body);

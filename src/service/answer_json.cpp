@@ -74,6 +74,13 @@ nlohmann::json parse_object(const std::string& body, nlohmann::json::parser_call
   return answer;
 }
 
+bool is_one_address(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
 const nlohmann::json& member(const nlohmann::json& object, const char* key) {
   const auto found = object.find(key);
   if (found == object.end()) throw std::runtime_error(std::string("the answer has no \"") + key + "\"");

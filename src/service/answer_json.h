@@ -32,6 +32,10 @@ nlohmann::json parse_object(const std::string& body, nlohmann::json::parser_call
 // The member `key`; throws std::runtime_error naming it when it is missing.
 const nlohmann::json& member(const nlohmann::json& object, const char* key);
 
+// One address to fetch: no blank or control character inside it, nothing
+// that would split it, or a line that quotes it, in two.
+bool is_one_address(std::string_view text);
+
 // A member's text form: a text as it is, a number or true/false as JSON
 // writes it; "" for a missing member, null, an object or an array.
 std::string optional_member_text(const nlohmann::json& object, const char* key);

@@ -1,8 +1,10 @@
 #include "service/answers.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "service/answer_json.h"
+#include "service/result_list.h"
 
 namespace velmo {
 
@@ -41,9 +43,12 @@ std::vector<Track> parse_search_answer(const std::string& body) {
   const nlohmann::json& list = member(data, "list");
   if (!list.is_array()) throw std::runtime_error("\"list\" in the answer is not an array");
 
+  // A page holds kRowsPerPage rows; an answer that lists more gives its first ones.
+  const std::size_t rows = std::min(list.size(), static_cast<std::size_t>(kRowsPerPage));
   std::vector<Track> tracks;
-  tracks.reserve(list.size());
-  for (const nlohmann::json& entry : list) {
+  tracks.reserve(rows);
+  for (std::size_t row = 0; row < rows; ++row) {
+    const nlohmann::json& entry = list[row];
     if (!entry.is_object()) throw std::runtime_error("a track in the answer is not an object");
     tracks.push_back(Track{usable_rid(entry), shown_member_text(entry, "name"),
                            shown_member_text(entry, "artist"), optional_member_text(entry, "pic120"),
@@ -57,8 +62,12 @@ std::string parse_address_answer(const std::string& body) {
   answer_json::throw_if_refused(answer, "url");
   const nlohmann::json& url = member(answer, "url");
   if (!url.is_string()) throw std::runtime_error("\"url\" in the answer is not a text");
-  if (url.get_ref<const std::string&>().empty()) throw std::runtime_error("\"url\" in the answer is empty");
-  return url.get<std::string>();
+  const std::string& address = url.get_ref<const std::string&>();
+  if (address.empty()) throw std::runtime_error("\"url\" in the answer is empty");
+  // A line break inside would split the address, and each line that quotes it.
+  if (!answer_json::is_one_address(address))
+    throw std::runtime_error("\"url\" in the answer is not one address");
+  return address;
 }
 
 }  // namespace velmo

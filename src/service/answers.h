@@ -23,12 +23,14 @@ struct Track {
   std::optional<int> duration_seconds;
 };
 
-// The tracks under "data" → "list", in order. Throws std::runtime_error when
+// The tracks under "data" → "list", in order, the first kRowsPerPage
+// (service/result_list.h) of them: a page holds no more. Throws std::runtime_error when
 // the body is not JSON or either member is missing or of the wrong kind.
 std::vector<Track> parse_search_answer(const std::string& body);
 
-// The text under "url". Throws std::runtime_error like the search, and for
-// an empty "url": there is nothing to fetch.
+// The text under "url". Throws std::runtime_error like the search, for an
+// empty "url" (there is nothing to fetch) and for one with a blank or a
+// control character inside (it is not one address).
 std::string parse_address_answer(const std::string& body);
 
 }  // namespace velmo

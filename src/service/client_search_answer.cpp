@@ -1,9 +1,11 @@
 #include "service/client_search_answer.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "service/answer_json.h"
 #include "service/js_object_quotes.h"
+#include "service/result_list.h"
 
 namespace velmo {
 
@@ -78,9 +80,12 @@ ClientSearchPage parse_client_search_answer(const std::string& body) {
   const nlohmann::json& list = answer_json::member(answer, "abslist");
   if (!list.is_array()) throw std::runtime_error("\"abslist\" in the answer is not an array");
 
+  // A page holds kRowsPerPage rows; an answer that lists more gives its first ones.
+  const std::size_t rows = std::min(list.size(), static_cast<std::size_t>(kRowsPerPage));
   ClientSearchPage page;
-  page.tracks.reserve(list.size());
-  for (const nlohmann::json& entry : list) {
+  page.tracks.reserve(rows);
+  for (std::size_t row = 0; row < rows; ++row) {
+    const nlohmann::json& entry = list[row];
     if (!entry.is_object()) throw std::runtime_error("a track in the answer is not an object");
     page.tracks.push_back(Track{client_rid(entry), shown_name(entry),
                                 trimmed(shown_member_text(entry, "ARTIST")), picture(entry),

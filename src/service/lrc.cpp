@@ -127,7 +127,7 @@ std::size_t lrc_max_bytes() { return net::service_request_limits().max_body_byte
 
 Lyrics parse_lrc(std::string_view lrc, const LrcLimits& limits) {
   if (lrc.size() > limits.max_bytes)
-    return over_limit("more than " + std::to_string(limits.max_bytes) + " bytes");
+    return over_limit("more than " + std::to_string(limits.max_bytes) + " bytes in all");
   DistinctTexts texts;
   std::vector<TimedText> timed;
   std::vector<milliseconds> times;
@@ -150,6 +150,9 @@ Lyrics parse_lrc(std::string_view lrc, const LrcLimits& limits) {
       times.push_back(*time);
     }
     if (times.empty()) continue;  // a metadata tag, or a line without a time
+    if (line.size() > limits.max_text_bytes) {
+      return over_limit("more than " + std::to_string(limits.max_text_bytes) + " bytes of text on a line");
+    }
     if (timed.size() + times.size() > limits.max_lines) {
       return over_limit("more than " + std::to_string(limits.max_lines) + " lines");
     }

@@ -39,17 +39,24 @@ std::size_t lrc_max_bytes();
 struct LrcLimits {
   std::size_t max_bytes = lrc_max_bytes();
   // A song has some 40 to 120 timed lines; a long live set a few hundred.
+  // Each time tag counts, before a translation is paired with its line.
   std::size_t max_lines = 5000;
   // A line repeats as a chorus does, a handful of times; a few dozen tags
   // is already odd. Thousands of them are an attack on the reader.
   std::size_t max_tags_per_line = 64;
+  // A line's words, as written: a sung line is some 10 to 100 characters.
+  // One that fills a screen many times over is no lyric, and would hold
+  // the window up as it is laid out.
+  std::size_t max_text_bytes = 2048;
 };
 
 struct Lyrics {
   std::vector<LyricLine> lines;
   // The text passed one of the limits: `lines` is then empty, and the
   // window shows that there are no lyrics. `over_limit` names the limit
-  // for the diagnostic line ("more than 5000 lines").
+  // for the diagnostic line ("more than 5000 lines", "more than 64 time
+  // tags on a line", "more than 2048 bytes of text on a line", "more than
+  // 4194304 bytes in all").
   bool too_large = false;
   std::string over_limit;
 };

@@ -14,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         velmo::parse_client_search_answer(std::string(reinterpret_cast<const char*>(data), size));
     // A transient page has nothing to list.
     if (page.transient_empty && !page.tracks.empty()) __builtin_trap();
+    // No more than a page.
+    if (page.tracks.size() > static_cast<std::size_t>(velmo::kRowsPerPage)) __builtin_trap();
     for (const velmo::Track& track : page.tracks) {
       velmo::row_text(track);
       // An id is the digits to send back.

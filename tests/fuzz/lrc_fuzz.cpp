@@ -42,7 +42,12 @@ void check_limits(const std::string& lrc, const velmo::LrcLimits& limits) {
 }
 
 void check_written_line(std::chrono::milliseconds time, const std::string& text) {
-  const velmo::Lyrics lyrics = velmo::parse_lrc(velmo::lrc_line(time, text) + "\n");
+  const std::string line = velmo::lrc_line(time, text);
+  const velmo::Lyrics lyrics = velmo::parse_lrc(line + "\n");
+  if (line.size() - (line.find(']') + 1) > velmo::LrcLimits().max_text_bytes) {
+    require(lyrics.too_large && lyrics.lines.empty());
+    return;
+  }
   std::string one_line = text;
   for (char& c : one_line) {
     if (c == '\n' || c == '\r') c = ' ';
@@ -60,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   limits.max_bytes = provider.ConsumeIntegralInRange<std::size_t>(0, 4096);
   limits.max_lines = provider.ConsumeIntegralInRange<std::size_t>(0, 64);
   limits.max_tags_per_line = provider.ConsumeIntegralInRange<std::size_t>(0, 8);
+  limits.max_text_bytes = provider.ConsumeIntegralInRange<std::size_t>(0, 256);
   const std::chrono::milliseconds time(provider.ConsumeIntegralInRange<long long>(0, 24LL * 3600 * 1000));
   const std::string text = provider.ConsumeRandomLengthString();
   check_written_line(time, text);
