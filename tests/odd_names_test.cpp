@@ -90,10 +90,11 @@ TEST_F(OddNamesTest, FolderWhereTheCacheFileBelongsIsRefusedAndKept) {
   std::ofstream(blocker / "inside") << "x";
   output.clear();
   double_click_row(1);
-  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+  ASSERT_TRUE(wait_until([this] { return player::live_workers() == 0 && state.lyrics.kept == 1; }));
   EXPECT_EQ(output.failure_lines().size(), 1u) << output.failures();
   EXPECT_TRUE(std::filesystem::exists(blocker / "inside"));
-  EXPECT_EQ(cached_track_files(), std::set<std::string>{file_name_of(1)}) << "nothing hidden left";
+  EXPECT_EQ(track_files_in(state.folders.playback_cache), std::set<std::string>{file_name_of(1)})
+      << "nothing hidden left";
 }
 
 }  // namespace

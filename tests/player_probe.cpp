@@ -32,6 +32,8 @@
 #include "app/startup.h"
 #include "app/transport/transport.h"
 #include "playback/player.h"
+#include "app/band/volume.h"
+#include "app/lyrics/lyrics_toggle.h"
 #include "probe_steps.h"
 
 namespace {
@@ -72,7 +74,13 @@ void search_showing_the_window(AppState& state, bool closes_itself) {
   std::printf("window %llu\n", static_cast<unsigned long long>(state.widgets.root->winId()));
   std::fflush(stdout);
   QTimer::singleShot(0, [&state, closes_itself] {
-    if (closes_itself) QTimer::singleShot(300, [&state] { state.widgets.root->close(); });
+    if (closes_itself) {
+      // What the listener set just before, still to be written when the
+      // window closes in the middle of the search's wait.
+      volume_down(state);
+      toggle_lyrics_window(state);
+      QTimer::singleShot(300, [&state] { state.widgets.root->close(); });
+    }
     search_for(state, kKeyword);
   });
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "child_process.h"
+#include "app/core/settings_file.h"
 #include "expected_requests.h"
 #include "headless_x_server.h"
 #include "player_environment.h"
@@ -174,6 +175,11 @@ TEST(Startup, ClosingTheWindowDuringASlowSearchEndsAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
   EXPECT_TRUE(searching(service)) << "the search was under way";
   EXPECT_EQ(player.standard_error().find("velmo-player:"), std::string::npos) << player.standard_error();
+  // The way out through the wait wrote what was still to be written: the
+  // volume changed just before, and where the open lyrics window stood.
+  const QVariantMap kept = read_settings(home / "config/velmo/settings.ini", standard_streams()).values;
+  EXPECT_EQ(kept.value("volume").toInt(), 95);
+  EXPECT_TRUE(kept.contains("lyrics/geometry"));
 }
 
 // On X11 a window is closed by the window manager's WM_DELETE_WINDOW, which

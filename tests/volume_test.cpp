@@ -127,8 +127,10 @@ TEST_F(VolumeTest, MutedBeforeTheFirstTrackItNeverSoundsNotEvenForACallback) {
   search("测试");
   double_click_row(0);
   ASSERT_TRUE(wait_until([] { return player::position() >= 500ms; }, 5s)) << "it plays";
+  // The disk driver writes a callback's sound after the callback: the file
+  // may still be a step behind the position.
+  ASSERT_TRUE(wait_until([&] { return sounding_windows(output, from).size() >= 50u; }, 2s));
   const std::vector<bool> windows = sounding_windows(output, from);
-  ASSERT_GE(windows.size(), 50u);
   EXPECT_EQ(std::count(windows.begin(), windows.end(), true), 0) << "sounding 10 ms windows";
   click(state.volume.mute_button);
   EXPECT_TRUE(level_becomes(1.0)) << "heard at " << level();
