@@ -509,6 +509,10 @@ TEST_F(MprisSeekTest, PlayerctlPositionSeeksAndEverySeekIsSignalled) {
   EXPECT_TRUE(hears_tone(kTones[0]));
   ASSERT_TRUE(poll_until([&] { return seeked(monitor->standard_output()).size() == 3; }));
   EXPECT_EQ(seeked(monitor->standard_output())[2], 0);
+
+  // However far, forwards: the end, which ends the track; never a wrapped sum.
+  command(call("Seek 9223372036854775807"));
+  EXPECT_TRUE(status_becomes("Stopped")) << status();
 }
 
 TEST_F(MprisSeekTest, SetPositionForAnotherTrackOrOutsideTheTrackIsIgnored) {

@@ -11,6 +11,8 @@
 #include "app/band/play_order.h"
 #include "app/transport/transport.h"
 #include "playback/player.h"
+#include <algorithm>
+
 #include "player_fixture.h"
 #include "tone_sequence.h"
 
@@ -240,6 +242,42 @@ TEST_F(PlayOrderTest, ANewOrderIsKeptInTheSettings) {
   // Written a moment after the last change, by its name.
   EXPECT_TRUE(wait_until(
       [&] { return read_settings(state.settings.file, output.sink()).values["play_order"] == "repeat_list"; }));
+}
+
+// Tracks of six frames (0.16 s): a looping order must not download them
+// without end. Two that going on started and that ended within a second
+// stop it, with one line.
+class TracksThatEndAtOnceTest : public PlayerTest {
+ protected:
+  TracksThatEndAtOnceTest() {
+    point_client_at(music.host());
+    search("测试");
+  }
+  int mp3_requests() const {
+    const auto requests = music.requests();
+    return static_cast<int>(std::count_if(requests.begin(), requests.end(),
+                                          [](const auto& request) { return request.path.starts_with("/mp3/"); }));
+  }
+
+  TempFolder tracks;
+  standin::StandIn music{{short_tone_track(tracks.path(), 901, 262, 6), short_tone_track(tracks.path(), 902, 523, 6)}};
+};
+
+TEST_F(TracksThatEndAtOnceTest, ALoopingOrderStopsAfterTwoInARowWithOneLine) {
+  for (const PlayOrder order : {PlayOrder::repeat_track, PlayOrder::loop_list}) {
+    SCOPED_TRACE(play_order_text(order).toStdString());
+    set_play_order(state, order);
+    music.clear_requests();
+    output.clear();
+    double_click_row(0);
+    ASSERT_TRUE(wait_until([this] { return !output.failures().empty(); }, 5s)) << mp3_requests() << " downloads";
+    QTest::qWait(500);  // nothing more comes
+    EXPECT_EQ(mp3_requests(), 3) << "the track chosen, then two that ended at once";
+    EXPECT_EQ(output.failure_lines(),
+              std::vector<std::string>{"velmo-player: cannot go on to the next track: two tracks in a row "
+                                       "ended within a second of their start"});
+    ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+  }
 }
 
 }  // namespace
