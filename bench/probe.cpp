@@ -38,14 +38,14 @@
 #include <iterator>
 #include <string>
 
-#include "app/core/handler_guard.h"
-#include "app/lyrics/lyrics_toggle.h"
 #include "app/band/play_order.h"
 #include "app/band/position.h"
+#include "app/band/volume.h"
+#include "app/core/handler_guard.h"
+#include "app/lyrics/lyrics_toggle.h"
 #include "app/save/save.h"
 #include "app/startup.h"
 #include "app/transport/transport.h"
-#include "app/band/volume.h"
 #include "playback/player.h"
 #include "probe_steps.h"
 #include "stall_watch.h"

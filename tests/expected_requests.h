@@ -21,7 +21,8 @@ inline std::string look_up_query(std::int64_t rid) {
 // a second connection warm beside a long download.
 inline std::vector<standin::RecordedRequest> requests_but_warm_ups(const standin::StandIn& service) {
   std::vector<standin::RecordedRequest> requests = service.requests();
-  std::erase_if(requests, [](const standin::RecordedRequest& request) { return request.method == "OPTIONS"; });
+  std::erase_if(requests,
+                [](const standin::RecordedRequest& request) { return request.method == "OPTIONS"; });
   return requests;
 }
 

@@ -90,8 +90,9 @@ TEST_F(KeyboardTest, TabGoesRoundTheWindowAsItReads) {
   double_click_row(0);  // the bar takes the focus only once there is a track
   ASSERT_TRUE(wait_until([&] { return state.position.position_bar->isEnabled(); }));
   focus(w.entry);
-  const QWidget* expected[] = {w.bottonSearch, w.bottonDownload, w.bottonUp,    w.bottonPlay,
-                               w.bottonDown,   w.text,           state.position.position_bar};
+  const QWidget* expected[] = {
+      w.bottonSearch, w.bottonDownload,           w.bottonUp, w.bottonPlay, w.bottonDown,
+      w.text,         state.position.position_bar};
   for (const QWidget* next : expected) {
     press(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), next)

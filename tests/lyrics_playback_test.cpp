@@ -3,8 +3,8 @@
 // track in the cache and beside a saved MP3, and never in the way of the
 // sound. The tracks are tones in a row, with a lyric line every five
 // seconds that names its second.
-#include <QLabel>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -14,9 +14,9 @@
 #include <functional>
 #include <sstream>
 
+#include "app/band/position.h"
 #include "app/lyrics/lyrics.h"
 #include "app/lyrics/lyrics_toggle.h"
-#include "app/band/position.h"
 #include "app/transport/transport.h"
 #include "file_helpers.h"
 #include "playback/player.h"
@@ -208,10 +208,12 @@ TEST_F(LyricsPlaybackTest, LyricsThatComeLateDoNotHoldUpTheFirstSound) {
   EXPECT_EQ(lyrics_requests().size(), 1u);
   const auto requests = music.requests();
   const auto first_of = [&requests](const std::function<bool(const std::string&)>& is) {
-    return std::find_if(requests.begin(), requests.end(), [&](const auto& request) { return is(request.path); });
+    return std::find_if(requests.begin(), requests.end(),
+                        [&](const auto& request) { return is(request.path); });
   };
   const auto mp3 = first_of([](const std::string& path) { return path.ends_with(".mp3"); });
-  const auto lyrics = first_of([](const std::string& path) { return path.find("lyric") != std::string::npos; });
+  const auto lyrics =
+      first_of([](const std::string& path) { return path.find("lyric") != std::string::npos; });
   ASSERT_NE(mp3, requests.end());
   EXPECT_LT(mp3 - requests.begin(), lyrics - requests.begin()) << "asked for once the download has started";
   EXPECT_TRUE(lines_shown().isEmpty());
@@ -284,9 +286,8 @@ TEST_F(LyricsPlaybackTest, TheWorstLyricsAnswerNeitherFreezesNorEndsThePlayer) {
   QElapsedTimer since_tick;
   qint64 longest_stall_ms = 0;
   QTimer tick;
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    longest_stall_ms = std::max(longest_stall_ms, since_tick.restart());
-  });
+  QObject::connect(&tick, &QTimer::timeout,
+                   [&] { longest_stall_ms = std::max(longest_stall_ms, since_tick.restart()); });
   since_tick.start();
   tick.start(10);
   double_click_row(0);

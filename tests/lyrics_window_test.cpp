@@ -25,13 +25,11 @@ class LyricsWindowTest : public PlayerTest {
   bool on_desktop() const {
     return window()->windowFlags().testFlag(Qt::FramelessWindowHint) &&
            window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
-           window()->testAttribute(Qt::WA_TranslucentBackground) &&
-           state.lyrics.pages->currentIndex() == 1;
+           window()->testAttribute(Qt::WA_TranslucentBackground) && state.lyrics.pages->currentIndex() == 1;
   }
   bool as_window() const {
     return !window()->windowFlags().testFlag(Qt::FramelessWindowHint) &&
-           !window()->testAttribute(Qt::WA_TranslucentBackground) &&
-           state.lyrics.pages->currentIndex() == 0;
+           !window()->testAttribute(Qt::WA_TranslucentBackground) && state.lyrics.pages->currentIndex() == 0;
   }
   // Presses L or Shift+L in `focus`'s window, given the focus if it takes it.
   void press(QWidget* focus, Qt::KeyboardModifiers modifiers) {
@@ -80,7 +78,7 @@ TEST_F(LyricsWindowTest, LOpensAndClosesShiftLSwitchesTheModeAndTheEntryKeepsBot
       {state.widgets.entry, Qt::NoModifier, true, true},           // typed
       {state.widgets.entry, Qt::ShiftModifier, true, true},        // typed
       {state.widgets.bottonPlay, Qt::ShiftModifier, true, false},  // the window again
-      {state.lyrics.list, Qt::ShiftModifier, true, true},  // the keys of the lyrics window
+      {state.lyrics.list, Qt::ShiftModifier, true, true},          // the keys of the lyrics window
       {state.widgets.text, Qt::NoModifier, false, true},           // L closes; the mode stays
   };
   for (const auto& p : presses) {

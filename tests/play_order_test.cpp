@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <set>
 
+#include <algorithm>
+#include "app/band/play_order.h"
 #include "app/core/handler_guard.h"
 #include "app/core/settings_file.h"
-#include "app/band/play_order.h"
 #include "app/transport/transport.h"
 #include "playback/player.h"
-#include <algorithm>
 
 #include "player_fixture.h"
 #include "tone_sequence.h"
@@ -117,7 +117,8 @@ TEST(PlayOrderNames, EachOrderIsKeptByItsNameAndAnEarlierFilesLabelStillReads) {
   for (const auto& o : orders) {
     EXPECT_EQ(play_order_name(o.order), o.name);
     EXPECT_EQ(play_order_kept_as(o.name), o.order) << o.name;
-    EXPECT_EQ(play_order_kept_as(play_order_text(o.order)), o.order) << play_order_text(o.order).toStdString();
+    EXPECT_EQ(play_order_kept_as(play_order_text(o.order)), o.order)
+        << play_order_text(o.order).toStdString();
   }
   for (const char* text : {"", "列表循环 ", "loop", "Playlist", "SHUFFLE"}) {
     EXPECT_EQ(play_order_kept_as(text), PlayOrder::once) << text;
@@ -240,8 +241,9 @@ TEST_F(PlayOrderTest, ANewOrderIsKeptInTheSettings) {
   click(state.play_order.control);
   click(state.play_order.control);
   // Written a moment after the last change, by its name.
-  EXPECT_TRUE(wait_until(
-      [&] { return read_settings(state.settings.file, output.sink()).values["play_order"] == "repeat_list"; }));
+  EXPECT_TRUE(wait_until([&] {
+    return read_settings(state.settings.file, output.sink()).values["play_order"] == "repeat_list";
+  }));
 }
 
 // Tracks of six frames (0.16 s): a looping order must not download them
@@ -255,12 +257,14 @@ class TracksThatEndAtOnceTest : public PlayerTest {
   }
   int mp3_requests() const {
     const auto requests = music.requests();
-    return static_cast<int>(std::count_if(requests.begin(), requests.end(),
-                                          [](const auto& request) { return request.path.starts_with("/mp3/"); }));
+    return static_cast<int>(std::count_if(requests.begin(), requests.end(), [](const auto& request) {
+      return request.path.starts_with("/mp3/");
+    }));
   }
 
   TempFolder tracks;
-  standin::StandIn music{{short_tone_track(tracks.path(), 901, 262, 6), short_tone_track(tracks.path(), 902, 523, 6)}};
+  standin::StandIn music{
+      {short_tone_track(tracks.path(), 901, 262, 6), short_tone_track(tracks.path(), 902, 523, 6)}};
 };
 
 TEST_F(TracksThatEndAtOnceTest, ALoopingOrderStopsAfterTwoInARowWithOneLine) {
@@ -270,7 +274,8 @@ TEST_F(TracksThatEndAtOnceTest, ALoopingOrderStopsAfterTwoInARowWithOneLine) {
     music.clear_requests();
     output.clear();
     double_click_row(0);
-    ASSERT_TRUE(wait_until([this] { return !output.failures().empty(); }, 5s)) << mp3_requests() << " downloads";
+    ASSERT_TRUE(wait_until([this] { return !output.failures().empty(); }, 5s))
+        << mp3_requests() << " downloads";
     QTest::qWait(500);  // nothing more comes
     EXPECT_EQ(mp3_requests(), 3) << "the track chosen, then two that ended at once";
     EXPECT_EQ(output.failure_lines(),

@@ -26,14 +26,14 @@
 #include <cstdio>
 #include <string>
 
-#include "app/core/diagnostics.h"
 #include "app/band/position.h"
+#include "app/band/volume.h"
+#include "app/core/diagnostics.h"
+#include "app/lyrics/lyrics_toggle.h"
 #include "app/save/save.h"
 #include "app/startup.h"
 #include "app/transport/transport.h"
 #include "playback/player.h"
-#include "app/band/volume.h"
-#include "app/lyrics/lyrics_toggle.h"
 #include "probe_steps.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <chrono>
 #include <functional>
 
+#include "app/choice/playback_handlers.h"
 #include "app/core/app_state.h"
 #include "app/core/handler_guard.h"
-#include "app/choice/playback_handlers.h"
 #include "app/search/search.h"
 
 namespace velmo::testing_support {

@@ -106,7 +106,8 @@ TEST_F(SettingsFileTest, AFileThatIsNotThePlayersIsLeftAsItIs) {
          fs::create_directories(file.parent_path());
          fs::create_symlink(foreign, file);
        }},
-      {"a link to nothing", [&] {
+      {"a link to nothing",
+       [&] {
          fs::create_directories(file.parent_path());
          fs::create_symlink(folder.path() / "nowhere", file);
        }},

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <functional>
 
-#include "child_process.h"
 #include "app/core/settings_file.h"
+#include "child_process.h"
 #include "expected_requests.h"
 #include "headless_x_server.h"
 #include "player_environment.h"

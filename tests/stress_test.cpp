@@ -19,7 +19,8 @@ class StressTest : public PlaybackTest {
   std::set<std::string> settled_track_files() const {
     const auto partial = [this] {
       const std::set<std::string> names = files_in(state.folders.playback_cache);
-      return std::any_of(names.begin(), names.end(), [](const std::string& name) { return name.ends_with(".part"); });
+      return std::any_of(names.begin(), names.end(),
+                         [](const std::string& name) { return name.ends_with(".part"); });
     };
     wait_until([&] { return !partial(); });
     return track_files_in(state.folders.playback_cache);

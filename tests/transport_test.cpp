@@ -139,7 +139,8 @@ TEST_F(TransportTest, AfterANewSearchTheStepsGoFromTheOldIndexIntoTheNewList) {
   click(state.widgets.bottonUp);
   EXPECT_EQ(state.number, 4);
   ASSERT_FALSE(requests_but_warm_ups(service).empty());
-  EXPECT_NE(requests_but_warm_ups(service)[0].query.find("rid=" + expected_rid.text + "&"), std::string::npos);
+  EXPECT_NE(requests_but_warm_ups(service)[0].query.find("rid=" + expected_rid.text + "&"),
+            std::string::npos);
   EXPECT_EQ(now_song(state).toStdString(), state.results.kuwo_name[4] + "-" + state.results.kuwo_artist[4]);
 }
 

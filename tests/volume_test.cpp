@@ -12,10 +12,10 @@
 #include <limits>
 #include <vector>
 
+#include "app/band/volume.h"
 #include "app/core/settings_file.h"
 #include "app/core/settings_keeper.h"
 #include "app/core/way_out.h"
-#include "app/band/volume.h"
 #include "app/window.h"
 #include "playback/player.h"
 #include "playback/volume.h"

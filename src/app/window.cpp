@@ -104,14 +104,16 @@ void connect_controls(AppState& state) {
   on_click(state, w.bottonUp, up_song);
   on_click(state, w.bottonDown, down_song);
   on_click(state, w.bottonDownload, download);
-  QObject::connect(w.text, &QListWidget::itemDoubleClicked, root, [left_double_click = command(state, click_1)] {
-    if (QGuiApplication::mouseButtons() & Qt::LeftButton) left_double_click();
-  });
+  QObject::connect(w.text, &QListWidget::itemDoubleClicked, root,
+                   [left_double_click = command(state, click_1)] {
+                     if (QGuiApplication::mouseButtons() & Qt::LeftButton) left_double_click();
+                   });
   on_key(state, root, Qt::Key_Space, play);
   on_key(state, root, Qt::CTRL | Qt::Key_Left, up_song);
   on_key(state, root, Qt::CTRL | Qt::Key_Right, down_song);
   for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::CTRL | Qt::Key_L)}) {
-    QObject::connect(new QShortcut(keys, root), &QShortcut::activated, root, [&state] { focus_entry(state); });
+    QObject::connect(new QShortcut(keys, root), &QShortcut::activated, root,
+                     [&state] { focus_entry(state); });
   }
   // Return on a row plays it, as a double-click does.
   for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
@@ -136,10 +138,11 @@ void build_window(AppState& state) {
 
   // Tab goes round the window as it reads: the entry and its button, the
   // row of buttons, the list, then the band below it.
-  std::vector<QWidget*> tab_order = {w.entry,      w.bottonSearch, w.bottonDownload, w.bottonUp,
-                                     w.bottonPlay, w.bottonDown,   w.text};
-  for (const auto& room : {build_position(state, root, kPositionArea), build_play_order(state, root, kPlayOrderArea),
-                           build_volume(state, root, kVolumeArea), build_lyrics(state, root, kLyricsArea)}) {
+  std::vector<QWidget*> tab_order = {w.entry,      w.bottonSearch, w.bottonDownload, w.bottonUp, w.bottonPlay,
+                                     w.bottonDown, w.text};
+  for (const auto& room :
+       {build_position(state, root, kPositionArea), build_play_order(state, root, kPlayOrderArea),
+        build_volume(state, root, kVolumeArea), build_lyrics(state, root, kLyricsArea)}) {
     tab_order.insert(tab_order.end(), room.begin(), room.end());
   }
   for (std::size_t i = 1; i < tab_order.size(); ++i) QWidget::setTabOrder(tab_order[i - 1], tab_order[i]);

@@ -21,9 +21,27 @@ using std::chrono::steady_clock;
 
 const QString kOrderKey = "play_order";
 
-// The orders in the turn the control takes them.
-constexpr std::array kOrders = {PlayOrder::once, PlayOrder::in_turn, PlayOrder::loop_list,
-                                PlayOrder::repeat_track, PlayOrder::shuffle};
+// The orders in the turn the control takes them, each with the name the
+// settings file keeps and the label the control shows.
+struct OrderNames {
+  PlayOrder order;
+  const char* name;
+  const char* label;
+};
+constexpr std::array<OrderNames, 5> kOrders = {{
+    {PlayOrder::once, "once", "单曲播放"},
+    {PlayOrder::in_turn, "in_turn", "顺序播放"},
+    {PlayOrder::loop_list, "repeat_list", "列表循环"},
+    {PlayOrder::repeat_track, "repeat_one", "单曲循环"},
+    {PlayOrder::shuffle, "shuffle", "随机播放"},
+}};
+
+const OrderNames& names_of(PlayOrder order) {
+  for (const OrderNames& names : kOrders) {
+    if (names.order == order) return names;
+  }
+  return kOrders.front();
+}
 
 // A listener who plays for days should not make the history grow for ever.
 constexpr std::size_t kHistoryKept = 1000;
@@ -107,7 +125,8 @@ void go_on(AppState& state, bool after_failure) {
 // ended at once, and whether enough such ends came in a row to stop.
 bool too_many_quick_ends(AppState& state) {
   PlayOrderRoom& order = state.play_order;
-  const bool quick = order.went_on_to == state.tracks_started && steady_clock::now() - order.went_on_at < kQuickEnd;
+  const bool quick =
+      order.went_on_to == state.tracks_started && steady_clock::now() - order.went_on_at < kQuickEnd;
   order.quick_ends = quick ? order.quick_ends + 1 : 0;
   if (order.quick_ends < kQuickEndsToStop) return false;
   order.quick_ends = 0;
@@ -124,48 +143,21 @@ void show_play_order(AppState& state) {
 
 }  // namespace
 
-QString play_order_text(PlayOrder order) {
-  switch (order) {
-    case PlayOrder::once:
-      break;
-    case PlayOrder::in_turn:
-      return "顺序播放";
-    case PlayOrder::loop_list:
-      return "列表循环";
-    case PlayOrder::repeat_track:
-      return "单曲循环";
-    case PlayOrder::shuffle:
-      return "随机播放";
-  }
-  return "单曲播放";
-}
+QString play_order_text(PlayOrder order) { return names_of(order).label; }
 
-QString play_order_name(PlayOrder order) {
-  switch (order) {
-    case PlayOrder::once:
-      break;
-    case PlayOrder::in_turn:
-      return "in_turn";
-    case PlayOrder::loop_list:
-      return "repeat_list";
-    case PlayOrder::repeat_track:
-      return "repeat_one";
-    case PlayOrder::shuffle:
-      return "shuffle";
-  }
-  return "once";
-}
+QString play_order_name(PlayOrder order) { return names_of(order).name; }
 
 PlayOrder play_order_kept_as(const QString& kept) {
-  for (const PlayOrder order : kOrders) {
-    if (play_order_name(order) == kept || play_order_text(order) == kept) return order;
+  for (const OrderNames& names : kOrders) {
+    if (kept == names.name || kept == names.label) return names.order;
   }
   return PlayOrder::once;
 }
 
 PlayOrder next_play_order(PlayOrder order) {
-  const auto at = std::find(kOrders.begin(), kOrders.end(), order);
-  return at + 1 == kOrders.end() ? kOrders.front() : *(at + 1);
+  const auto at = std::find_if(kOrders.begin(), kOrders.end(),
+                               [order](const OrderNames& names) { return names.order == order; });
+  return at + 1 == kOrders.end() ? kOrders.front().order : (at + 1)->order;
 }
 
 std::vector<QWidget*> build_play_order(AppState& state, QWidget* window, const QRect& area) {
@@ -177,7 +169,8 @@ std::vector<QWidget*> build_play_order(AppState& state, QWidget* window, const Q
   show_play_order(state);
   on_click(state, room.control, cycle_play_order);
   state.notices.settle.push_back(go_on_at_end);
-  state.notices.chosen.push_back([](AppState& state, const ChosenTrack& track) { note_played(state, track.row); });
+  state.notices.chosen.push_back(
+      [](AppState& state, const ChosenTrack& track) { note_played(state, track.row); });
   state.notices.failed.push_back(go_on_after_failure);
   return {room.control};
 }

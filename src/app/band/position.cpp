@@ -76,7 +76,8 @@ void connect_position_bar(AppState& state, QSlider* bar) {
         action == QAbstractSlider::SliderPageStepAdd || action == QAbstractSlider::SliderPageStepSub;
     if (clicked && QGuiApplication::mouseButtons() != Qt::NoButton) {
       const int x = bar->mapFromGlobal(QCursor::pos()).x();
-      bar->setSliderPosition(QStyle::sliderValueFromPosition(bar->minimum(), bar->maximum(), x, bar->width()));
+      bar->setSliderPosition(
+          QStyle::sliderValueFromPosition(bar->minimum(), bar->maximum(), x, bar->width()));
     }
     seek();
   });
@@ -86,7 +87,7 @@ void connect_position_bar(AppState& state, QSlider* bar) {
 
 std::vector<QWidget*> build_position(AppState& state, QWidget* window, const QRect& area) {
   PositionRoom& room = state.position;
-  constexpr int kPoints = 9;     // the digits of "0:00:00" fit 46 px
+  constexpr int kPoints = 9;  // the digits of "0:00:00" fit 46 px
   constexpr int kTimeWidth = 46;
   constexpr int kGap = 4;
   const int top = area.y();
@@ -99,7 +100,8 @@ std::vector<QWidget*> build_position(AppState& state, QWidget* window, const QRe
 
   room.position_bar = add_control<QSlider>(window, "position_bar", kPoints);
   room.position_bar->setOrientation(Qt::Horizontal);
-  room.position_bar->setGeometry(area.x() + kTimeWidth + kGap, top, area.width() - 2 * (kTimeWidth + kGap), height);
+  room.position_bar->setGeometry(area.x() + kTimeWidth + kGap, top, area.width() - 2 * (kTimeWidth + kGap),
+                                 height);
   room.position_bar->setRange(0, 0);
   room.position_bar->setSingleStep(static_cast<int>(milliseconds(kSeekStep).count()));
   room.position_bar->setPageStep(30'000);

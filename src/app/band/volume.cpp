@@ -110,8 +110,8 @@ void follow_volume(AppState& state) {
   room.volume_bar->setAccessibleDescription(QString("%1%").arg(room.percent));
   room.mute_button->setChecked(room.muted);
   room.mute_button->setAccessibleDescription(room.muted ? "已静音" : "未静音");
-  room.mute_button->setIcon(
-      room.mute_button->style()->standardIcon(room.muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
+  room.mute_button->setIcon(room.mute_button->style()->standardIcon(room.muted ? QStyle::SP_MediaVolumeMuted
+                                                                               : QStyle::SP_MediaVolume));
 }
 
 void toggle_mute(AppState& state) {

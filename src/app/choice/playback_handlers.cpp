@@ -32,8 +32,8 @@ void click_1(AppState& state) {
 }
 
 std::string printList(AppState& state, const ChosenTrack& track) {
-  return wait_for(state,
-                  [client = client_for_request(state), rid = track.rid] { return fetch_mp3_url(client, rid); });
+  return wait_for(
+      state, [client = client_for_request(state), rid = track.rid] { return fetch_mp3_url(client, rid); });
 }
 
 namespace {
@@ -80,7 +80,8 @@ void play_num(AppState& state, int number) {
   // The output opens while the look-up is in flight.
   player::prepare();
   const std::string url = printList(state, chosen);
-  state.current = CurrentTrack{{url, chosen.name, chosen.artist}, chosen.rid, chosen.pic120, chosen.duration_seconds};
+  state.current =
+      CurrentTrack{{url, chosen.name, chosen.artist}, chosen.rid, chosen.pic120, chosen.duration_seconds};
   const CurrentTrack& track = *state.current;
   set_now_song(state, display_text(track.name + "-" + track.artist));
 

@@ -39,7 +39,8 @@ void tell_defaults(const DiagnosticsSink& sink, const fs::path& file, const std:
 }
 
 void tell_left_alone(const DiagnosticsSink& sink, const fs::path& file, const std::string& why) {
-  diagnostic_line(sink, {"settings", file.string(), "left as it is, the settings kept for this run only:", why});
+  diagnostic_line(sink,
+                  {"settings", file.string(), "left as it is, the settings kept for this run only:", why});
 }
 
 bool is_link(const fs::path& file) {
@@ -120,7 +121,8 @@ bool write_settings(const fs::path& file, const QVariantMap& values, const Diagn
   fresh.close();
   {
     QSettings ini(fresh.fileName(), QSettings::IniFormat);
-    for (auto value = values.cbegin(); value != values.cend(); ++value) ini.setValue(value.key(), value.value());
+    for (auto value = values.cbegin(); value != values.cend(); ++value)
+      ini.setValue(value.key(), value.value());
     ini.sync();
     if (ini.status() != QSettings::NoError) return fail("it cannot be written");
   }

@@ -37,6 +37,7 @@ StoredSettings read_settings(const std::filesystem::path& file, const Diagnostic
 // (to a file of the player's), the file it points to is replaced in its own
 // folder. Returns false, with one line on `sink`, when it could not be
 // written.
-bool write_settings(const std::filesystem::path& file, const QVariantMap& values, const DiagnosticsSink& sink);
+bool write_settings(const std::filesystem::path& file, const QVariantMap& values,
+                    const DiagnosticsSink& sink);
 
 }  // namespace velmo

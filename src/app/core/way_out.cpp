@@ -4,7 +4,9 @@
 
 namespace velmo {
 
-void on_way_out(AppState& state, std::function<void()> step) { state.notices.way_out.push_back(std::move(step)); }
+void on_way_out(AppState& state, std::function<void()> step) {
+  state.notices.way_out.push_back(std::move(step));
+}
 
 void take_way_out(AppState& state) {
   if (state.notices.way_out_taken) return;

@@ -54,7 +54,8 @@ TaskThread& idle_lyrics_thread() {
   return threads.front();
 }
 
-LyricsOutcome find_lyrics(const ServiceClient& client, const TrackId& rid, const std::filesystem::path& kept_file) {
+LyricsOutcome find_lyrics(const ServiceClient& client, const TrackId& rid,
+                          const std::filesystem::path& kept_file) {
   LyricsOutcome outcome;
   try {
     // A kept .lrc is read under the same limit as the service's answer.
@@ -89,17 +90,18 @@ void lyrics_arrived(AppState& state, std::uint64_t choice, LyricsOutcome outcome
 
 void keep_in_cache(AppState& state) {
   const CurrentTrack& track = *state.current;
-  idle_lyrics_thread().run([file = state.folders.playback_cache / player::lyrics_file_name(track.name, track.artist),
-                            lrc = state.lyrics.lrc, sink = state.diagnostics, owner = std::weak_ptr(state.self)] {
-    try {
-      keep_lyrics(file, lrc, net::Durability::cache);
-    } catch (const std::exception& failure) {
-      report_failure(sink, "cannot keep the lyrics", failure.what());
-    }
-    post_to_gui_thread([owner] {
-      if (const std::shared_ptr<AppState*> state = owner.lock()) tell_kept(**state);
-    });
-  });
+  idle_lyrics_thread().run(
+      [file = state.folders.playback_cache / player::lyrics_file_name(track.name, track.artist),
+       lrc = state.lyrics.lrc, sink = state.diagnostics, owner = std::weak_ptr(state.self)] {
+        try {
+          keep_lyrics(file, lrc, net::Durability::cache);
+        } catch (const std::exception& failure) {
+          report_failure(sink, "cannot keep the lyrics", failure.what());
+        }
+        post_to_gui_thread([owner] {
+          if (const std::shared_ptr<AppState*> state = owner.lock()) tell_kept(**state);
+        });
+      });
 }
 
 QString list_text(const LyricLine& line) {
@@ -174,22 +176,23 @@ void ask_for_lyrics(AppState& state, const ChosenTrack& track) {
   lyrics.lines.clear();
   fill_list(state);
   if (lyrics.list != nullptr) show_line(state, -1);
-  idle_lyrics_thread().run([client = client_for_request(state), rid = track.rid,
-                            kept_file = state.folders.playback_cache / player::lyrics_file_name(track.name, track.artist),
-                            asked = lyrics.asked, choice, owner = std::weak_ptr(state.self)] {
-    if (asked->load() != choice) return;  // superseded before its turn came
-    // The idle warm connections stay for the next look-up and download,
-    // which the next first sound waits for.
-    net::take_no_idle_handles_on_this_thread();
-    LyricsOutcome outcome = find_lyrics(client, rid, kept_file);
-    if (asked->load() != choice) return;  // superseded while it was asked for
-    // To the GUI thread, where the state lives and dies.
-    post_to_gui_thread([owner, choice, outcome = std::move(outcome)]() mutable {
-      if (const std::shared_ptr<AppState*> state = owner.lock()) {
-        lyrics_arrived(**state, choice, std::move(outcome));
-      }
-    });
-  });
+  idle_lyrics_thread().run(
+      [client = client_for_request(state), rid = track.rid,
+       kept_file = state.folders.playback_cache / player::lyrics_file_name(track.name, track.artist),
+       asked = lyrics.asked, choice, owner = std::weak_ptr(state.self)] {
+        if (asked->load() != choice) return;  // superseded before its turn came
+        // The idle warm connections stay for the next look-up and download,
+        // which the next first sound waits for.
+        net::take_no_idle_handles_on_this_thread();
+        LyricsOutcome outcome = find_lyrics(client, rid, kept_file);
+        if (asked->load() != choice) return;  // superseded while it was asked for
+        // To the GUI thread, where the state lives and dies.
+        post_to_gui_thread([owner, choice, outcome = std::move(outcome)]() mutable {
+          if (const std::shared_ptr<AppState*> state = owner.lock()) {
+            lyrics_arrived(**state, choice, std::move(outcome));
+          }
+        });
+      });
 }
 
 void show_lyrics(AppState& state, LyricsOutcome outcome) {

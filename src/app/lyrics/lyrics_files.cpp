@@ -18,7 +18,8 @@ std::optional<std::string> read_kept_lyrics(const std::filesystem::path& file, s
   std::string text;
   char buffer[4096];
   std::size_t got = 0;
-  while (text.size() <= limit && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, got);
+  while (text.size() <= limit && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+    text.append(buffer, got);
   const bool failed = std::ferror(in) != 0;
   std::fclose(in);
   if (failed) throw std::runtime_error("cannot read " + file.string());

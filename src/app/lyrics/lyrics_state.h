@@ -41,10 +41,10 @@ struct LyricsRoom {
   QPushButton* toggle = nullptr;  // in the band: opens and closes the window
   QWidget* window = nullptr;      // a window of its own, with a page for each mode
   QStackedWidget* pages = nullptr;
-  QListWidget* list = nullptr;       // the window's page: every line
-  QLabel* line = nullptr;            // the desktop page: the current line
-  QLabel* translation = nullptr;     // and its translation
-  QTimer* timer = nullptr;           // single-shot: when the next line starts
+  QListWidget* list = nullptr;    // the window's page: every line
+  QLabel* line = nullptr;         // the desktop page: the current line
+  QLabel* translation = nullptr;  // and its translation
+  QTimer* timer = nullptr;        // single-shot: when the next line starts
 };
 
 }  // namespace velmo

@@ -53,7 +53,8 @@ LyricsWindow* make_lyrics_window(AppState& state, QWidget* owner) {
   room.list->setSelectionMode(QAbstractItemView::SingleSelection);
   room.list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   room.list->setWordWrap(true);
-  room.list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);  // the current line can stand in the middle
+  room.list->setVerticalScrollMode(
+      QAbstractItemView::ScrollPerPixel);  // the current line can stand in the middle
   room.list->setSpacing(4);
   room.pages->addWidget(room.list);
 

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/core/way_out.h"
 #include "app/mpris/mpris_player.h"
 #include "app/mpris/mpris_properties.h"
 #include "app/mpris/mpris_root.h"
-#include "app/core/way_out.h"
 
 namespace velmo {
 

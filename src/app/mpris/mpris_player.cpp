@@ -1,11 +1,11 @@
 #include "app/mpris/mpris_player.h"
 
-#include "app/core/handler_guard.h"
-#include "app/mpris/mpris_properties.h"
 #include "app/band/play_order_bus.h"
 #include "app/band/position.h"
-#include "app/transport/transport.h"
 #include "app/band/volume.h"
+#include "app/core/handler_guard.h"
+#include "app/mpris/mpris_properties.h"
+#include "app/transport/transport.h"
 #include "playback/player.h"
 
 #include <limits>

@@ -1,8 +1,8 @@
 #include "app/save/save.h"
 
 #include "app/core/handler_guard.h"
-#include "app/lyrics/lyrics_files.h"
 #include "app/core/wait.h"
+#include "app/lyrics/lyrics_files.h"
 #include "net/http.h"
 #include "playback/player.h"
 #include "playback/track_file_name.h"

@@ -1,9 +1,9 @@
 #include "app/transport/transport.h"
 
-#include "app/core/diagnostics.h"
-#include "app/core/handler_guard.h"
 #include "app/band/play_order.h"
 #include "app/choice/playback_handlers.h"
+#include "app/core/diagnostics.h"
+#include "app/core/handler_guard.h"
 #include "playback/player.h"
 
 namespace velmo {
