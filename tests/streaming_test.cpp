@@ -2,6 +2,8 @@
 // too slow, a line cut part-way, and two choices made while both download.
 #include <QPushButton>
 
+#include <QTest>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -30,6 +32,12 @@ class StreamingPlaybackTest : public PlaybackTest {
     std::error_code missing;
     const auto size = std::filesystem::file_size(sound_file(), missing);
     return missing ? 0 : static_cast<std::size_t>(size);
+  }
+  // The output's last buffers have reached the file: two more callbacks
+  // (1024 frames of 16-bit stereo each) have been written since now.
+  static bool sound_file_catches_up() {
+    const std::size_t now = sound_written();
+    return wait_until([now] { return sound_written() >= now + 2 * 1024 * 4; }, std::chrono::seconds(2));
   }
   static bool workers_end(std::chrono::milliseconds timeout = 15s) {
     return wait_until([] { return player::live_workers() == 0; }, timeout);
@@ -82,7 +90,7 @@ TEST_F(StreamingPlaybackTest, ASlowLineFallsSilentThenGoesOnAndNothingIsSkipped)
   EXPECT_FALSE(download_completed(3)) << "heard before the last byte went out";
   ASSERT_TRUE(workers_end());
   ASSERT_TRUE(wait_until([] { return player::sound_state() == player::SoundState::stopped; }, 6s));
-  QTest::qWait(300);  // the output's last buffers reach the file
+  ASSERT_TRUE(sound_file_catches_up());
 
   const std::vector<bool> windows = sounding_windows(sound_file(), from);
   const auto sounding = std::count(windows.begin(), windows.end(), true);
