@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 
@@ -296,6 +297,7 @@ TEST_F(LyricsPlaybackTest, TheWorstLyricsAnswerNeitherFreezesNorEndsThePlayer) {
   // A generous bound: the benchmark measures the real figure; this only
   // catches the window stopping for seconds.
   EXPECT_LT(longest_stall_ms, 2000);
+  std::printf("the window's longest stall: %lld ms\n", static_cast<long long>(longest_stall_ms));
   EXPECT_LE(lines_shown().size(), 5000);
   EXPECT_TRUE(wait_until([] { return heard_now() == kTones[0]; }, 3s)) << "the track plays";
 }
