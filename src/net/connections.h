@@ -1,10 +1,13 @@
 // Connections kept alive across threads. An idle easy handle keeps its open
-// connections; a transfer borrows one, on whatever thread it runs, and gives
-// it back when it ends, so that the search, the look-up, the MP3 download and
-// the save reuse each other's connections. A handle is used by one thread at
-// a time, which libcurl allows; a connection cache shared by threads that
-// transfer at the same time it does not support (7.88), so only the DNS cache
-// is shared, in one libcurl share.
+// connections; up to four idle handles wait in one pool. A transfer borrows
+// the one that talked last to its scheme, host and port (or a new one), on
+// whatever thread it runs, and gives it back when it ends, so that the
+// search, the look-up, the MP3 download and the save reuse each other's
+// connections. A transfer asked to leave the idle ones alone (TransferLimits
+// in http.h, or the thread switch below) takes a new handle and closes it at
+// its end. A handle is used by one thread at a time; the connections
+// themselves are never in a libcurl share (docs/performance.md tells why):
+// only the DNS cache is, in one share for every handle.
 #pragma once
 
 #include <curl/curl.h>

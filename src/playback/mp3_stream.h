@@ -98,11 +98,13 @@ class Mp3Stream {
 
   // The audio callback's side, once the stream has been handed over: writes
   // `length` bytes of sound in the output's format, silence where the bytes
-  // run short. After running short it waits for half a second's worth of
-  // bytes (or the end of the download) before it sounds again, so that a
-  // slow line gives pauses rather than stutter. True only for the call in
-  // which the track played to its end. Never throws: it runs on SDL's audio
-  // thread.
+  // run short. After running short it holds until half a second of the
+  // track is readable past the decoder (from the bit rate probe() read,
+  // within 2 to 64 KiB; 8 KiB when the first frame told none), or the
+  // download has ended, before it sounds again, so that a slow line gives
+  // pauses rather than stutter; a seek drops the hold. True only for the
+  // call in which the track played to its end. Never throws: it runs on
+  // SDL's audio thread.
   bool fill(std::uint8_t* out, std::size_t length) noexcept;
 
   // Whether the track has played to its end; from any thread.
@@ -187,7 +189,7 @@ class Mp3Stream {
   int decoded_channels_ = 2;
   std::size_t checked_ = 0;              // bytes of the file given to the frame check
   std::size_t fed_ = 0;                  // bytes of the file given to the decoder
-  std::size_t resume_bytes_ = 8 * 1024;  // half a second of the track, once its bit rate is known
+  std::size_t resume_bytes_ = 8 * 1024;  // the hold: half a second at 128 kbit/s until probe() reads the rate
   bool holding_ = false;                 // ran short: silent until enough is ahead
   bool flushed_ = false;                 // the converter has been told the track ended
   std::function<void(std::string_view)> early_end_;
