@@ -44,7 +44,7 @@ class StreamingDownload {
       : file_(file), job_(job), report_(report) {}
 
   // The download's observer, on the worker inside the transfer.
-  void arrived(const std::filesystem::path& partial_file, std::size_t bytes, std::size_t announced_bytes) {
+  void arrived(const net::BodySoFar& body) {
     if (!job_.still_chosen()) {
       // The cache is emptied at every start and a replay downloads again:
       // the rest of this track would only take the next one's bandwidth.
@@ -59,16 +59,16 @@ class StreamingDownload {
     }
     if (stream_ == nullptr) {
       open_output();
-      stream_ = std::make_shared<Mp3Stream>(partial_file, output_spec());
+      stream_ = std::make_shared<Mp3Stream>(body.partial_file, output_spec());
       stream_->on_early_end(report_);
     }
-    stream_->publish(bytes, announced_bytes);
+    stream_->publish(body.bytes_written, body.whole.length);
     if (!recognised_) {
       recognise();
     } else if (ranges_ == nullptr && stream_->needs_range_from()) {
       // A seek went past what has arrived: from now on ranges follow the
       // stream's seeks, on a thread of their own, until the download ends.
-      ranges_ = std::make_unique<RangeFetcher>(job_.url, partial_file, job_.limits, stream_);
+      ranges_ = std::make_unique<RangeFetcher>(job_.url, body.partial_file, body.whole, job_.limits, stream_);
     }
   }
 
@@ -139,10 +139,11 @@ void thread_job(const PlaybackJob& job, const FailureReport& report) {
     throw;
   }
   try {
-    net::fetch_to_file(
-        job.url, file, job.limits, net::Durability::cache,
-        [&download](const std::filesystem::path& partial_file, std::size_t bytes,
-                    std::size_t announced_bytes) { download.arrived(partial_file, bytes, announced_bytes); });
+    net::fetch_to_file(job.url, file,
+                       {.limits = job.limits,
+                        .durability = net::Durability::cache,
+                        .observer = [&download](const net::BodySoFar& body) { download.arrived(body); },
+                        .check = {}});
   } catch (const Superseded&) {
     return;  // its sound, if heard, plays on until the later choice replaces it
   } catch (...) {
