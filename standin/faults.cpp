@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <numbers>
@@ -303,6 +304,74 @@ std::optional<Body> field_fault_mp3(Misbehaviour mode, const std::string& bytes)
     default:
       return std::nullopt;
   }
+}
+
+std::string etag_of(const std::string& bytes) {
+  char text[16];
+  std::snprintf(text, sizeof text, "\"%08x\"", fnv1a(bytes));
+  return text;
+}
+
+bool answer_range_fault(Misbehaviour mode, const httplib::Request& req, httplib::Response& res,
+                        const std::string& bytes) {
+  const bool range_fault = mode == Misbehaviour::range_redirect_with_content_range ||
+                           mode == Misbehaviour::range_changed_file || mode == Misbehaviour::range_past_end ||
+                           mode == Misbehaviour::range_html;
+  if (!range_fault || req.ranges.size() != 1 || req.ranges[0].first < 0) return false;
+  const auto from = static_cast<std::size_t>(req.ranges[0].first);
+  // The answer is made here, not by httplib from the ranges it parsed.
+  const_cast<httplib::Request&>(req).ranges.clear();
+  const auto content_range = [](std::size_t first, std::size_t total) {
+    return "bytes " + std::to_string(first) + "-" + std::to_string(total - 1) + "/" + std::to_string(total);
+  };
+  const auto partial = [&res](std::string body, const char* type) {
+    res.status = 206;
+    res.set_content(std::move(body), type);
+  };
+  if (from >= bytes.size()) {
+    res.status = 416;
+    return true;
+  }
+  res.set_header("ETag", etag_of(bytes));
+  switch (mode) {
+    case Misbehaviour::range_redirect_with_content_range:
+      if (req.has_param("moved")) {
+        partial(bytes, kMp3);  // from the first byte, saying nothing of it
+      } else {
+        res.set_redirect(req.path + "?moved=1", 302);
+        res.set_header("Content-Range", content_range(from, bytes.size()));
+      }
+      break;
+    case Misbehaviour::range_changed_file: {
+      const std::string other = bytes.substr(bytes.size() / 4);
+      res.headers.erase("ETag");
+      res.set_header("ETag", etag_of(other));
+      if (from >= other.size()) {
+        res.status = 416;
+        break;
+      }
+      res.set_header("Content-Range", content_range(from, other.size()));
+      partial(other.substr(from), kMp3);
+      break;
+    }
+    case Misbehaviour::range_past_end:
+      res.set_header("Content-Range", content_range(from, bytes.size()));
+      partial(bytes.substr(from) + bytes.substr(0, kPastEndBytes), kMp3);
+      break;
+    case Misbehaviour::range_html: {
+      const std::string page =
+          "<!DOCTYPE html><html><head><title>Kuwo</title></head><body><p>Not here</p></body></html>\n";
+      std::string body;
+      while (body.size() < bytes.size() - from) body += page;
+      body.resize(bytes.size() - from);
+      res.set_header("Content-Range", content_range(from, bytes.size()));
+      partial(std::move(body), kHtml);
+      break;
+    }
+    default:
+      break;
+  }
+  return true;
 }
 
 void spoil(Body& body, Misbehaviour mode, Endpoint endpoint) {

@@ -133,6 +133,15 @@ Body whole_body(std::shared_ptr<const std::string> bytes, const char* type);
 // one of the faults met in the field; none when `mode` is not one of them.
 std::optional<Body> field_fault_mp3(Misbehaviour mode, const std::string& bytes);
 
+// The ETag of an MP3 whose bytes are `bytes`.
+std::string etag_of(const std::string& bytes);
+
+// Answers a Range request for the MP3 `bytes` the way one of the range
+// faults says; false when `mode` is none of them or `req` asks for no
+// range, which then gets the usual answer.
+bool answer_range_fault(Misbehaviour mode, const httplib::Request& req, httplib::Response& res,
+                        const std::string& bytes);
+
 // Spoils `body` the way `mode` spoils the endpoint's bodies, if it does.
 void spoil(Body& body, Misbehaviour mode, Endpoint endpoint);
 

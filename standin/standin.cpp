@@ -16,11 +16,15 @@ using internal::Endpoint;
 
 struct StandIn::Impl {
   explicit Impl(std::vector<CatalogueTrack> catalogue) : listing(std::move(catalogue)) {
-    for (const auto& track : listing.tracks) mp3s.emplace(track.rid, internal::tone_bytes(track.tone_file));
+    for (const auto& track : listing.tracks) {
+      const auto& bytes = mp3s.emplace(track.rid, internal::tone_bytes(track.tone_file)).first->second;
+      etags.emplace(track.rid, internal::etag_of(*bytes));
+    }
   }
 
   internal::Listing listing;
   std::map<std::int64_t, std::shared_ptr<const std::string>> mp3s;
+  std::map<std::int64_t, std::string> etags;
   internal::Sender sender;
 
   httplib::Server server;
@@ -227,6 +231,8 @@ struct StandIn::Impl {
       sender.send(req, res, std::move(*fault));
       return;
     }
+    if (internal::answer_range_fault(mode, req, res, *bytes->second)) return;
+    res.set_header("ETag", etags.at(rid));
     internal::Body body = internal::whole_body(bytes->second, internal::kMp3);
     {
       std::lock_guard lock(mutex);
@@ -440,6 +446,11 @@ std::string StandIn::mp3_url(std::int64_t rid) const {
 std::string StandIn::mp3_bytes(std::int64_t rid) const {
   auto it = impl_->mp3s.find(rid);
   return it == impl_->mp3s.end() ? std::string() : *it->second;
+}
+
+std::string StandIn::mp3_etag(std::int64_t rid) const {
+  auto it = impl_->etags.find(rid);
+  return it == impl_->etags.end() ? std::string() : it->second;
 }
 
 void StandIn::wait() { impl_->sender.wait_until_stopped(); }

@@ -95,7 +95,19 @@ enum class Misbehaviour {
   mp3_empty,      // MP3 downloads answer an empty body with status 200
   mp3_wav,        // MP3 downloads answer a WAV (noise, 16-bit PCM) with status 200
   mp3_damaged,    // MP3 downloads answer the track with kDamagedBytes in its middle overwritten
+  // Range answers met in the field. A download of the whole track answers
+  // as usual; a Range request ("bytes=<from>-") meets the fault.
+  range_redirect_with_content_range,  // a 302 carrying the Content-Range asked for, to a 206 of the
+                                      // whole track from its first byte and without a Content-Range
+  range_changed_file,                 // the range of another version: the track without its first
+                                      // quarter, under another ETag and length
+  range_past_end,                     // the range as asked for, its body running kPastEndBytes of the
+                                      // track's start past the file's end
+  range_html,                         // a 206 with the right Content-Range whose body is an HTML page
 };
+
+// What Misbehaviour::range_past_end sends past the file's end.
+inline constexpr std::size_t kPastEndBytes = 256 * 1024;
 
 // How the web interface refuses, as the real one does today: its search
 // answers one of the refusals it has been seen to give (status 200), its
@@ -191,6 +203,9 @@ class StandIn {
 
   // The exact bytes served for a track's MP3.
   std::string mp3_bytes(std::int64_t rid) const;
+
+  // The ETag a track's MP3 answers carry.
+  std::string mp3_etag(std::int64_t rid) const;
 
   // Blocks serving until stop() is called from another thread (used by the
   // executable).

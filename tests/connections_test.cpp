@@ -101,6 +101,19 @@ TEST(ConnectionsTest, AnAnswerLongerThanItsLengthDoesNotSpoilTheNextRequest) {
   }
 }
 
+TEST(ConnectionsTest, ATransferThatLeavesTheIdleConnectionsNeitherTakesNorKeepsOne) {
+  standin::StandIn service;
+  TransferLimits beside = service_request_limits();
+  beside.no_idle_connections = true;
+  get(service.mp3_url(kRid));  // the warm connection a look-up leaves
+  const int warm = service.requests().back().client_port;
+  on_new_thread([&] { http_get(service.mp3_url(kRid), {}, beside); });
+  const int own = service.requests().back().client_port;
+  EXPECT_NE(own, warm) << "the warm connection is left to the others";
+  get(service.mp3_url(kRid));
+  EXPECT_EQ(service.requests().back().client_port, warm) << "and still there; the other was not kept";
+}
+
 TEST(ConnectionsTest, OriginIsSchemeHostAndPort) {
   const struct {
     const char* url;

@@ -10,15 +10,11 @@
 #include <fstream>
 #include <string>
 
+#include "file_helpers.h"
 #include "temp_folder.h"
 
 namespace velmo::testing_support {
 namespace {
-
-std::string read_back(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void write(const std::filesystem::path& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
@@ -35,7 +31,7 @@ TEST(Files, ChineseNamesAreOpenedAsTheyAre) {
   // Listed under its own name, not one mangled by a code page.
   const auto entry = std::filesystem::directory_iterator(folder.path())->path();
   EXPECT_TRUE(entry.filename().u8string() == u8"晴天-周杰伦.mp3") << "the name as it was given";
-  EXPECT_EQ(read_back(path), "ID3");
+  EXPECT_EQ(read_file(path), "ID3");
 }
 
 TEST(Files, CreatingANewFileNeverTouchesOneThatIsThere) {
@@ -46,7 +42,7 @@ TEST(Files, CreatingANewFileNeverTouchesOneThatIsThere) {
   errno = 0;
   EXPECT_EQ(create_new_file(path), nullptr);
   EXPECT_EQ(errno, EEXIST);
-  EXPECT_EQ(read_back(path), "earlier") << "neither truncated nor written";
+  EXPECT_EQ(read_file(path), "earlier") << "neither truncated nor written";
 
   std::filesystem::remove(path);
   std::FILE* file = create_new_file(path);
@@ -54,7 +50,7 @@ TEST(Files, CreatingANewFileNeverTouchesOneThatIsThere) {
   std::fputs("new", file);
   EXPECT_TRUE(flush_to_disk(file));
   std::fclose(file);
-  EXPECT_EQ(read_back(path), "new");
+  EXPECT_EQ(read_file(path), "new");
 }
 
 TEST(Files, CreatingInAMissingFolderFails) {
@@ -91,7 +87,7 @@ TEST(Files, ReadingAtAnOffsetGoesOnWhileTheFileIsWrittenRenamedAndRemoved) {
   EXPECT_EQ(read_at(descriptor, buffer, sizeof buffer, 8), 5);
   EXPECT_EQ(std::string(buffer, 5), "89abc");
   EXPECT_EQ(read_at(descriptor, buffer, sizeof buffer, 13), 0) << "the end";
-  EXPECT_EQ(read_back(final_name), "0123456789abc");
+  EXPECT_EQ(read_file(final_name), "0123456789abc");
 
   EXPECT_TRUE(std::filesystem::remove(final_name));
   EXPECT_EQ(read_at(descriptor, buffer, 3, 0), 3);

@@ -24,6 +24,9 @@ struct HostileCase {
   Misbehaviour misbehaviour;
   Fault fault = Fault::misbehaviour;
   bool fails = true;  // false: the answer is odd but usable, and used
+  // What ends a case that no clock ends, as its failure line says: the
+  // limit that stops it is asserted, not how long it took.
+  const char* ended_by = nullptr;
 };
 
 void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
@@ -32,8 +35,8 @@ constexpr auto kRequestLimit = 1500ms;
 constexpr auto kStallLimit = 1s;
 // What a case may take past its limit. It stays under what a slow server
 // holds an answer back (6 s) less the longer limit, so that a limit not kept
-// shows. Sanitizer builds need more: the 50 MiB of a huge answer take some
-// 4 s under ThreadSanitizer.
+// shows. Sanitizer builds need more. (A huge answer is not timed: its
+// case asserts the limit that stops it.)
 #ifdef VELMO_SANITIZED
 constexpr auto kMargin = 4s;
 #else
@@ -126,9 +129,13 @@ TEST_P(HostileServiceTest, EndsCleanlyAndTheNextUseWorks) {
 
   const auto limit =
       c.operation == Operation::search || c.operation == Operation::look_up ? kRequestLimit : kStallLimit;
-  EXPECT_LT(took, limit + kMargin) << "took "
-                                   << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-                                   << " ms";
+  if (c.ended_by == nullptr) {
+    EXPECT_LT(took, limit + kMargin) << "took "
+                                     << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                                     << " ms";
+  } else if (!failures.empty()) {
+    EXPECT_NE(failures[0].find(c.ended_by), std::string::npos) << failures[0];
+  }
   EXPECT_EQ(failures.size(), c.fails ? 1u : 0u) << (failures.empty() ? "" : failures[0]);
   EXPECT_TRUE(boxes.empty() || !c.fails) << "no box for a failure";
   EXPECT_TRUE(cached_track_files().empty() || c.operation == Operation::save_download || !c.fails)
@@ -221,11 +228,16 @@ std::vector<HostileCase> hostile_cases() {
       cases.push_back({std::string(operation_name) + "_" + fault_name, operation, misbehaviour});
     }
   }
-  // A 50 MiB answer: too big for a service answer; for an MP3 it arrives
-  // whole, and what is not an MP3 does not play.
-  cases.push_back({"search_huge", Operation::search, Misbehaviour::huge_answer});
-  cases.push_back({"look_up_huge", Operation::look_up, Misbehaviour::huge_answer});
-  cases.push_back({"playback_huge", Operation::playback_download, Misbehaviour::huge_answer});
+  // A 50 MiB answer: too big for a service answer, which the size limit
+  // refuses; for an MP3 within its limit, and the frame check refuses what
+  // is not an MP3.
+  constexpr const char* kTooBig = "Maximum file size exceeded";
+  cases.push_back(
+      {"search_huge", Operation::search, Misbehaviour::huge_answer, Fault::misbehaviour, true, kTooBig});
+  cases.push_back(
+      {"look_up_huge", Operation::look_up, Misbehaviour::huge_answer, Fault::misbehaviour, true, kTooBig});
+  cases.push_back({"playback_huge", Operation::playback_download, Misbehaviour::huge_answer,
+                   Fault::misbehaviour, true, "no MP3 frame in it"});
   return cases;
 }
 

@@ -8,15 +8,11 @@
 #include <fstream>
 #include <string>
 
+#include "file_helpers.h"
 #include "temp_folder.h"
 
 namespace velmo::testing_support {
 namespace {
-
-std::string read_back(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 const std::filesystem::path kTrack = std::u8string(u8"晴天-周杰伦.mp3");
 
@@ -32,7 +28,7 @@ TEST(PartialFile, ReplacesTheDestinationWholeWithEitherDurability) {
       std::fputs("ID3 track", partial.file());
       partial.commit(durability);
 
-      EXPECT_EQ(read_back(destination), "ID3 track") << earlier_copy;
+      EXPECT_EQ(read_file(destination), "ID3 track") << earlier_copy;
       EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1)
           << "no partial file";
     }
@@ -54,7 +50,7 @@ TEST(PartialFile, AFolderAtTheDestinationIsRefusedAndKept) {
     std::ofstream(destination / "inside") << "kept";
     net::PartialFile partial(destination);
     EXPECT_ANY_THROW(partial.commit(durability));
-    EXPECT_EQ(read_back(destination / "inside"), "kept");
+    EXPECT_EQ(read_file(destination / "inside"), "kept");
   }
 }
 

@@ -17,16 +17,20 @@
 namespace velmo::testing_support {
 namespace {
 
-// The ids of this process's threads named "bf".
-std::set<pid_t> bf_threads() {
+// The ids of this process's threads named `name`.
+std::set<pid_t> threads_named(const std::string& wanted) {
   std::set<pid_t> found;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::string name;
     std::getline(std::ifstream(task.path() / "comm"), name);
-    if (name == "bf") found.insert(std::stoi(task.path().filename().string()));
+    if (name == wanted) found.insert(std::stoi(task.path().filename().string()));
   }
   return found;
 }
+
+// Threads that wait for a track's job, and threads working on one.
+std::set<pid_t> spare_threads() { return threads_named("bf-spare"); }
+std::set<pid_t> bf_threads() { return threads_named("bf"); }
 
 // The client port of the first request recorded with `method`, or 0.
 int port_of_first(const standin::StandIn& service, const std::string& method) {
@@ -157,18 +161,25 @@ TEST_F(PlaybackTest, AChoiceRunsOnAWorkerThreadMadeBeforeIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     c.before();
-    ASSERT_TRUE(wait_until([] { return !bf_threads().empty(); })) << "no thread waits for the choice";
-    const std::set<pid_t> waiting = bf_threads();
+    ASSERT_TRUE(wait_until([] { return !spare_threads().empty(); })) << "no thread waits for the choice";
+    EXPECT_TRUE(bf_threads().empty()) << "no thread works on a track";
+    const std::set<pid_t> waiting = spare_threads();
     // A body that is no MP3 fails on the worker, which tells its thread.
     service.set_misbehaviour(standin::Misbehaviour::mp3_not_mp3);
     std::atomic<pid_t> worker{0};
+    std::string name_at_work;  // written before `worker`, read after it
     player::play({service.mp3_url(catalogue()[1].rid), "a", "b"}, state.folders.playback_cache,
-                 [&worker](std::string_view) { worker = gettid(); });
+                 [&worker, &name_at_work](std::string_view) {
+                   std::getline(std::ifstream("/proc/thread-self/comm"), name_at_work);
+                   worker = gettid();
+                 });
     ASSERT_TRUE(wait_until([&worker] { return worker != 0; }));
     EXPECT_EQ(waiting.count(worker), 1u) << "the worker is thread " << worker.load();
+    EXPECT_EQ(name_at_work, "bf");
     ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
-    EXPECT_TRUE(wait_until([] { return bf_threads().size() == 1; }))
-        << bf_threads().size() << " threads wait for the next choice";
+    EXPECT_TRUE(wait_until([] { return spare_threads().size() == 1 && bf_threads().empty(); }))
+        << spare_threads().size() << " threads wait for the next choice, " << bf_threads().size()
+        << " are named as working";
     service.set_misbehaviour(standin::Misbehaviour::none);
   }
 }

@@ -14,6 +14,7 @@
 #include "app/band/position.h"
 #include "file_helpers.h"
 #include "playback/player.h"
+#include "playback/range_fetcher.h"
 #include "playback/track_file_name.h"
 #include "player_fixture.h"
 #include "tone_detector.h"
@@ -297,6 +298,89 @@ TEST_F(SeekTest, ASeekStormLeavesNoTransferThreadOrDescriptorBehind) {
   constexpr std::size_t kPooledConnections = 4;
   EXPECT_LE(entries_in("/proc/self/fd"), descriptors + kPooledConnections);
 }
+
+TEST_F(SeekTest, TheRangeFetcherSleepsUntilANewPlaceIsNeeded) {
+  music.set_mp3_pace(track(0).rid, kBytesPerSecond * 2);  // the 32 s track takes 16 s
+  play_and_hear_start(0);
+  seek_seconds(25.0);
+  ASSERT_TRUE(hears_tone(tone_at(kTones, 25.2), 1500ms)) << "heard " << heard_now();
+  const std::uint64_t woken = player::range_fetcher_wake_ups();
+  QTest::qWait(1000);  // the range plays on beside the download: no new place is needed
+  EXPECT_EQ(player::range_fetcher_wake_ups(), woken) << "woken while nothing was needed";
+  seek_seconds(13.0);  // neither downloaded yet nor in the range
+  EXPECT_TRUE(hears_tone(tone_at(kTones, 13.2), 1500ms)) << "heard " << heard_now();
+  EXPECT_GE(player::range_fetcher_wake_ups(), woken + 1) << "the new place woke it";
+  EXPECT_EQ(ranges_asked(track(0)).size(), 2u);
+}
+
+// A Range answer met in the field that is not the place asked for, of the
+// file the download brings.
+struct RangeFault {
+  const char* name;
+  standin::Misbehaviour fault;
+  double seek_to;  // a place the download has not brought
+};
+
+void PrintTo(const RangeFault& c, std::ostream* out) { *out << c.name; }
+
+class RangeFaultTest : public SeekTest, public testing::WithParamInterface<RangeFault> {};
+
+TEST_P(RangeFaultTest, OnlyThePlaceAskedForIsHeardAndTheCacheFileIsTheServedFile) {
+  const RangeFault& c = GetParam();
+  music.set_misbehaviour(c.fault);
+  music.set_mp3_pace(track(0).rid, kBytesPerSecond * 3);  // the 32 s track takes 11 s
+  play_and_hear_start(0);
+  seek_seconds(c.seek_to);
+  const int right = tone_at(kTones, c.seek_to + 0.2);
+  // Once a moment has played from the new place (the old place's last sound
+  // gone), every tone heard is the one at the place played, or a moment
+  // before it; past the end, the last one's tail.
+  std::set<int> wrong;
+  const double end = kToneSequenceStepSeconds * static_cast<double>(kTones.size());
+  const auto listen = [&] {
+    const double at = position_seconds();
+    const int heard = heard_now();
+    if (heard != 0 && at >= c.seek_to + 0.3) {
+      const auto tone_near = [&](double seconds) { return tone_at(kTones, std::min(seconds, end - 0.01)); };
+      const bool fits = heard == tone_near(at) || heard == tone_near(at - 0.3);
+      if (!fits) wrong.insert(heard);
+    }
+    return heard;
+  };
+  EXPECT_TRUE(wait_until([&] { return listen() == right; }, 15s)) << "heard " << heard_now();
+  // Heard on to the track's end: nothing past it plays either.
+  EXPECT_TRUE(wait_until(
+      [&] {
+        listen();
+        return player::sound_state() == player::SoundState::stopped;
+      },
+      20s));
+  EXPECT_TRUE(wrong.empty()) << "heard " << *wrong.begin() << " Hz where another tone plays";
+  const std::vector<std::string> ranges = ranges_asked(track(0));
+  EXPECT_GE(ranges.size(), 1u);
+  EXPECT_LE(ranges.size(), static_cast<std::size_t>(player::RangeFetcher::kMostFailedRanges))
+      << "a failed range is not asked for again and again";
+  for (const auto& request : music.requests()) {
+    if (request.headers.count("Range") == 0) continue;
+    const auto if_range = request.headers.find("If-Range");
+    ASSERT_NE(if_range, request.headers.end()) << "a range asks for the file the download brings";
+    EXPECT_EQ(if_range->second, music.mp3_etag(track(0).rid));
+  }
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }, 15s));
+  const std::string kept = read_file(cache_file(0));
+  EXPECT_EQ(kept.size(), music.mp3_bytes(track(0).rid).size());
+  EXPECT_TRUE(kept == music.mp3_bytes(track(0).rid)) << "the cache file has the served bytes";
+  EXPECT_EQ(cached_track_files().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Field, RangeFaultTest,
+    testing::Values(RangeFault{"redirect_carrying_a_content_range",
+                               standin::Misbehaviour::range_redirect_with_content_range, 21.0},
+                    RangeFault{"changed_file", standin::Misbehaviour::range_changed_file, 21.0},
+                    RangeFault{"past_the_end", standin::Misbehaviour::range_past_end, 29.0},
+                    RangeFault{"html_page", standin::Misbehaviour::range_html, 21.0}),
+    [](const testing::TestParamInfo<RangeFault>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velmo::testing_support

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "expected_requests.h"
 #include "file_helpers.h"
 #include "standin.h"
+#include "support/files.h"
+#include "support/unique_fd.h"
 #include "temp_folder.h"
 
 namespace velmo {
@@ -226,6 +229,52 @@ TEST_F(ServiceClientTest, FailedDownloadLeavesTheEarlierFileAndNoPart) {
     EXPECT_THROW(net::fetch_to_file(c.url, target, client.download_limits), std::runtime_error) << c.what;
     EXPECT_EQ(read_file(target), "earlier") << c.what;
     EXPECT_EQ(files_in(folder.path()), std::set<std::string>{"track.mp3"}) << c.what;
+  }
+}
+
+TEST_F(ServiceClientTest, ADownloadWhoseFileEndsOtherThanTheAnswerSaidReplacesNothing) {
+  const auto rid = standin::default_catalogue()[1].rid;
+  const std::string served = service.mp3_bytes(rid);
+  const std::filesystem::path target = folder / "track.mp3";
+  const struct {
+    const char* what;
+    std::size_t written_past_end;  // by another writer, as a range might
+    bool kept;
+  } cases[] = {
+      {"the answer's bytes", 0, true},
+      {"a byte past the end", 1, false},
+      {"a range's worth past the end", 64 * 1024, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(target) << "earlier";
+    std::optional<net::WholeFile> told;
+    const auto beside = [&](const net::BodySoFar& body) {
+      told = body.whole;
+      if (body.bytes_written != body.whole.length || c.written_past_end == 0) return;
+      const UniqueFd fd(open_for_writing(body.partial_file));
+      ASSERT_TRUE(write_at(fd.get(), std::string(c.written_past_end, 'x').data(), c.written_past_end,
+                           body.whole.length));
+    };
+    if (c.kept) {
+      net::fetch_to_file(service.mp3_url(rid), target,
+                         {.limits = client.download_limits,
+                          .durability = net::Durability::cache,
+                          .observer = beside,
+                          .check = {}});
+    } else {
+      EXPECT_THROW(net::fetch_to_file(service.mp3_url(rid), target,
+                                      {.limits = client.download_limits,
+                                       .durability = net::Durability::cache,
+                                       .observer = beside,
+                                       .check = {}}),
+                   std::runtime_error);
+    }
+    ASSERT_TRUE(told.has_value());
+    EXPECT_EQ(told->length, served.size());
+    EXPECT_EQ(told->validator, service.mp3_etag(rid)) << "the validator ranges ask for";
+    EXPECT_TRUE(read_file(target) == (c.kept ? served : std::string("earlier")));
+    EXPECT_EQ(files_in(folder.path()), std::set<std::string>{"track.mp3"}) << "no part left";
   }
 }
 

@@ -46,5 +46,21 @@ TEST(ThreadName, TheSystemKnowsTheThreadByItsName) {
   }
 }
 
+TEST(ThreadName, AThreadIsRenamedFromAnotherAsItsJobChanges) {
+  std::promise<ThreadHandle> started;
+  std::promise<void> finish;
+  std::thread thread([&started, done = finish.get_future()] {
+    started.set_value(this_thread_handle());
+    done.wait();
+  });
+  const ThreadHandle handle = started.get_future().get();
+  for (const char* name : {"bf-spare", "bf"}) {
+    name_thread(handle, name);
+    EXPECT_EQ(system_name(thread), name);
+  }
+  finish.set_value();
+  thread.join();
+}
+
 }  // namespace
 }  // namespace velmo

@@ -163,9 +163,10 @@ thread_local bool takes_no_idle_handles = false;
 
 void take_no_idle_handles_on_this_thread() { takes_no_idle_handles = true; }
 
-PooledHandle::PooledHandle(const std::string& url) {
+PooledHandle::PooledHandle(const std::string& url, bool leave_idle_ones)
+    : leave_idle_ones_(leave_idle_ones || takes_no_idle_handles) {
   const std::string origin = origin_of(url);
-  IdleHandle idle = takes_no_idle_handles ? IdleHandle{nullptr, {}, CURL_SOCKET_BAD} : pool().take(origin);
+  IdleHandle idle = leave_idle_ones_ ? IdleHandle{nullptr, {}, CURL_SOCKET_BAD} : pool().take(origin);
   if (idle.handle != nullptr && bytes_waiting(idle.last_socket)) {
     curl().easy_cleanup(idle.handle);  // closes the spoilt connection with the others
     idle = {nullptr, {}, CURL_SOCKET_BAD};
@@ -183,7 +184,7 @@ PooledHandle::~PooledHandle() {
   curl_socket_t last_socket = CURL_SOCKET_BAD;
   if (api.easy_getinfo(handle_, CURLINFO_ACTIVESOCKET, &last_socket) != CURLE_OK)
     last_socket = CURL_SOCKET_BAD;
-  if (takes_no_idle_handles) {
+  if (leave_idle_ones_) {
     // Nor does it leave one: an idle handle of its own would stand in for
     // the warm connection a download makes beside itself, and may be
     // dropped by the server before anyone takes it.

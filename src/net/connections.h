@@ -1,10 +1,13 @@
 // Connections kept alive across threads. An idle easy handle keeps its open
-// connections; a transfer borrows one, on whatever thread it runs, and gives
-// it back when it ends, so that the search, the look-up, the MP3 download and
-// the save reuse each other's connections. A handle is used by one thread at
-// a time, which libcurl allows; a connection cache shared by threads that
-// transfer at the same time it does not support (7.88), so only the DNS cache
-// is shared, in one libcurl share.
+// connections; up to four idle handles wait in one pool. A transfer borrows
+// the one that talked last to its scheme, host and port (or a new one), on
+// whatever thread it runs, and gives it back when it ends, so that the
+// search, the look-up, the MP3 download and the save reuse each other's
+// connections. A transfer asked to leave the idle ones alone (TransferLimits
+// in http.h, or the thread switch below) takes a new handle and closes it at
+// its end. A handle is used by one thread at a time; the connections
+// themselves are never in a libcurl share (docs/performance.md tells why):
+// only the DNS cache is, in one share for every handle.
 #pragma once
 
 #include <curl/curl.h>
@@ -22,9 +25,11 @@ namespace velmo::net {
 // again: those bytes would be read as the next answer. It is reset and
 // given back when the transfer ends, so that it keeps no pointer into the
 // transfer's buffers. Throws std::runtime_error.
+// With `leave_idle_ones`, a new handle always, cleaned up at the end rather
+// than given back (TransferLimits::no_idle_connections).
 class PooledHandle {
  public:
-  explicit PooledHandle(const std::string& url);
+  explicit PooledHandle(const std::string& url, bool leave_idle_ones = false);
   ~PooledHandle();
   PooledHandle(const PooledHandle&) = delete;
   PooledHandle& operator=(const PooledHandle&) = delete;
@@ -33,6 +38,7 @@ class PooledHandle {
 
  private:
   CURL* handle_;
+  bool leave_idle_ones_;
   std::vector<std::string> origins_;  // those it has talked to, the latest last
 };
 
@@ -40,12 +46,9 @@ class PooledHandle {
 // port.
 bool idles_for(const std::string& url);
 
-// From now on, transfers on the calling thread take new handles, with new
-// connections, closed when they are done, and leave the idle ones to the
-// other threads: for requests that go beside one that someone waits for (a
-// track's lyrics beside its download and the next look-up), which would
-// otherwise take the warm connection that one needs and leave it a new one,
-// a round trip slower.
+// From now on, transfers on the calling thread leave the idle handles alone
+// as if their limits said no_idle_connections (http.h). The limits say it
+// for one transfer; this switch stays while callers move over to them.
 void take_no_idle_handles_on_this_thread();
 
 // "scheme://host:port" of a URL as the pool compares them, as libcurl reads

@@ -4,10 +4,12 @@
 #include "net/curl_api.h"
 #include "net/partial_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -58,7 +60,10 @@ bool spoilt_connection_failure(CURLcode result) {
 // One transfer on a pooled easy handle, with its error text.
 class Transfer {
  public:
-  explicit Transfer(const std::string& url) : api_(curl()), handle_(url) { set(CURLOPT_ERRORBUFFER, error_); }
+  Transfer(const std::string& url, const TransferLimits& limits)
+      : api_(curl()), handle_(url, limits.no_idle_connections) {
+    set(CURLOPT_ERRORBUFFER, error_);
+  }
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
 
@@ -164,22 +169,65 @@ size_t append_to_buffer(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
+// The head of the final answer, as far as it has come. libcurl hands every
+// answer's head to the header callback, a redirect's too: what a head said
+// is forgotten at the next status line.
+struct AnswerHead {
+  std::optional<std::string> content_range;
+  std::string etag;
+  std::string last_modified;
+};
+
+// The value of header line `line` when it is field `name` (lower case).
+std::optional<std::string_view> field_value(std::string_view line, std::string_view name) {
+  if (line.size() <= name.size() || line[name.size()] != ':') return std::nullopt;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return std::nullopt;
+  }
+  line.remove_prefix(name.size() + 1);
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::string_view();
+  const std::size_t last = line.find_last_not_of(" \t\r\n");
+  return line.substr(first, last - first + 1);
+}
+
+size_t read_head_line(char* data, size_t size, size_t count, void* user) {
+  auto* head = static_cast<AnswerHead*>(user);
+  const std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    *head = {};
+  } else if (const auto range = field_value(line, "content-range")) {
+    head->content_range = std::string(*range);
+  } else if (const auto etag = field_value(line, "etag")) {
+    head->etag = *etag;
+  } else if (const auto modified = field_value(line, "last-modified")) {
+    head->last_modified = *modified;
+  }
+  return size * count;
+}
+
 // The body of an MP3 going into its partial file, and who watches it grow.
 // The size limit also holds for answers that announce no length.
 struct FileSink {
   const Transfer& transfer;
+  const AnswerHead& head;
   std::FILE* file;
   const std::filesystem::path& path;
   const BodyObserver& observer;
   std::size_t limit;
   std::size_t written = 0;
+  std::optional<WholeFile> whole = std::nullopt;  // read from the head at the first byte
   bool too_large = false;
-  std::exception_ptr observer_failure;  // rethrown once libcurl has returned
+  std::exception_ptr observer_failure = nullptr;  // rethrown once libcurl has returned
 };
 
 size_t append_to_file(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<FileSink*>(user);
   const size_t bytes = size * count;
+  if (!sink->whole) {
+    sink->whole = WholeFile{sink->transfer.announced_length(),
+                            range_validator(sink->head.etag, sink->head.last_modified)};
+  }
   if (sink->limit != 0 && sink->written + bytes > sink->limit) {
     sink->too_large = true;
     return 0;
@@ -190,7 +238,7 @@ size_t append_to_file(char* data, size_t size, size_t count, void* user) {
   // The observer reads the file through a descriptor of its own.
   if (std::fflush(sink->file) != 0) return 0;
   try {
-    sink->observer(sink->path, sink->written, sink->transfer.announced_length());
+    sink->observer(BodySoFar{sink->path, sink->written, *sink->whole});
   } catch (...) {
     sink->observer_failure = std::current_exception();
     return 0;  // ends the transfer
@@ -198,48 +246,51 @@ size_t append_to_file(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
-// A ranged body on its way to its sink, and whether the answer is the range
-// asked for: a 206 whose Content-Range starts at `from`.
+// A ranged body on its way to its sink, once its head has been found to be
+// the range asked for.
 struct RangeReceiver {
   const Transfer& transfer;
+  const AnswerHead& head;
   const RangeSink& sink;
   const std::function<bool()>& keep_going;
   std::size_t from;
-  bool range_starts_right = false;
-  bool ignored = false;
+  const WholeFile& whole;
+  std::optional<RangeVerdict> verdict = std::nullopt;  // read at the body's first byte
   bool cancelled = false;
+  bool past_end = false;
   std::size_t received = 0;
 };
 
-size_t read_range_header(char* data, size_t size, size_t count, void* user) {
-  auto* receiver = static_cast<RangeReceiver*>(user);
-  const std::string_view line(data, size * count);
-  constexpr std::string_view kField = "content-range:";
-  if (line.size() > kField.size()) {
-    std::string field(line.substr(0, kField.size()));
-    for (char& c : field) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (field == kField) {
-      const std::string expected = "bytes " + std::to_string(receiver->from) + "-";
-      const std::size_t value = line.find_first_not_of(' ', kField.size());
-      receiver->range_starts_right =
-          value != std::string_view::npos && line.substr(value).starts_with(expected);
+// The final head, read once at the body's first byte or the answer's end.
+const RangeVerdict& verdict_of(RangeReceiver& receiver) {
+  if (!receiver.verdict) {
+    receiver.verdict = read_range_answer(receiver.transfer.status(), receiver.head.content_range,
+                                         receiver.from, receiver.whole);
+    if (receiver.verdict->usable && receiver.whole.length != 0) {
+      receiver.verdict->end = std::min(receiver.verdict->end, receiver.whole.length);
     }
   }
-  return size * count;
+  return *receiver.verdict;
 }
 
 size_t pass_range_on(char* data, size_t size, size_t count, void* user) {
   auto* receiver = static_cast<RangeReceiver*>(user);
   const size_t bytes = size * count;
-  if (receiver->transfer.status() != 206 || !receiver->range_starts_right) {
-    receiver->ignored = true;  // the whole body, or another part: never handed on as this range
-    return 0;
-  }
-  if (!receiver->sink(data, bytes, receiver->from + receiver->received)) {
+  const RangeVerdict& verdict = verdict_of(*receiver);
+  if (!verdict.usable) return 0;  // never handed on as this range
+  const std::size_t offset = receiver->from + receiver->received;
+  // Never a byte past what the range said, nor past the file's end.
+  const std::size_t room = verdict.end > offset ? verdict.end - offset : 0;
+  const std::size_t taken = std::min(bytes, room);
+  if (taken > 0 && !receiver->sink(data, taken, offset)) {
     receiver->cancelled = true;
     return 0;
   }
-  receiver->received += bytes;
+  receiver->received += taken;
+  if (taken < bytes) {
+    receiver->past_end = true;
+    return 0;
+  }
   return bytes;
 }
 
@@ -254,7 +305,7 @@ int keep_range_going(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 HttpAnswer http_get_answer(const std::string& url, const std::vector<Header>& headers,
                            const TransferLimits& limits) {
-  Transfer transfer(url);
+  Transfer transfer(url, limits);
   set_common_options(transfer, url, limits);
   const HeaderList header_list(headers);
   transfer.set(CURLOPT_HTTPHEADER, header_list.get());
@@ -271,41 +322,59 @@ std::string http_get(const std::string& url, const std::vector<Header>& headers,
   return http_get_answer(url, headers, limits).body;
 }
 
-RangeOutcome fetch_range(const std::string& url, std::size_t from, const TransferLimits& limits,
-                         const RangeSink& sink, const std::function<bool()>& keep_going) {
-  Transfer transfer(url);
+RangeResult fetch_range(const std::string& url, std::size_t from, const WholeFile& whole,
+                        const TransferLimits& limits, const RangeSink& sink,
+                        const std::function<bool()>& keep_going) {
+  Transfer transfer(url, limits);
   set_common_options(transfer, url, limits);
   set_mp3_options(transfer);
   const std::string range = std::to_string(from) + "-";
   transfer.set(CURLOPT_RANGE, range.c_str());
+  // A file changed since the first answer comes whole (200), not as a range
+  // of another version.
+  std::vector<Header> headers;
+  if (!whole.validator.empty()) headers.emplace_back("If-Range", whole.validator);
+  const HeaderList header_list(headers);
+  transfer.set(CURLOPT_HTTPHEADER, header_list.get());
 
-  RangeReceiver receiver{transfer, sink, keep_going, from};
-  transfer.set(CURLOPT_HEADERFUNCTION, read_range_header);
-  transfer.set(CURLOPT_HEADERDATA, &receiver);
+  AnswerHead head;
+  RangeReceiver receiver{transfer, head, sink, keep_going, from, whole};
+  transfer.set(CURLOPT_HEADERFUNCTION, read_head_line);
+  transfer.set(CURLOPT_HEADERDATA, &head);
   transfer.set(CURLOPT_WRITEFUNCTION, pass_range_on);
   transfer.set(CURLOPT_WRITEDATA, &receiver);
   transfer.set(CURLOPT_XFERINFOFUNCTION, keep_range_going);
   transfer.set(CURLOPT_XFERINFODATA, &receiver);
   transfer.set(CURLOPT_NOPROGRESS, 0L);
+  // Why the answer is not the range asked for; none when it is.
+  const auto refusal = [&]() -> std::optional<RangeResult> {
+    const RangeVerdict& verdict = verdict_of(receiver);
+    if (!verdict.usable) {
+      const bool ignored = transfer.status() != 206;
+      return RangeResult{ignored ? RangeOutcome::ignored : RangeOutcome::refused, verdict.why};
+    }
+    if (receiver.past_end) return RangeResult{RangeOutcome::refused, "the body runs past the file's end"};
+    return std::nullopt;
+  };
   try {
     transfer.perform("GET " + url + " from byte " + std::to_string(from),
                      [&receiver] { return receiver.received > 0; });
   } catch (const std::runtime_error&) {
-    if (receiver.ignored) return RangeOutcome::ignored;
-    if (receiver.cancelled) return RangeOutcome::cancelled;
+    if (receiver.cancelled) return {RangeOutcome::cancelled, {}};
+    // A body refused at its first byte ends the transfer as a failure.
+    if (receiver.verdict) {
+      if (auto refused = refusal()) return *refused;
+    }
     throw;
   }
-  // An empty answer, or one that never said which part it is.
-  if (receiver.received == 0 && (transfer.status() != 206 || !receiver.range_starts_right)) {
-    return RangeOutcome::ignored;
-  }
-  return RangeOutcome::served;
+  if (auto refused = refusal()) return *refused;  // also an empty body, judged by its head alone
+  return {RangeOutcome::served, {}};
 }
 
 void warm_connection(const std::string& url) noexcept {
   try {
     if (idles_for(url)) return;
-    Transfer transfer(url);
+    Transfer transfer(url, service_request_limits());
     set_common_options(transfer, url, service_request_limits());
     transfer.set(CURLOPT_CUSTOMREQUEST, "OPTIONS");
     transfer.set(CURLOPT_REQUEST_TARGET, "*");
@@ -318,9 +387,9 @@ void warm_connection(const std::string& url) noexcept {
   }
 }
 
-void fetch_to_file(const std::string& url, const std::filesystem::path& path, const TransferLimits& limits,
-                   Durability durability, const BodyObserver& observer, const BodyCheck& check) {
-  Transfer transfer(url);
+void fetch_to_file(const std::string& url, const std::filesystem::path& path, const FetchOptions& options) {
+  const TransferLimits& limits = options.limits;
+  Transfer transfer(url, limits);
   set_common_options(transfer, url, limits);
   set_mp3_options(transfer);
   // A track is megabytes: reads of 512 KiB instead of libcurl's 16 KiB make
@@ -328,8 +397,11 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path, co
   // sound comes sooner.
   transfer.set(CURLOPT_BUFFERSIZE, 512L * 1024);
 
+  AnswerHead head;
+  transfer.set(CURLOPT_HEADERFUNCTION, read_head_line);
+  transfer.set(CURLOPT_HEADERDATA, &head);
   PartialFile partial(path);
-  FileSink sink{transfer, partial.file(), partial.path(), observer, limits.max_body_bytes, 0, false, {}};
+  FileSink sink{transfer, head, partial.file(), partial.path(), options.observer, limits.max_body_bytes};
   transfer.set(CURLOPT_WRITEFUNCTION, append_to_file);
   transfer.set(CURLOPT_WRITEDATA, &sink);
   try {
@@ -342,15 +414,29 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path, co
     }
     throw;
   }
-  if (check) {
-    if (std::fflush(partial.file()) != 0) throw std::runtime_error("cannot write " + partial.path().string());
+  if (std::fflush(partial.file()) != 0) throw std::runtime_error("cannot write " + partial.path().string());
+  // Ranges written beside the download must have agreed with it: none may
+  // have left a byte past its end.
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(partial.path(), error);
+  const std::size_t expected = sink.whole && sink.whole->length != 0 ? sink.whole->length : sink.written;
+  if (error || size != expected) {
+    throw std::runtime_error("GET " + url + ": the file holds " + std::to_string(size) + " bytes, not the " +
+                             std::to_string(expected) + " of the answer");
+  }
+  if (options.check) {
     try {
-      check(partial.path());
+      options.check(partial.path());
     } catch (const std::exception& refusal) {
       throw std::runtime_error("GET " + url + ": " + refusal.what());
     }
   }
-  partial.commit(durability);
+  partial.commit(options.durability);
+}
+
+void fetch_to_file(const std::string& url, const std::filesystem::path& path, const TransferLimits& limits,
+                   Durability durability, const BodyObserver& observer, const BodyCheck& check) {
+  fetch_to_file(url, path, FetchOptions{limits, durability, observer, check});
 }
 
 }  // namespace velmo::net

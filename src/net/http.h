@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/partial_file.h"
+#include "net/range_answer.h"
 
 namespace velmo::net {
 
@@ -24,6 +25,12 @@ struct TransferLimits {
   long low_speed_bytes = 0;
   std::chrono::seconds low_speed_time{0};
   std::size_t max_body_bytes = 0;  // 0: no limit
+  // A new connection, closed at the end, and the idle ones left alone: for
+  // a request that goes beside one that someone waits for (a track's lyrics
+  // beside its download and the next look-up), which would otherwise take
+  // the warm connection that one needs and leave it a new one, a round trip
+  // slower.
+  bool no_idle_connections = false;
 };
 
 // Service requests: a JSON answer arrives whole within 20 s or not at all.
@@ -58,35 +65,63 @@ std::string http_get(const std::string& url, const std::vector<Header>& headers,
 // then connects itself.
 void warm_connection(const std::string& url) noexcept;
 
+// A body on its way into its partial file: the file's path and how many
+// bytes it holds now, all of them readable through a descriptor of the
+// observer's own (the file is renamed into place later, so such a
+// descriptor stays valid), and what the answer's head said of the whole
+// file.
+struct BodySoFar {
+  const std::filesystem::path& partial_file;
+  std::size_t bytes_written;
+  const WholeFile& whole;
+};
+
 // Told of each run of a body written into its temporary file, on the
-// transferring thread: the file's path and how many bytes it holds now, all
-// of them readable through a descriptor of the observer's own (the file is
-// renamed into place later, so such a descriptor stays valid), and the
-// body's whole length as the server announced it (0 when it announced none).
-// An exception it throws ends the transfer and leaves fetch_to_file as it is.
-using BodyObserver = std::function<void(const std::filesystem::path& partial_file, std::size_t bytes_written,
-                                        std::size_t announced_bytes)>;
+// transferring thread. An exception it throws ends the transfer and leaves
+// fetch_to_file as it is.
+using BodyObserver = std::function<void(const BodySoFar& body)>;
 
 // Told of the partial file once the whole body is in it, before it replaces
 // anything: an exception it throws refuses the body, and the transfer fails
 // with its reason.
 using BodyCheck = std::function<void(const std::filesystem::path& partial_file)>;
 
+struct FetchOptions {
+  TransferLimits limits = download_limits();
+  Durability durability = Durability::keep;
+  BodyObserver observer;  // none: nobody watches
+  BodyCheck check;        // none: any body is taken
+};
+
 // A plain GET, without the service's header set, whose body is written into
 // `path`. Only http and https are fetched, redirects included, and a status
 // of 400 or above is a failure. The body goes into a partial file beside
 // `path` that replaces `path` only once it has arrived whole: a failed
 // transfer leaves any earlier file untouched and nothing half-written.
-// Throws std::runtime_error.
+// Others may write ranges of the body into the partial file meanwhile
+// (fetch_range); it replaces `path` only when it then holds exactly the
+// bytes the answer announced (or, when it announced none, that it sent),
+// and is removed otherwise. Throws std::runtime_error.
 void fetch_to_file(const std::string& url, const std::filesystem::path& path,
-                   const TransferLimits& limits = download_limits(), Durability durability = Durability::keep,
-                   const BodyObserver& observer = {}, const BodyCheck& check = {});
+                   const FetchOptions& options = {});
+
+// The same, in the form from before FetchOptions: kept while the window's
+// save still calls it so.
+void fetch_to_file(const std::string& url, const std::filesystem::path& path, const TransferLimits& limits,
+                   Durability durability = Durability::keep, const BodyObserver& observer = {},
+                   const BodyCheck& check = {});
 
 // What a ranged GET ended with.
 enum class RangeOutcome {
-  served,     // the server sent the range, to the body's end
-  ignored,    // the server answered with something else than the range asked for: nothing was handed on
+  served,     // the server sent the range, to the body's end or the file's
+  ignored,    // the server answered with something else than a 206: it serves no ranges
+  refused,    // a 206 that is not the range asked for of the same file, or runs past its end
   cancelled,  // the sink or `keep_going` asked to stop
+};
+
+struct RangeResult {
+  RangeOutcome outcome = RangeOutcome::cancelled;
+  std::string why;  // for ignored and refused
 };
 
 // Takes a run of a ranged body: `bytes` bytes that belong at `offset` of the
@@ -94,11 +129,16 @@ enum class RangeOutcome {
 using RangeSink = std::function<bool(const char* data, std::size_t bytes, std::size_t offset)>;
 
 // A GET of `url` from byte `from` on ("Range: bytes=<from>-"), as
-// fetch_to_file fetches, within `limits`. The body goes to `sink` only when
-// the server answers 206 with a Content-Range that starts at `from`.
-// `keep_going` is asked now and then, also while nothing arrives; false
-// cancels the transfer. Throws std::runtime_error when the transfer fails.
-RangeOutcome fetch_range(const std::string& url, std::size_t from, const TransferLimits& limits,
-                         const RangeSink& sink, const std::function<bool()>& keep_going);
+// fetch_to_file fetches, within `limits`, and with If-Range carrying the
+// first answer's validator. Only the final answer's head counts (not a
+// redirect's), and its body goes to `sink` only when read_range_answer
+// (range_answer.h) finds it the range asked for of the file `whole` tells
+// of; never a byte past that file's end (the range is refused when the body
+// runs past it). `keep_going` is asked now and then, also while nothing
+// arrives; false cancels the transfer. Throws std::runtime_error when the
+// transfer fails.
+RangeResult fetch_range(const std::string& url, std::size_t from, const WholeFile& whole,
+                        const TransferLimits& limits, const RangeSink& sink,
+                        const std::function<bool()>& keep_going);
 
 }  // namespace velmo::net

@@ -1,7 +1,11 @@
 // The audio library's single track. SDL_mixer plays through a music hook
-// that pulls the current track's sound from its Mp3Stream; every call into
-// SDL_mixer goes through here, under one lock, so that the GUI thread and
-// playback workers never call into it at the same time.
+// that pulls the current track's sound from its Mp3Stream. Starting the
+// audio subsystem, opening the output, installing the hook and changing the
+// current stream go through here, under the audio mutex, so that the GUI
+// thread and playback workers never do them at the same time. The hook
+// itself runs under SDL_mixer's audio lock, not the audio mutex; a stream's
+// own sound converter (SDL_AudioStream) is called by whichever side owns the
+// stream's decoder (mp3_stream.h), outside both.
 #pragma once
 
 #include <chrono>

@@ -1,4 +1,5 @@
 #include "playback/frame_check.h"
+#include "playback/mp3_file_check.h"
 
 #include <array>
 #include <cerrno>
@@ -9,7 +10,6 @@
 #include <system_error>
 
 #include "playback/mpg123_api.h"
-#include "playback/player.h"
 #include "support/files.h"
 
 namespace velmo::player {

@@ -19,6 +19,14 @@ struct Mpg123Api;
 // the audio thread stays short.
 inline constexpr long kResyncLimitBytes = 64 * 1024;
 
+// What the frames that agreed have in common.
+struct FrameFormat {
+  int layer = 0;
+  long rate = 0;
+  bool mono = false;
+  bool operator==(const FrameFormat&) const = default;
+};
+
 class FrameCheck {
  public:
   // Loads libmpg123 unless it is loaded. Throws std::runtime_error.
@@ -31,6 +39,9 @@ class FrameCheck {
   // agreed; false while more bytes are needed. Throws std::runtime_error
   // ("no MP3 frame in it") when the decoder gives up on them.
   bool feed(const std::uint8_t* bytes, std::size_t size);
+
+  // Once feed has said true: the format the frames agreed in.
+  FrameFormat format() const { return {layer_, rate_, mono_}; }
 
  private:
   bool read_frames();

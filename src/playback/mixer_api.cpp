@@ -28,12 +28,18 @@ MixerApi load_mixer() {
 #endif
   });
   return MixerApi{
-      VELMO_LIBRARY_FUNCTION(sdl, SDL_InitSubSystem),    VELMO_LIBRARY_FUNCTION(sdl, SDL_QuitSubSystem),
-      VELMO_LIBRARY_FUNCTION(sdl, SDL_GetError),         VELMO_LIBRARY_FUNCTION(mixer, Mix_OpenAudio),
-      VELMO_LIBRARY_FUNCTION(mixer, Mix_QuerySpec),      VELMO_LIBRARY_FUNCTION(mixer, Mix_HookMusic),
-      VELMO_LIBRARY_FUNCTION(sdl, SDL_NewAudioStream),   VELMO_LIBRARY_FUNCTION(sdl, SDL_AudioStreamPut),
-      VELMO_LIBRARY_FUNCTION(sdl, SDL_AudioStreamGet),   VELMO_LIBRARY_FUNCTION(sdl, SDL_AudioStreamFlush),
-      VELMO_LIBRARY_FUNCTION(sdl, SDL_AudioStreamClear), VELMO_LIBRARY_FUNCTION(sdl, SDL_FreeAudioStream),
+      .init_subsystem = VELMO_LIBRARY_FUNCTION(sdl, SDL_InitSubSystem),
+      .quit_subsystem = VELMO_LIBRARY_FUNCTION(sdl, SDL_QuitSubSystem),
+      .get_error = VELMO_LIBRARY_FUNCTION(sdl, SDL_GetError),
+      .open_audio = VELMO_LIBRARY_FUNCTION(mixer, Mix_OpenAudio),
+      .query_spec = VELMO_LIBRARY_FUNCTION(mixer, Mix_QuerySpec),
+      .hook_music = VELMO_LIBRARY_FUNCTION(mixer, Mix_HookMusic),
+      .new_audio_stream = VELMO_LIBRARY_FUNCTION(sdl, SDL_NewAudioStream),
+      .audio_stream_put = VELMO_LIBRARY_FUNCTION(sdl, SDL_AudioStreamPut),
+      .audio_stream_get = VELMO_LIBRARY_FUNCTION(sdl, SDL_AudioStreamGet),
+      .audio_stream_flush = VELMO_LIBRARY_FUNCTION(sdl, SDL_AudioStreamFlush),
+      .audio_stream_clear = VELMO_LIBRARY_FUNCTION(sdl, SDL_AudioStreamClear),
+      .free_audio_stream = VELMO_LIBRARY_FUNCTION(sdl, SDL_FreeAudioStream),
   };
 }
 

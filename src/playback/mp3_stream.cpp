@@ -1,7 +1,5 @@
 #include "playback/mp3_stream.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -37,12 +35,11 @@ Mp3Stream::Mp3Stream(const std::filesystem::path& file, const OutputSpec& output
       mixer_(mixer_api()),
       frame_check_(std::make_unique<FrameCheck>()),
       fd_(open_for_reading(file)) {
-  if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "cannot read " + file.string());
+  if (!fd_) throw std::system_error(errno, std::generic_category(), "cannot read " + file.string());
   const Mpg123Api& mpg123 = mpg123_;
   int error = MPG123_OK;
   decoder_ = mpg123.new_handle(nullptr, &error);
   if (decoder_ == nullptr) {
-    ::close(fd_);
     throw std::runtime_error("cannot create an MP3 decoder");
   }
   // Gapless: a seek lands on the sample asked for, not on a frame's start.
@@ -58,7 +55,6 @@ Mp3Stream::Mp3Stream(const std::filesystem::path& file, const OutputSpec& output
   if (!ready) {
     const std::string why = mpg123.strerror(decoder_);
     mpg123.delete_handle(decoder_);
-    ::close(fd_);
     throw std::runtime_error("cannot set up the MP3 decoder: " + why);
   }
 }
@@ -66,7 +62,6 @@ Mp3Stream::Mp3Stream(const std::filesystem::path& file, const OutputSpec& output
 Mp3Stream::~Mp3Stream() {
   if (converter_ != nullptr) mixer_.free_audio_stream(converter_);
   mpg123_.delete_handle(decoder_);
-  ::close(fd_);
 }
 
 void Mp3Stream::publish(std::size_t bytes_in_file, std::size_t announced_bytes) {
@@ -85,7 +80,10 @@ bool Mp3Stream::frames_agree() {
     const std::size_t got = read_published(checked_);
     if (got == 0) return false;
     checked_ += got;
-    if (frame_check_->feed(input_.data(), got)) frame_check_.reset();
+    if (frame_check_->feed(input_.data(), got)) {
+      frame_format_ = frame_check_->format();
+      frame_check_.reset();
+    }
   }
   return true;
 }
@@ -122,7 +120,12 @@ void Mp3Stream::tell_reading() {
   reading_at_.store(fed_, std::memory_order_release);
   const bool waits = !complete_.load(std::memory_order_acquire) && readable_until(fed_) == fed_ &&
                      fed_ > published_.load(std::memory_order_acquire) + kSoonHere;
-  needs_range_from_.store(waits ? fed_ : kNoRange, std::memory_order_release);
+  const std::size_t needed = waits ? fed_ : kNoRange;
+  // Only a new place wakes the range side: while the decoder waits at one,
+  // or needs none, it sleeps.
+  if (needs_range_from_.exchange(needed, std::memory_order_acq_rel) != needed && needed != kNoRange) {
+    range_need_changed_.wake();
+  }
 }
 
 bool Mp3Stream::probe() {
@@ -168,7 +171,7 @@ std::size_t Mp3Stream::read_published(std::size_t offset) {
   const std::size_t wanted = std::min(readable - offset, input_.size());
   std::ptrdiff_t got;
   do {
-    got = velmo::read_at(fd_, input_.data(), wanted, offset);
+    got = velmo::read_at(fd_.get(), input_.data(), wanted, offset);
   } while (got < 0 && errno == EINTR);
   return got > 0 ? static_cast<std::size_t>(got) : 0;
 }

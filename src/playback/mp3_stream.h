@@ -37,7 +37,10 @@
 #include <optional>
 #include <string_view>
 
+#include "playback/frame_check.h"
 #include "playback/stream_length.h"
+#include "playback/wakeup.h"
+#include "support/unique_fd.h"
 
 struct mpg123_handle_struct;
 struct _SDL_AudioStream;
@@ -46,8 +49,6 @@ namespace velmo::player {
 
 struct Mpg123Api;
 struct MixerApi;
-class FrameCheck;
-
 // The output's sound: SDL's sample format (AUDIO_S16SYS, ...), as Mix_QuerySpec tells it.
 struct OutputSpec {
   int rate = 0;
@@ -80,6 +81,9 @@ class Mp3Stream {
   // the download's bytes (by more than the download brings in a moment) and
   // no range has them; none otherwise.
   std::optional<std::size_t> needs_range_from() const;
+  // The range side: woken when needs_range_from() changes to a new place,
+  // from the audio callback.
+  Wakeup& range_need_changed() { return range_need_changed_; }
   // The range side: the byte the decoder reads next.
   std::size_t reading_at() const { return reading_at_.load(std::memory_order_acquire); }
   // The range side: whether the download has brought the bytes before `offset`.
@@ -91,6 +95,9 @@ class Mp3Stream {
   // track's format. False while it needs more bytes. Throws
   // std::runtime_error when the bytes cannot be an MP3.
   bool probe();
+  // The downloading side, once probe() has recognised the track: the format
+  // its first frames agreed in, which a range's frames must agree with too.
+  FrameFormat frame_format() const { return frame_format_; }
 
   // The downloading side, before the hand-over: `report` is told, on the
   // audio thread, when the decoder gives up before the end of the track.
@@ -98,11 +105,13 @@ class Mp3Stream {
 
   // The audio callback's side, once the stream has been handed over: writes
   // `length` bytes of sound in the output's format, silence where the bytes
-  // run short. After running short it waits for half a second's worth of
-  // bytes (or the end of the download) before it sounds again, so that a
-  // slow line gives pauses rather than stutter. True only for the call in
-  // which the track played to its end. Never throws: it runs on SDL's audio
-  // thread.
+  // run short. After running short it holds until half a second of the
+  // track is readable past the decoder (from the bit rate probe() read,
+  // within 2 to 64 KiB; 8 KiB when the first frame told none), or the
+  // download has ended, before it sounds again, so that a slow line gives
+  // pauses rather than stutter; a seek drops the hold. True only for the
+  // call in which the track played to its end. Never throws: it runs on
+  // SDL's audio thread.
   bool fill(std::uint8_t* out, std::size_t length) noexcept;
 
   // Whether the track has played to its end; from any thread.
@@ -149,7 +158,8 @@ class Mp3Stream {
   const MixerApi& mixer_;
   std::unique_ptr<FrameCheck>
       frame_check_;  // made before fd_ opens, as the two above; gone once frames agree
-  const int fd_;
+  const UniqueFd fd_;
+  FrameFormat frame_format_;  // the downloading side's, set when the frames agree
 
   // --- Stored only by the downloading side (release); the audio callback
   // loads them (acquire) and then reads the file up to `published_`.
@@ -167,6 +177,7 @@ class Mp3Stream {
   static constexpr std::size_t kNoRange = static_cast<std::size_t>(-1);
   std::atomic<std::size_t> reading_at_{0};
   std::atomic<std::size_t> needs_range_from_{kNoRange};
+  Wakeup range_need_changed_;
 
   // --- Stored by seek (any thread); the audio callback loads it, does it,
   // then sets -1 unless a newer one came meanwhile. -1: none asked for.
@@ -187,7 +198,7 @@ class Mp3Stream {
   int decoded_channels_ = 2;
   std::size_t checked_ = 0;              // bytes of the file given to the frame check
   std::size_t fed_ = 0;                  // bytes of the file given to the decoder
-  std::size_t resume_bytes_ = 8 * 1024;  // half a second of the track, once its bit rate is known
+  std::size_t resume_bytes_ = 8 * 1024;  // the hold: half a second at 128 kbit/s until probe() reads the rate
   bool holding_ = false;                 // ran short: silent until enough is ahead
   bool flushed_ = false;                 // the converter has been told the track ended
   std::function<void(std::string_view)> early_end_;

@@ -138,6 +138,8 @@ void stop() {
 
 SoundState sound_state() { return current_sound_state(); }
 
+int live_workers() { return jobs_under_way(); }
+
 bool track_ended() { return current_ended(latest_choice.load()); }
 
 std::chrono::microseconds position() { return current_position(); }

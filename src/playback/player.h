@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "net/http.h"
+#include "playback/failure_report.h"
+#include "playback/mp3_file_check.h"  // check_mp3_file, for the window's saves
 #include "playback/sound_state.h"
 #include "playback/stream_length.h"
 
@@ -24,8 +26,6 @@ struct PlaybackTrack {
   std::string name;
   std::string artist;
 };
-
-using FailureReport = std::function<void(std::string_view why)>;
 
 // Loads the audio libraries on a short-lived thread, so that a choice finds
 // them loaded and its worker's thread waiting: called once there is
@@ -54,11 +54,6 @@ void prepare();
 // made once the first rows are listed, or kept from the last track.
 void play(const PlaybackTrack& track, const std::filesystem::path& cache_folder, FailureReport report,
           const net::TransferLimits& limits = net::download_limits());
-
-// Whether the body that has arrived whole in `file` is an MP3, recognised
-// as a playing track is (frame_check.h). Throws std::runtime_error ("the
-// body is empty", "no MP3 frame in it", or why it cannot be read).
-void check_mp3_file(const std::filesystem::path& file);
 
 // Pause and resume the track. A track still on its way starts as the last
 // of them asked: paused after a pause, until a resume.

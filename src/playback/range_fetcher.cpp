@@ -1,108 +1,156 @@
 #include "playback/range_fetcher.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <chrono>
 #include <optional>
-#include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #include "support/files.h"
 #include "support/thread_name.h"
+#include "support/unique_fd.h"
 
 namespace velmo::player {
 
 namespace {
 
-// How often the thread looks for a seek that needs a range: a tenth of the
-// time a seek may take on a fast line.
-constexpr std::chrono::milliseconds kLookEvery{5};
+std::atomic<std::uint64_t> wake_up_count{0};
+
+// How far into a range its frames must have shown: as far as the decoder
+// looks past damage for the next frame, and the few frames a check needs.
+constexpr std::size_t kFramesWithin = kResyncLimitBytes + 16 * 1024;
+
+// A range's first bytes, held back until they are found to be frames of
+// the track: only then do they reach the file and the stream.
+class RangeStart {
+ public:
+  explicit RangeStart(const FrameFormat& format) : format_(format) {}
+
+  // Takes the next bytes. True once they have been found to be frames of
+  // the track: held() then holds every byte so far. False while more are
+  // needed. Sets why() and returns false for good when they are not.
+  bool take(const char* data, std::size_t size) {
+    if (!why_.empty()) return false;
+    held_.append(data, size);
+    try {
+      if (!check_.feed(reinterpret_cast<const std::uint8_t*>(data), size)) {
+        if (held_.size() > kFramesWithin) why_ = "no MP3 frame where it starts";
+        return false;
+      }
+    } catch (const std::exception&) {
+      why_ = "no MP3 frame where it starts";
+      return false;
+    }
+    if (!(check_.format() == format_)) {
+      why_ = "its frames are not the track's";
+      return false;
+    }
+    return true;
+  }
+
+  const std::string& held() const { return held_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  const FrameFormat format_;
+  FrameCheck check_;
+  std::string held_;
+  std::string why_;
+};
 
 }  // namespace
 
-RangeFetcher::RangeFetcher(std::string url, std::filesystem::path partial_file,
+std::uint64_t range_fetcher_wake_ups() { return wake_up_count.load(std::memory_order_relaxed); }
+
+RangeFetcher::RangeFetcher(std::string url, std::filesystem::path partial_file, net::WholeFile whole,
                            const net::TransferLimits& limits, std::shared_ptr<Mp3Stream> stream)
     : url_(std::move(url)),
       partial_file_(std::move(partial_file)),
+      whole_(std::move(whole)),
       limits_(limits),
       stream_(std::move(stream)),
-      thread_([this] { run(); }) {
+      format_(stream_->frame_format()),
+      thread_([this](std::stop_token stop) { run(std::move(stop)); }) {
   name_thread(thread_, "bf-range");
 }
 
-RangeFetcher::~RangeFetcher() {
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-  }
-  wake_.notify_all();
-  thread_.join();
-}
-
-bool RangeFetcher::stopping() {
-  std::lock_guard lock(mutex_);
-  return stop_;
-}
-
-void RangeFetcher::run() {
+void RangeFetcher::run(std::stop_token stop) {
   std::size_t last_from = 0;
   std::size_t last_reached = 0;
-  for (;;) {
-    {
-      std::unique_lock lock(mutex_);
-      if (wake_.wait_for(lock, kLookEvery, [this] { return stop_; })) return;
-    }
+  std::optional<std::size_t> last_failed;
+  int failures = 0;
+  // A look now: the stream needed a place when this was made.
+  for (bool look = true; look || stream_->range_need_changed().wait(stop); look = false) {
+    if (!look) wake_up_count.fetch_add(1, std::memory_order_relaxed);
     const std::optional<std::size_t> from = stream_->needs_range_from();
     // The stream tells what it needs after each callback: a range just
-    // fetched may not have reached it yet.
-    if (!from || (*from >= last_from && *from < last_reached)) continue;
+    // fetched may not have reached it yet, and a place whose range failed
+    // is left to the download.
+    if (!from || (*from >= last_from && *from < last_reached) || from == last_failed) continue;
+    Ended ended{*from, true, true};
     try {
-      last_from = *from;
-      last_reached = fetch_from(*from);
+      ended = fetch_from(*from, stop);
     } catch (const std::exception&) {
-      // A failed range leaves the stream waiting for the download, as does
-      // a server that ignores ranges.
-      return;
+      // A failed transfer counts as a failed range.
     }
+    last_from = *from;
+    last_reached = ended.reached;
+    if (!ended.failed) continue;
+    last_failed = *from;
+    // Leaves the stream waiting for the download, as a slow line does.
+    if (ended.give_up || ++failures >= kMostFailedRanges) return;
   }
 }
 
 // One range, until it reaches the end, the download catches up with it, the
-// stream reads elsewhere or the track is done with. Returns where it ended.
-std::size_t RangeFetcher::fetch_from(std::size_t from) {
-  const int fd = open_for_writing(partial_file_);
-  if (fd < 0)
-    throw std::system_error(errno, std::generic_category(), "cannot write " + partial_file_.string());
+// stream reads elsewhere or the track is done with.
+RangeFetcher::Ended RangeFetcher::fetch_from(std::size_t from, std::stop_token stop) {
+  const UniqueFd fd(open_for_writing(partial_file_));
+  if (!fd) throw std::system_error(errno, std::generic_category(), "cannot write " + partial_file_.string());
   net::TransferLimits limits = limits_;
   if (limits.max_body_bytes != 0) {
     // The range lies within the file, which the limit holds as a whole.
     limits.max_body_bytes = limits.max_body_bytes > from ? limits.max_body_bytes - from : 1;
   }
   std::size_t reached = from;
+  RangeStart start(format_);
+  bool frames_found = false;
   // While the stream reads within this range and the download has not
   // caught up with it.
   const auto still_wanted = [&] {
-    if (stopping()) return false;
+    if (stop.stop_requested()) return false;
     const std::size_t reading = stream_->reading_at();
     return reading >= from && reading <= reached && !stream_->has_arrived(reached);
   };
-  const auto sink = [&](const char* data, std::size_t bytes, std::size_t offset) {
-    if (!write_at(fd, data, bytes, offset)) return false;
+  const auto write = [&](const char* data, std::size_t bytes, std::size_t offset) {
+    if (!write_at(fd.get(), data, bytes, offset)) return false;
     reached = offset + bytes;
     stream_->publish_range(from, reached);
-    return still_wanted();
+    return true;
   };
-  net::RangeOutcome outcome = net::RangeOutcome::cancelled;
-  try {
-    outcome = net::fetch_range(url_, from, limits, sink, still_wanted);
-  } catch (...) {
-    ::close(fd);
-    throw;
+  const auto sink = [&](const char* data, std::size_t bytes, std::size_t offset) {
+    if (!frames_found) {
+      if (!start.take(data, bytes)) return start.why().empty();  // refused: the transfer stops
+      frames_found = true;
+      if (!write(start.held().data(), start.held().size(), from)) return false;
+      return still_wanted();
+    }
+    return write(data, bytes, offset) && still_wanted();
+  };
+  const net::RangeResult result = net::fetch_range(url_, from, whole_, limits, sink, still_wanted);
+  switch (result.outcome) {
+    case net::RangeOutcome::ignored:
+      return {reached, true, true};
+    case net::RangeOutcome::refused:
+      return {reached, true, false};
+    case net::RangeOutcome::cancelled:
+      // Stopped by the sink: for frames that are not the track's, or because
+      // it is no longer needed.
+      return {reached, !start.why().empty(), false};
+    case net::RangeOutcome::served:
+      // A range that ended before its frames could be told is not used.
+      return {reached, !frames_found, false};
   }
-  ::close(fd);
-  if (outcome == net::RangeOutcome::ignored) throw std::runtime_error("the server ignores ranges");
-  return reached;
+  return {reached, true, false};
 }
 
 }  // namespace velmo::player

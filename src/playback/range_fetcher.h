@@ -5,20 +5,26 @@
 // every byte, so the cache file ends whole and byte for byte the served
 // MP3; a range ends when the download has caught up with it.
 //
-// A server that answers a Range request with the whole body is not asked
-// again for this track: the stream waits for the download, as on a slow
-// line, and never plays from a wrong place.
+// A range is taken only when it is the part asked for of the file the first
+// answer served (net::fetch_range checks its head, and cuts it at that
+// file's end) and its first bytes hold MP3 frames in the track's format;
+// nothing of a refused range reaches the file or the stream. A server that
+// answers a Range request with anything but a 206 is not asked again for
+// this track, nor is one whose ranges failed a few times: the stream waits
+// for the download, as on a slow line, and never plays from a wrong place.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 
 #include "net/http.h"
+#include "playback/frame_check.h"
 #include "playback/mp3_stream.h"
 
 namespace velmo::player {
@@ -26,31 +32,43 @@ namespace velmo::player {
 class RangeFetcher {
  public:
   // Starts a thread ("bf-range") that follows `stream`'s seeks until this is
-  // destroyed. `limits` are the download's: a range may not reach past its
-  // size limit either. Throws std::system_error when no thread can start.
-  RangeFetcher(std::string url, std::filesystem::path partial_file, const net::TransferLimits& limits,
-               std::shared_ptr<Mp3Stream> stream);
+  // destroyed, sleeping while the stream needs no new place. `whole` is what
+  // the download's answer said of the file; `limits` are the download's: a
+  // range may not reach past its size limit either. Throws std::system_error
+  // when no thread can start.
+  RangeFetcher(std::string url, std::filesystem::path partial_file, net::WholeFile whole,
+               const net::TransferLimits& limits, std::shared_ptr<Mp3Stream> stream);
   // Cancels the range under way and waits for the thread.
-  ~RangeFetcher();
+  ~RangeFetcher() = default;
   RangeFetcher(const RangeFetcher&) = delete;
   RangeFetcher& operator=(const RangeFetcher&) = delete;
 
+  // Ranges whose answer was not used before the fetcher gives up on them.
+  static constexpr int kMostFailedRanges = 3;
+
  private:
-  void run();
-  std::size_t fetch_from(std::size_t from);
-  bool stopping();
+  struct Ended {
+    std::size_t reached;
+    bool failed;
+    bool give_up;  // the server serves no ranges of this file
+  };
+
+  void run(std::stop_token stop);
+  Ended fetch_from(std::size_t from, std::stop_token stop);
 
   const std::string url_;
   const std::filesystem::path partial_file_;
+  const net::WholeFile whole_;
   const net::TransferLimits limits_;
   const std::shared_ptr<Mp3Stream> stream_;
+  const FrameFormat format_;  // the track's, which a range's frames must agree with
 
-  // Set by the destructor under `mutex_`; the thread waits on `wake_`.
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stop_ = false;
-
-  std::thread thread_;  // last: started once the rest is ready
+  std::jthread thread_;  // last: started once the rest is ready, stopped and joined first
 };
+
+// How many times range fetchers have woken to look for a place to fetch,
+// since the process started: they sleep while nothing is needed. For the
+// tests and the benchmarks.
+std::uint64_t range_fetcher_wake_ups();
 
 }  // namespace velmo::player

@@ -44,7 +44,7 @@ class StreamingDownload {
       : file_(file), job_(job), report_(report) {}
 
   // The download's observer, on the worker inside the transfer.
-  void arrived(const std::filesystem::path& partial_file, std::size_t bytes, std::size_t announced_bytes) {
+  void arrived(const net::BodySoFar& body) {
     if (!job_.still_chosen()) {
       // The cache is emptied at every start and a replay downloads again:
       // the rest of this track would only take the next one's bandwidth.
@@ -59,16 +59,16 @@ class StreamingDownload {
     }
     if (stream_ == nullptr) {
       open_output();
-      stream_ = std::make_shared<Mp3Stream>(partial_file, output_spec());
+      stream_ = std::make_shared<Mp3Stream>(body.partial_file, output_spec());
       stream_->on_early_end(report_);
     }
-    stream_->publish(bytes, announced_bytes);
+    stream_->publish(body.bytes_written, body.whole.length);
     if (!recognised_) {
       recognise();
     } else if (ranges_ == nullptr && stream_->needs_range_from()) {
       // A seek went past what has arrived: from now on ranges follow the
       // stream's seeks, on a thread of their own, until the download ends.
-      ranges_ = std::make_unique<RangeFetcher>(job_.url, partial_file, job_.limits, stream_);
+      ranges_ = std::make_unique<RangeFetcher>(job_.url, body.partial_file, body.whole, job_.limits, stream_);
     }
   }
 
@@ -139,10 +139,11 @@ void thread_job(const PlaybackJob& job, const FailureReport& report) {
     throw;
   }
   try {
-    net::fetch_to_file(
-        job.url, file, job.limits, net::Durability::cache,
-        [&download](const std::filesystem::path& partial_file, std::size_t bytes,
-                    std::size_t announced_bytes) { download.arrived(partial_file, bytes, announced_bytes); });
+    net::fetch_to_file(job.url, file,
+                       {.limits = job.limits,
+                        .durability = net::Durability::cache,
+                        .observer = [&download](const net::BodySoFar& body) { download.arrived(body); },
+                        .check = {}});
   } catch (const Superseded&) {
     return;  // its sound, if heard, plays on until the later choice replaces it
   } catch (...) {
@@ -175,9 +176,18 @@ class WorkerThreads {
   void hand_over(Job job) {
     {
       std::lock_guard lock(mutex_);
+      if (!seats_.empty()) {
+        Seat* seat = seats_.front();
+        seats_.pop_front();
+        --waiting_;
+        seat->job = std::move(job);
+        // Renamed before this returns, as a thread started with a job is.
+        name_thread(seat->thread, kWorkerName);
+        job_ready_.notify_all();
+        return;
+      }
       if (a_thread_waits_locked()) {
-        jobs_.push_back(std::move(job));
-        job_ready_.notify_one();
+        jobs_.push_back(std::move(job));  // for the spare being made, which takes it as it starts
         return;
       }
     }
@@ -198,12 +208,24 @@ class WorkerThreads {
   }
 
  private:
+  // "bf" is a thread working on a track; a thread that waits for one is a
+  // spare, named so until it takes a job.
+  static constexpr const char* kWorkerName = "bf";
+  static constexpr const char* kSpareName = "bf-spare";
+
+  // A thread waiting for its next job, which hand_over puts here.
+  struct Seat {
+    ThreadHandle thread;
+    Job job;
+  };
+
   // Whether a thread waits, or is being made to wait, that no job has yet.
   bool a_thread_waits_locked() const { return waiting_ > jobs_.size(); }
 
   void start_thread(Job first) {
+    const char* name = first ? kWorkerName : kSpareName;
     std::thread thread([this, first = std::move(first)]() mutable { serve(std::move(first)); });
-    name_thread(thread, "bf");  // before this returns: named for as long as it lives
+    name_thread(thread, name);  // before this returns: no job starts under the wrong name
     thread.detach();
   }
 
@@ -218,12 +240,25 @@ class WorkerThreads {
         if (a_thread_waits_locked()) return;
         ++waiting_;
       }
-      std::unique_lock lock(mutex_);
-      job_ready_.wait(lock, [this] { return !jobs_.empty(); });
-      job = std::move(jobs_.front());
+      job = wait_for_job();
+    }
+  }
+
+  Job wait_for_job() {
+    std::unique_lock lock(mutex_);
+    if (!jobs_.empty()) {  // handed over while this thread was being made
+      Job job = std::move(jobs_.front());
       jobs_.pop_front();
       --waiting_;
+      lock.unlock();
+      name_thread(this_thread_handle(), kWorkerName);
+      return job;
     }
+    name_thread(this_thread_handle(), kSpareName);
+    Seat seat{this_thread_handle(), {}};
+    seats_.push_back(&seat);
+    job_ready_.wait(lock, [&seat] { return static_cast<bool>(seat.job); });
+    return std::move(seat.job);
   }
 
   // The spare promised could not start: the jobs handed over to it since
@@ -233,7 +268,8 @@ class WorkerThreads {
     {
       std::lock_guard lock(mutex_);
       --waiting_;
-      while (jobs_.size() > waiting_) {
+      const std::size_t being_made = waiting_ - seats_.size();
+      while (jobs_.size() > being_made) {
         orphans.push_front(std::move(jobs_.back()));
         jobs_.pop_back();
       }
@@ -243,7 +279,8 @@ class WorkerThreads {
 
   std::mutex mutex_;  // guards the rest
   std::condition_variable job_ready_;
-  std::deque<Job> jobs_;
+  std::deque<Seat*> seats_;  // threads waiting for a job, the longest waiting first
+  std::deque<Job> jobs_;     // handed over to spares still being made
   std::size_t waiting_ = 0;  // threads waiting for a job, or being made to
 };
 
@@ -275,6 +312,6 @@ void start_worker(PlaybackJob job, FailureReport report) {
 
 void make_spare_worker() { worker_threads().make_spare(); }
 
-int live_workers() { return live_worker_count.load(); }
+int jobs_under_way() { return live_worker_count.load(); }
 
 }  // namespace velmo::player

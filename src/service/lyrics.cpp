@@ -12,7 +12,11 @@ namespace {
 constexpr int kQueryFailed = 301;
 
 std::string lyrics_from(const ServiceClient& client, const std::string& url) {
-  return lrc_from_lyrics_answer(net::http_get(url, client.client_headers(), client.request_limits));
+  // The lyrics go beside the look-up and the download of their track: the
+  // warm connections stay theirs.
+  net::TransferLimits limits = client.request_limits;
+  limits.no_idle_connections = true;
+  return lrc_from_lyrics_answer(net::http_get(url, client.client_headers(), limits));
 }
 
 }  // namespace

@@ -28,18 +28,24 @@ SetThreadDescriptionFunction* set_thread_description() {
 }  // namespace
 #endif
 
-void name_thread(std::thread& thread, const char* name) {
+// std::thread and std::jthread run on pthreads here (winpthreads on
+// mingw-w64), whose id is their native handle.
+void name_thread(ThreadHandle thread, const char* name) {
 #ifdef _WIN32
   SetThreadDescriptionFunction* set_description = set_thread_description();
   if (set_description == nullptr) return;
   const std::string narrow(name);
-  // mingw-w64's std::thread runs on winpthreads: its native handle is a
-  // winpthreads id, whose Windows handle pthread_gethandle gives.
-  set_description(pthread_gethandle(thread.native_handle()),
-                  std::wstring(narrow.begin(), narrow.end()).c_str());
+  // A winpthreads id's Windows handle is what pthread_gethandle gives.
+  set_description(pthread_gethandle(thread), std::wstring(narrow.begin(), narrow.end()).c_str());
 #else
-  pthread_setname_np(thread.native_handle(), name);
+  pthread_setname_np(thread, name);
 #endif
 }
+
+void name_thread(std::thread& thread, const char* name) { name_thread(thread.native_handle(), name); }
+
+void name_thread(std::jthread& thread, const char* name) { name_thread(thread.native_handle(), name); }
+
+ThreadHandle this_thread_handle() { return pthread_self(); }
 
 }  // namespace velmo

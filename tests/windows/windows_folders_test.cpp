@@ -11,15 +11,11 @@
 #include <fstream>
 #include <string>
 
+#include "../file_helpers.h"
 #include "net/partial_file.h"
 
 namespace velmo {
 namespace {
-
-std::string read_back(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void arrive(const std::filesystem::path& destination, net::Durability durability) {
   std::filesystem::create_directories(destination.parent_path());
@@ -48,13 +44,13 @@ TEST(WindowsFolders, TracksArriveUnderTheirChineseNamesAndTheCacheIsCleared) {
   const std::filesystem::path track = std::u8string(u8"晴天-周杰伦.mp3");
 
   arrive(cache / track, net::Durability::cache);
-  EXPECT_EQ(read_back(cache / track), "ID3 track");
+  EXPECT_EQ(testing_support::read_file(cache / track), "ID3 track");
   std::filesystem::remove_all(cache);  // as start-up clears it
   EXPECT_FALSE(std::filesystem::exists(cache));
 
   arrive(downloads / track, net::Durability::keep);
   arrive(downloads / track, net::Durability::keep);  // saved again: replaced
-  EXPECT_EQ(read_back(downloads / track), "ID3 track");
+  EXPECT_EQ(testing_support::read_file(downloads / track), "ID3 track");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(downloads), {}), 1);
   std::filesystem::remove_all(downloads);
 }
