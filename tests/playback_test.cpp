@@ -211,11 +211,12 @@ TEST_F(PlaybackTest, ALookUpDuringALongDownloadTakesASecondWarmConnection) {
 
 TEST_F(PlaybackTest, DoubleClickOnThePlayingRowDownloadsAgainAndRestarts) {
   play_and_hear(0);
-  QTest::qWait(2500);
+  ASSERT_TRUE(wait_until([] { return player::position() >= 2500ms; }));
   double_click_row(0);
   EXPECT_TRUE(wait_until([this] { return mp3_requests(service).size() == 2; }));
-  // The tone lasts 4 s: still sounding 2.5 s after the first start would have ended.
-  QTest::qWait(2500);
+  ASSERT_TRUE(wait_until([] { return player::position() < 1s; })) << "it starts again";
+  // The tone lasts 4 s: still sounding after the first start would have ended.
+  ASSERT_TRUE(wait_until([] { return player::position() >= 2s; }));
   EXPECT_EQ(heard_now(), tone_of(0));
 }
 

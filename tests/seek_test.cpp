@@ -132,11 +132,11 @@ TEST_F(SeekTest, TheDecodedLengthWinsAndAServiceLengthFarOffIsSaidOnce) {
   EXPECT_TRUE(wait_until([this] { return state.position.total_time->text() == "0:04"; }, 3s))
       << state.position.total_time->text().toStdString();
   ASSERT_TRUE(wait_until([] { return player::sound_state() == player::SoundState::stopped; }, 6s));
-  QTest::qWait(300);
   const std::string line =
       "length " + state.current->url + " 4 " + std::to_string(listed.duration_seconds) + "\n";
+  EXPECT_TRUE(wait_until([&] { return output.diagnostics().find(line) != std::string::npos; }, 1s))
+      << output.diagnostics();
   const std::string diagnostics = output.diagnostics();
-  EXPECT_NE(diagnostics.find(line), std::string::npos) << diagnostics;
   EXPECT_EQ(diagnostics.find("length "), diagnostics.rfind("length ")) << "once: " << diagnostics;
 }
 

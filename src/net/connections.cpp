@@ -154,17 +154,7 @@ std::string origin_of(const std::string& url) {
 }
 
 bool idles_for(const std::string& url) { return pool().holds(origin_of(url)); }
-namespace {
-
-// Set by take_no_idle_handles_on_this_thread(); only its own thread reads it.
-thread_local bool takes_no_idle_handles = false;
-
-}  // namespace
-
-void take_no_idle_handles_on_this_thread() { takes_no_idle_handles = true; }
-
-PooledHandle::PooledHandle(const std::string& url, bool leave_idle_ones)
-    : leave_idle_ones_(leave_idle_ones || takes_no_idle_handles) {
+PooledHandle::PooledHandle(const std::string& url, bool leave_idle_ones) : leave_idle_ones_(leave_idle_ones) {
   const std::string origin = origin_of(url);
   IdleHandle idle = leave_idle_ones_ ? IdleHandle{nullptr, {}, CURL_SOCKET_BAD} : pool().take(origin);
   if (idle.handle != nullptr && bytes_waiting(idle.last_socket)) {

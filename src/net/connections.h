@@ -4,7 +4,7 @@
 // whatever thread it runs, and gives it back when it ends, so that the
 // search, the look-up, the MP3 download and the save reuse each other's
 // connections. A transfer asked to leave the idle ones alone (TransferLimits
-// in http.h, or the thread switch below) takes a new handle and closes it at
+// in http.h) takes a new handle and closes it at
 // its end. A handle is used by one thread at a time; the connections
 // themselves are never in a libcurl share (docs/performance.md tells why):
 // only the DNS cache is, in one share for every handle.
@@ -45,11 +45,6 @@ class PooledHandle {
 // Whether an idle handle has lately talked to `url`'s scheme, host and
 // port.
 bool idles_for(const std::string& url);
-
-// From now on, transfers on the calling thread leave the idle handles alone
-// as if their limits said no_idle_connections (http.h). The limits say it
-// for one transfer; this switch stays while callers move over to them.
-void take_no_idle_handles_on_this_thread();
 
 // "scheme://host:port" of a URL as the pool compares them, as libcurl reads
 // the URL: lower case, without user information, the scheme's default port

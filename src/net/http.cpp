@@ -434,9 +434,4 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path, co
   partial.commit(options.durability);
 }
 
-void fetch_to_file(const std::string& url, const std::filesystem::path& path, const TransferLimits& limits,
-                   Durability durability, const BodyObserver& observer, const BodyCheck& check) {
-  fetch_to_file(url, path, FetchOptions{limits, durability, observer, check});
-}
-
 }  // namespace velmo::net

@@ -105,12 +105,6 @@ struct FetchOptions {
 void fetch_to_file(const std::string& url, const std::filesystem::path& path,
                    const FetchOptions& options = {});
 
-// The same, in the form from before FetchOptions: kept while the window's
-// save still calls it so.
-void fetch_to_file(const std::string& url, const std::filesystem::path& path, const TransferLimits& limits,
-                   Durability durability = Durability::keep, const BodyObserver& observer = {},
-                   const BodyCheck& check = {});
-
 // What a ranged GET ended with.
 enum class RangeOutcome {
   served,     // the server sent the range, to the body's end or the file's

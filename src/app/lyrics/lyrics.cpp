@@ -15,7 +15,6 @@
 #include "app/core/notices.h"
 #include "app/core/task_thread.h"
 #include "app/lyrics/lyrics_files.h"
-#include "net/connections.h"
 #include "playback/player.h"
 #include "playback/track_file_name.h"
 #include "service/lyrics.h"
@@ -181,9 +180,6 @@ void ask_for_lyrics(AppState& state, const ChosenTrack& track) {
        kept_file = state.folders.playback_cache / player::lyrics_file_name(track.name, track.artist),
        asked = lyrics.asked, choice, owner = std::weak_ptr(state.self)] {
         if (asked->load() != choice) return;  // superseded before its turn came
-        // The idle warm connections stay for the next look-up and download,
-        // which the next first sound waits for.
-        net::take_no_idle_handles_on_this_thread();
         LyricsOutcome outcome = find_lyrics(client, rid, kept_file);
         if (asked->load() != choice) return;  // superseded while it was asked for
         // To the GUI thread, where the state lives and dies.

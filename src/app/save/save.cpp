@@ -32,8 +32,11 @@ void download(AppState& state) {
                   file_name = player::track_file_name(track.name, track.artist),
                   lyrics_file_name = player::lyrics_file_name(track.name, track.artist),
                   lrc = state.lyrics.lrc, limits = state.client.save_limits]() -> std::optional<std::string> {
-                   net::fetch_to_file(url, folder / file_name, limits, net::Durability::keep, {},
-                                      player::check_mp3_file);
+                   net::fetch_to_file(url, folder / file_name,
+                                      {.limits = limits,
+                                       .durability = net::Durability::keep,
+                                       .observer = {},
+                                       .check = player::check_mp3_file});
                    if (lrc.empty()) return std::nullopt;
                    try {
                      keep_lyrics(folder / lyrics_file_name, lrc, net::Durability::keep);
