@@ -1,29 +1,30 @@
 #include "app/listener_settings.h"
 
-#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <string>
+
+#include "support/paths.h"
 
 namespace velmo {
 
 namespace {
 
-QString path_text(const std::filesystem::path& file) { return QFile::decodeName(file.c_str()); }
+QString path_text(const std::filesystem::path& file) { return QString::fromStdString(utf8_from_path(file)); }
 
 std::string read_failure(QSettings::Status status) {
   return status == QSettings::FormatError ? "it is not an INI file" : "it cannot be read";
 }
 
 void tell_defaults(const DiagnosticsSink& sink, const std::filesystem::path& file, const std::string& why) {
-  diagnostic_line(sink, {"settings", file.string(), "give way to the defaults:", why});
+  diagnostic_line(sink, {"settings", utf8_from_path(file), "give way to the defaults:", why});
 }
 
 }  // namespace
 
 std::filesystem::path settings_file() {
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  return std::filesystem::path(QFile::encodeName(folder).toStdString()) / "velmo" / "settings.ini";
+  return path_from_utf8(folder.toStdString()) / "velmo" / "settings.ini";
 }
 
 ListenerSettings read_settings(const std::filesystem::path& file, const DiagnosticsSink& sink) {
@@ -75,7 +76,7 @@ void write_settings(const std::filesystem::path& file, const ListenerSettings& s
   stored.setValue("lyrics/on_desktop", settings.lyrics_on_desktop);
   stored.sync();
   if (stored.status() != QSettings::NoError) {
-    report_failure(sink, "cannot keep the settings in " + file.string(), "it cannot be written");
+    report_failure(sink, "cannot keep the settings in " + utf8_from_path(file), "it cannot be written");
   }
 }
 

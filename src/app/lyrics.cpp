@@ -14,6 +14,7 @@
 #include "playback/player.h"
 #include "playback/track_file_name.h"
 #include "service/lyrics.h"
+#include "support/paths.h"
 
 namespace velmo {
 
@@ -64,15 +65,15 @@ void lyrics_arrived(AppState& state, std::uint64_t choice, LyricsOutcome outcome
 
 void keep_in_cache(const AppState& state) {
   const CurrentTrack& track = *state.current;
-  lyrics_thread().run(
-      [file = state.folders.playback_cache / player::lyrics_file_name(track.name, track.artist),
-       lrc = state.lyrics.lrc, sink = state.diagnostics] {
-        try {
-          keep_lyrics(file, lrc, net::Durability::cache);
-        } catch (const std::exception& failure) {
-          report_failure(sink, "cannot keep the lyrics", failure.what());
-        }
-      });
+  lyrics_thread().run([file = state.folders.playback_cache /
+                              path_from_utf8(player::lyrics_file_name(track.name, track.artist)),
+                       lrc = state.lyrics.lrc, sink = state.diagnostics] {
+    try {
+      keep_lyrics(file, lrc, net::Durability::cache);
+    } catch (const std::exception& failure) {
+      report_failure(sink, "cannot keep the lyrics", failure.what());
+    }
+  });
 }
 
 QString list_text(const LyricLine& line) {
@@ -134,9 +135,9 @@ void ask_for_lyrics(AppState& state, int number) {
   fill_list(state);
   show_line(state, -1);
   lyrics_thread().run([client = client_for_request(state), rid = state.results.kuwo_rid.at(number),
-                       kept_file = state.folders.playback_cache /
-                                   player::lyrics_file_name(state.results.kuwo_name.at(number),
-                                                            state.results.kuwo_artist.at(number)),
+                       kept_file = state.folders.playback_cache / path_from_utf8(player::lyrics_file_name(
+                                                                      state.results.kuwo_name.at(number),
+                                                                      state.results.kuwo_artist.at(number))),
                        asked = state.lyrics.asked, choice, owner = std::weak_ptr(state.self)] {
     if (asked->load() != choice) return;  // superseded before its turn came
     // The idle warm connections stay for the next look-up and download,

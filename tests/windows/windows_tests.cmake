@@ -1,7 +1,8 @@
 # The Windows branches' own tests, in lower_layer_tests.
 target_sources(lower_layer_tests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/windows_folders_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/windows_libraries_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/windows_libraries_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/windows_paths_test.cpp)
 # They call the loaders directly, which need the libraries' headers.
 target_include_directories(lower_layer_tests PRIVATE
   ${CURL_INCLUDE_DIRS} ${MPG123_INCLUDE_DIRS}
