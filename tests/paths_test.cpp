@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "support/files.h"
@@ -22,6 +23,9 @@ struct Name {
   const char* what;
   std::string utf8;
 };
+
+// gtest names the case by this rather than by its bytes.
+void PrintTo(const Name& name, std::ostream* out) { *out << name.what; }
 
 class PathsTest : public ::testing::TestWithParam<Name> {};
 
