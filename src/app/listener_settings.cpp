@@ -17,7 +17,7 @@ std::string read_failure(QSettings::Status status) {
 }
 
 void tell_defaults(const DiagnosticsSink& sink, const std::filesystem::path& file, const std::string& why) {
-  diagnostic_line(sink, {"settings", utf8_from_path(file), "give way to the defaults:", why});
+  diagnostic_line(sink, {"settings", file.string(), "give way to the defaults:", why});
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ void write_settings(const std::filesystem::path& file, const ListenerSettings& s
   stored.setValue("lyrics/on_desktop", settings.lyrics_on_desktop);
   stored.sync();
   if (stored.status() != QSettings::NoError) {
-    report_failure(sink, "cannot keep the settings in " + utf8_from_path(file), "it cannot be written");
+    report_failure(sink, "cannot keep the settings in " + file.string(), "it cannot be written");
   }
 }
 

@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "support/files.h"
-#include "support/paths.h"
 
 namespace velmo {
 
@@ -14,7 +13,7 @@ std::optional<std::string> read_kept_lyrics(const std::filesystem::path& file) {
   std::FILE* in = open_file(file, "rb");
   if (in == nullptr) {
     if (errno == ENOENT) return std::nullopt;
-    throw std::runtime_error("cannot read " + utf8_from_path(file) + ": " + std::strerror(errno));
+    throw std::runtime_error("cannot read " + file.string() + ": " + std::strerror(errno));
   }
   std::string text;
   char buffer[4096];
@@ -22,7 +21,7 @@ std::optional<std::string> read_kept_lyrics(const std::filesystem::path& file) {
   while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, got);
   const bool failed = std::ferror(in) != 0;
   std::fclose(in);
-  if (failed) throw std::runtime_error("cannot read " + utf8_from_path(file));
+  if (failed) throw std::runtime_error("cannot read " + file.string());
   return text;
 }
 
@@ -30,7 +29,7 @@ void keep_lyrics(const std::filesystem::path& file, const std::string& lrc, net:
   std::filesystem::create_directories(file.parent_path());
   net::PartialFile partial(file);
   if (std::fwrite(lrc.data(), 1, lrc.size(), partial.file()) != lrc.size()) {
-    throw std::runtime_error("cannot write " + utf8_from_path(partial.path()));
+    throw std::runtime_error("cannot write " + partial.path().string());
   }
   partial.commit(durability);
 }

@@ -104,7 +104,7 @@ class StreamingDownload {
   }
 
   std::runtime_error cannot_load(const std::string& why) const {
-    return std::runtime_error("cannot load " + utf8_from_path(file_) + ": " + why);
+    return std::runtime_error("cannot load " + file_.string() + ": " + why);
   }
 
   // Opens the second connection on a short-lived thread, so that the
