@@ -61,6 +61,8 @@ missing=0
 while IFS= read -r file; do
   while read -r import; do
     import=${import,,}
+    # API sets (api-ms-win-*, ext-ms-*) are names Windows resolves to its own DLLs.
+    case "$import" in api-ms-win-* | ext-ms-*) continue ;; esac
     if [ -z "${shipped[$import]:-}" ] && [ -z "${system_dll[$import]:-}" ]; then
       echo "package-windows: ${file#"$stage"/} imports $import, which is neither shipped nor Windows' own" >&2
       missing=1

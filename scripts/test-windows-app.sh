@@ -85,7 +85,7 @@ import -window root "$build_dir/window-windows.png"
 # The window's own coordinates: with no window manager Wine draws no frame.
 click() { xdotool mousemove --window "$window" "$1" "$2" click "${3:-1}"; }
 double_click() { xdotool mousemove --window "$window" "$1" "$2" click --repeat 2 --delay 80 1; }
-key() { xdotool key --window "$window" "$@"; }
+key() { xdotool key "$@"; }  # to whichever window Wine has given the focus
 
 # The C:\ and D:\ files, as Linux sees them.
 cache_file() { ls "$WINEPREFIX"/drive_c/music_back_file/*.mp3 2>/dev/null | head -1; }
