@@ -73,14 +73,14 @@ cleanup() {
 trap cleanup EXIT
 
 step "starting velmo-player.exe under Wine, the stand-in on port $port"
-launched=$SECONDS
+launched=$(date +%s.%N)
 (cd "$stage" && VELMO_SERVICE_HOST=127.0.0.1:$port SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='C:\velmo-sound.raw' \
   exec "$wine" velmo-player.exe) >"$build_dir/player.log" 2>&1 &
 player_pid=$!
 window=$(timeout 120 xdotool search --sync --onlyvisible --name '^Velmo_music' | head -1) || fail "no window"
-step "the window is up after $((SECONDS - launched)) s"
+step "the window is up after $(awk -v from="$launched" -v to="$(date +%s.%N)" 'BEGIN { printf "%.1f", to - from }') s"
 sleep 2
-import -window root "$build_dir/window-windows.png"
+import -window root "$build_dir/screen-started.png"
 
 # The window's own coordinates: with no window manager Wine draws no frame.
 click() { xdotool mousemove --window "$window" "$1" "$2" click "${3:-1}"; }
@@ -89,6 +89,7 @@ key() { xdotool key "$@"; }  # to whichever window Wine has given the focus
 
 # The C:\ and D:\ files, as Linux sees them.
 cache_file() { ls "$WINEPREFIX"/drive_c/music_back_file/*.mp3 2>/dev/null | head -1; }
+cached() { [ -n "$(cache_file)" ]; }
 # The tone of the last 100 ms of the disk output (16-bit stereo, 44100 Hz), 0 for silence.
 heard_tone() {
   python3 - "$sound" <<'EOF'
@@ -115,16 +116,18 @@ printf '周杰伦' | xclip -selection clipboard
 click 270 25
 key ctrl+v Return
 sleep 5
-import -window root "$build_dir/window-search.png"
+import -window root "$build_dir/screen-search.png"
 
 step "double-clicking the first row"
 double_click 200 112
-wait_for 60 cache_file || fail "no track arrived in C:\\music_back_file"
+wait_for 60 cached || fail "no track arrived in C:\\music_back_file"
 step "the cache file: $(basename "$(cache_file)")"
 [ "$(basename "$(cache_file)")" = "晴天-周杰伦.mp3" ] || fail "the cache file is not named 晴天-周杰伦.mp3"
 wait_for 30 sounding || fail "no tone in the disk output"
 step "heard a tone of $(heard_tone) Hz"
-import -window root "$build_dir/window-playing.png"
+import -window "$window" "$build_dir/window-windows.png"
+# Wine runs the program in a process of its own named after it.
+step "memory while playing: $(ps -eo rss=,args= | awk '/[v]elmo-player\.exe/ && !/wine64 velmo/ { print int($1 / 1024) " MiB"; exit }')"
 
 step "pausing and going on with ▶/||"
 click 368 73
@@ -140,6 +143,10 @@ sleep 1
 key Return # the message that the save succeeded
 step "saved: $(ls "$(dirname "$saved")" | tr '\n' ' ')"
 
+step "turning the volume down (Ctrl+↓), a setting to keep"
+key ctrl+Down
+sleep 1
+
 step "closing the window"
 key alt+F4
 status=0
@@ -148,5 +155,6 @@ player_pid=
 [ $status -eq 0 ] || fail "the player ended with status $status"
 settings=$(find "$users/AppData" -path '*velmo/settings.ini' | head -1)
 [ -n "$settings" ] || fail "no settings file under the prefix's AppData"
-step "settings: ${settings#"$WINEPREFIX"/}"
+grep -q '^volume' "$settings" || grep -qi 'volume' "$settings" || fail "no volume in $settings"
+step "settings: ${settings#"$WINEPREFIX"/}: $(tr '\n' ' ' <"$settings")"
 step "passed in $((SECONDS - started)) s"
