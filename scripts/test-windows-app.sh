@@ -115,7 +115,12 @@ step "searching for 周杰伦 (typed through the clipboard: xdotool cannot type 
 printf '周杰伦' | xclip -selection clipboard
 click 270 25
 key ctrl+v Return
-sleep 5
+# The player writes each row it lists to its output as well.
+rows() { grep -c ' 周杰伦 http' "$build_dir/player.log" || true; }
+listed() { [ "$(rows)" -gt 0 ]; }
+wait_for 30 listed || fail "no rows for 周杰伦"
+sleep 1
+step "$(rows) rows listed"
 import -window root "$build_dir/screen-search.png"
 
 step "double-clicking the first row"
@@ -139,6 +144,7 @@ step "saving with 下载"
 click 60 73
 saved="$WINEPREFIX/drive_d/Download music/晴天-周杰伦.mp3"
 wait_for 60 test -s "$saved" || fail "no $saved"
+wait_for 10 test -s "${saved%.mp3}.lrc" || fail "no lyrics beside $saved"
 sleep 1
 key Return # the message that the save succeeded
 step "saved: $(ls "$(dirname "$saved")" | tr '\n' ' ')"
