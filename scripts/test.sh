@@ -5,6 +5,9 @@
 # layers below the window built for Windows and tested under Wine.
 # Any failure or sanitizer report makes it exit non-zero.
 # With --windows: only the Windows stage.
+# With --windows-app: only the whole player for Windows, run under Wine
+# (builds the Windows libraries first when they are missing; not part of the
+# run without arguments).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -21,6 +24,15 @@ windows_stage() {
 
 if [ "${1:-}" = "--windows" ]; then
   windows_stage
+  exit 0
+fi
+
+if [ "${1:-}" = "--windows-app" ]; then
+  echo "== the whole player for Windows, under Wine"
+  scripts/install-deps.sh --windows
+  scripts/package-windows.sh
+  nice -n 10 scripts/build.sh velmo-standin
+  scripts/test-windows-app.sh
   exit 0
 fi
 

@@ -1,9 +1,12 @@
 # The Windows branches' own tests, in lower_layer_tests.
 target_sources(lower_layer_tests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/windows_folders_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/windows_libraries_test.cpp)
-# They call the loaders directly, which need the libraries' headers.
+  ${CMAKE_CURRENT_LIST_DIR}/windows_libraries_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/windows_paths_test.cpp)
+# They call the loaders directly, which need the libraries' headers; the
+# tests' shared helpers (temp_folder.h) lie one folder up.
 target_include_directories(lower_layer_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}
   ${CURL_INCLUDE_DIRS} ${MPG123_INCLUDE_DIRS}
   $<TARGET_PROPERTY:SDL2::SDL2,INTERFACE_INCLUDE_DIRECTORIES>
   $<TARGET_PROPERTY:SDL2_mixer::SDL2_mixer,INTERFACE_INCLUDE_DIRECTORIES>)

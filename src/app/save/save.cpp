@@ -6,6 +6,7 @@
 #include "net/http.h"
 #include "playback/player.h"
 #include "playback/track_file_name.h"
+#include "support/paths.h"
 
 namespace velmo {
 
@@ -29,8 +30,8 @@ void download(AppState& state) {
     const std::optional<std::string> lyrics_failure =
         wait_for(state,
                  [url = track.url, folder = state.folders.downloads,
-                  file_name = player::track_file_name(track.name, track.artist),
-                  lyrics_file_name = player::lyrics_file_name(track.name, track.artist),
+                  file_name = path_from_utf8(player::track_file_name(track.name, track.artist)),
+                  lyrics_file_name = path_from_utf8(player::lyrics_file_name(track.name, track.artist)),
                   lrc = state.lyrics.lrc, limits = state.client.save_limits]() -> std::optional<std::string> {
                    net::fetch_to_file(url, folder / file_name,
                                       {.limits = limits,

@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# Runs the real velmo-player.exe (from scripts/package-windows.sh) under
+# wine64 on a headless X server against the stand-in service, and drives it as
+# a listener would, with xdotool on Wine's X11 window: a search for 周杰伦, a
+# double-click on 晴天, its tone in SDL's disk output, ▶/|| to pause and go on,
+# 下载, and closing the window. Checks the Chinese names of the cache file, the
+# saved MP3 and its .lrc, the settings file under the prefix's AppData, and an
+# exit status of 0. Leaves the window's picture in $build_dir/window-windows.png.
+# Needs build/bin/velmo-standin (scripts/build.sh velmo-standin).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+build_dir=$repo/${VELMO_BUILD_DIR:-build-windows-app}
+stage=$build_dir/velmo-player
+standin=$repo/build/bin/velmo-standin
+
+if [ -z "${VELMO_UNDER_XVFB:-}" ]; then
+  VELMO_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+fi
+
+started=$SECONDS
+step() { printf '[windows-app %3ds] %s\n' $((SECONDS - started)) "$*"; }
+fail() {
+  echo "windows-app: FAILED: $*" >&2
+  [ -n "${window:-}" ] && import -window root "$build_dir/window-failed.png" 2>/dev/null &&
+    echo "windows-app: the screen is in $build_dir/window-failed.png" >&2
+  [ -f "$build_dir/player.log" ] && tail -20 "$build_dir/player.log" >&2
+  exit 1
+}
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+  local seconds=$1
+  shift
+  local until=$((SECONDS + seconds))
+  until "$@"; do
+    [ $SECONDS -lt $until ] || return 1
+    sleep 0.5
+  done
+}
+
+[ -x "$stage/velmo-player.exe" ] || fail "no $stage/velmo-player.exe: run scripts/package-windows.sh"
+[ -x "$standin" ] || fail "no $standin: run scripts/build.sh velmo-standin"
+
+# A Wine prefix of the stage's own, with a Chinese font and a D: drive.
+export WINEPREFIX=$build_dir/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(dirname "$wine")/wineserver
+if [ ! -d "$WINEPREFIX/dosdevices" ]; then
+  step "making the Wine prefix"
+  "$wine" wineboot --init >/dev/null 2>&1
+  "$wineserver" -w
+fi
+cp /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$WINEPREFIX/drive_c/windows/Fonts/"
+mkdir -p "$WINEPREFIX/drive_d"
+ln -sfn ../drive_d "$WINEPREFIX/dosdevices/d:"
+users=$WINEPREFIX/drive_c/users/$(id -un)
+# What an earlier run left.
+rm -rf "$WINEPREFIX"/drive_c/music_back_file* "$WINEPREFIX/drive_d/Download music" \
+  "$users/AppData/Local/velmo" "$users/AppData/Roaming/velmo" "$users/Music/Download music" \
+  "$users/AppData/Local/music_back_file"*
+sound=$WINEPREFIX/drive_c/velmo-sound.raw
+rm -f "$sound"
+
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+"$standin" --port "$port" --web-refuses >"$build_dir/standin.log" 2>&1 &
+standin_pid=$!
+player_pid=
+cleanup() {
+  [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null
+  kill "$standin_pid" 2>/dev/null
+  "$wineserver" -k 2>/dev/null || true
+}
+trap cleanup EXIT
+
+step "starting velmo-player.exe under Wine, the stand-in on port $port"
+launched=$(date +%s.%N)
+(cd "$stage" && VELMO_SERVICE_HOST=127.0.0.1:$port SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='C:\velmo-sound.raw' \
+  exec "$wine" velmo-player.exe) >"$build_dir/player.log" 2>&1 &
+player_pid=$!
+window=$(timeout 120 xdotool search --sync --onlyvisible --name '^Velmo_music' | head -1) || fail "no window"
+step "the window is up after $(awk -v from="$launched" -v to="$(date +%s.%N)" 'BEGIN { printf "%.1f", to - from }') s"
+sleep 2
+import -window root "$build_dir/screen-started.png"
+
+# The window's own coordinates: with no window manager Wine draws no frame.
+click() { xdotool mousemove --window "$window" "$1" "$2" click "${3:-1}"; }
+double_click() { xdotool mousemove --window "$window" "$1" "$2" click --repeat 2 --delay 80 1; }
+key() { xdotool key "$@"; }  # to whichever window Wine has given the focus
+
+# The C:\ and D:\ files, as Linux sees them.
+cache_file() { ls "$WINEPREFIX"/drive_c/music_back_file/*.mp3 2>/dev/null | head -1; }
+cached() { [ -n "$(cache_file)" ]; }
+# The tone of the last 100 ms of the disk output (16-bit stereo, 44100 Hz), 0 for silence.
+heard_tone() {
+  python3 - "$sound" <<'EOF'
+import math, struct, sys
+window = 4410
+try:
+    data = open(sys.argv[1], 'rb').read()
+except OSError:
+    print(0); sys.exit()
+frames = len(data) // 4
+if frames < window:
+    print(0); sys.exit()
+left = [struct.unpack_from('<h', data, (frames - window + i) * 4)[0] / 32768 for i in range(window)]
+rms = math.sqrt(sum(x * x for x in left) / window)
+crossings = sum(1 for a, b in zip(left, left[1:]) if a < 0 <= b)
+print(round(crossings * 10) if rms > 0.05 else 0)
+EOF
+}
+sounding() { [ "$(heard_tone)" -gt 0 ]; }
+silent() { [ "$(heard_tone)" -eq 0 ]; }
+
+step "searching for 周杰伦 (typed through the clipboard: xdotool cannot type CJK into Wine)"
+printf '周杰伦' | xclip -selection clipboard
+click 270 25
+key ctrl+v Return
+# The player writes each row it lists to its output as well.
+rows() { grep -c ' 周杰伦 http' "$build_dir/player.log" || true; }
+listed() { [ "$(rows)" -gt 0 ]; }
+wait_for 30 listed || fail "no rows for 周杰伦"
+sleep 1
+step "$(rows) rows listed"
+import -window root "$build_dir/screen-search.png"
+
+step "double-clicking the first row"
+double_click 200 112
+wait_for 60 cached || fail "no track arrived in C:\\music_back_file"
+step "the cache file: $(basename "$(cache_file)")"
+[ "$(basename "$(cache_file)")" = "晴天-周杰伦.mp3" ] || fail "the cache file is not named 晴天-周杰伦.mp3"
+wait_for 30 sounding || fail "no tone in the disk output"
+step "heard a tone of $(heard_tone) Hz"
+import -window "$window" "$build_dir/window-windows.png"
+# Wine runs the program in a process of its own named after it.
+step "memory while playing: $(ps -eo rss=,args= | awk '/[v]elmo-player\.exe/ && !/wine64 velmo/ { print int($1 / 1024) " MiB"; exit }')"
+
+step "pausing and going on with ▶/||"
+click 368 73
+wait_for 10 silent || fail "still sounding after ||"
+click 368 73
+wait_for 10 sounding || fail "silent after ▶"
+
+step "saving with 下载"
+click 60 73
+saved="$WINEPREFIX/drive_d/Download music/晴天-周杰伦.mp3"
+wait_for 60 test -s "$saved" || fail "no $saved"
+wait_for 10 test -s "${saved%.mp3}.lrc" || fail "no lyrics beside $saved"
+sleep 1
+key Return # the message that the save succeeded
+step "saved: $(ls "$(dirname "$saved")" | tr '\n' ' ')"
+
+step "turning the volume down (Ctrl+↓), a setting to keep"
+key ctrl+Down
+sleep 1
+
+step "closing the window"
+key alt+F4
+status=0
+wait "$player_pid" || status=$?
+player_pid=
+[ $status -eq 0 ] || fail "the player ended with status $status"
+settings=$(find "$users/AppData" -path '*velmo/settings.ini' | head -1)
+[ -n "$settings" ] || fail "no settings file under the prefix's AppData"
+grep -q '^volume' "$settings" || grep -qi 'volume' "$settings" || fail "no volume in $settings"
+step "settings: ${settings#"$WINEPREFIX"/}: $(tr '\n' ' ' <"$settings")"
+step "passed in $((SECONDS - started)) s"
