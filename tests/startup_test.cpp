@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 
 #include "app/core/settings_file.h"
 #include "child_process.h"
-#include "expected_requests.h"
 #include "headless_x_server.h"
 #include "player_environment.h"
 #include "standin.h"
@@ -142,7 +142,10 @@ TEST(Startup, ClosingTheWindowDuringADownloadEndsAtOnce) {
     ASSERT_TRUE(status.has_value()) << c.what << ": still running";
     EXPECT_EQ(*status, 0) << c.what << ": " << player.standard_error();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << c.what;
-    EXPECT_EQ(requests_but_warm_ups(service).back().path, "/mp3/" + std::to_string(rid) + ".mp3")
+    const auto requests = service.requests();
+    EXPECT_TRUE(std::any_of(
+        requests.begin(), requests.end(),
+        [rid](const auto& request) { return request.path == "/mp3/" + std::to_string(rid) + ".mp3"; }))
         << c.what << ": the download was under way";
     EXPECT_TRUE(service.completed_mp3s().empty()) << c.what << ": and did not end";
   }

@@ -1,9 +1,10 @@
 #include "app/core/settings_file.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryFile>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -115,20 +116,27 @@ bool write_settings(const fs::path& file, const QVariantMap& values, const Diagn
   std::error_code error;
   fs::create_directories(target.parent_path(), error);
   if (error) return fail(error.message());
-  // A new file beside the old one, renamed over it once it is whole.
-  QTemporaryFile fresh(path_text(target.parent_path() / ".settings-XXXXXX.ini"));
-  if (!fresh.open()) return fail(fresh.errorString().toStdString());
-  fresh.close();
+  // QSettings formats the values into a fresh file of its own, never
+  // reading an old one; the text then replaces the settings file whole.
+  const fs::path formatted =
+      target.parent_path() / (".settings-" + std::to_string(std::random_device{}()) + ".ini");
+  QByteArray text;
   {
-    QSettings ini(fresh.fileName(), QSettings::IniFormat);
+    QSettings ini(path_text(formatted), QSettings::IniFormat);
     for (auto value = values.cbegin(); value != values.cend(); ++value)
       ini.setValue(value.key(), value.value());
     ini.sync();
-    if (ini.status() != QSettings::NoError) return fail("it cannot be written");
+    const bool written = ini.status() == QSettings::NoError;
+    QFile read_back(path_text(formatted));
+    if (written && read_back.open(QIODevice::ReadOnly)) text = read_back.readAll();
+    fs::remove(formatted, error);
+    if (!written) return fail("it cannot be written");
   }
-  fs::rename(path_of(fresh.fileName()), target, error);
-  if (error) return fail(error.message());
-  fresh.setAutoRemove(false);  // it is the settings file now
+  QSaveFile replacement(path_text(target));
+  if (!replacement.open(QIODevice::WriteOnly) || replacement.write(text) != text.size() ||
+      !replacement.commit()) {
+    return fail(replacement.errorString().toStdString());
+  }
   return true;
 }
 
