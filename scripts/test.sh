@@ -6,8 +6,9 @@
 # Any failure or sanitizer report makes it exit non-zero.
 # With --windows: only the Windows stage.
 # With --windows-app: only the whole player for Windows, run under Wine
-# (builds the Windows libraries first when they are missing; not part of the
-# run without arguments).
+# (builds the Windows libraries first when they are missing). The run without
+# arguments ends with that stage when the libraries are already built, and
+# says that it skipped it when they are not: building them takes over an hour.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -27,12 +28,16 @@ if [ "${1:-}" = "--windows" ]; then
   exit 0
 fi
 
-if [ "${1:-}" = "--windows-app" ]; then
+windows_app_stage() {
   echo "== the whole player for Windows, under Wine"
   scripts/install-deps.sh --windows
   scripts/package-windows.sh
   nice -n 10 scripts/build.sh velmo-standin
   scripts/test-windows-app.sh
+}
+
+if [ "${1:-}" = "--windows-app" ]; then
+  windows_app_stage
   exit 0
 fi
 
@@ -55,9 +60,17 @@ VELMO_BUILD_DIR=build-tsan VELMO_CMAKE_ARGS="-DVELMO_SANITIZE=thread" \
   scripts/build.sh service_tests playback_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp \
   ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --timeout 600 \
-  -R '^(ServiceClientTest|ConnectionsTest|PlaybackTest|TransportTest|SaveTest|ResponsiveTest|Matrix/HostileServiceTest|StressTest|SoundStateTest|StreamingPlaybackTest|Mp3StreamTest|Outputs/Mp3StreamSeekTest|SeekTest|GuiThreadTest|PlayOrderTest)'
+  -R '^(ServiceClientTest|ConnectionsTest|PlaybackTest|TransportTest|SaveTest|ResponsiveTest|Matrix/HostileServiceTest|StressTest|SoundStateTest|StreamingPlaybackTest|Mp3StreamTest|Outputs/Mp3StreamSeekTest|SeekTest|Field/RangeFaultTest|GuiThreadTest|PlayOrderTest|TracksThatEndAtOnceTest|LyricsPlaybackTest)'
 
 echo "== fuzzing"
 scripts/fuzz.sh "${VELMO_FUZZ_SECONDS:-30}"
 
 windows_stage
+
+if deps=$(scripts/build-windows-deps.sh --print-prefix 2>/dev/null); then
+  echo "== (the Windows libraries are built, in $deps)"
+  windows_app_stage
+else
+  echo "== the whole player for Windows under Wine: SKIPPED, its libraries are not built here" \
+    "(scripts/test.sh --windows-app builds them, about 70 minutes, and runs it)"
+fi
