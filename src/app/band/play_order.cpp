@@ -168,7 +168,10 @@ std::vector<QWidget*> build_play_order(AppState& state, QWidget* window, const Q
   room.control->setFlat(true);
   show_play_order(state);
   on_click(state, room.control, cycle_play_order);
-  state.notices.settle.push_back(go_on_at_end);
+  // First of the settle step: what follows a command or a change of the
+  // sound begins with going on, and the band and the lyrics then show the
+  // track gone on to.
+  state.notices.settle.insert(state.notices.settle.begin(), go_on_at_end);
   state.notices.chosen.push_back(
       [](AppState& state, const ChosenTrack& track) { note_played(state, track.row); });
   state.notices.failed.push_back(go_on_after_failure);

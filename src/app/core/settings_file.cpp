@@ -126,11 +126,12 @@ bool write_settings(const fs::path& file, const QVariantMap& values, const Diagn
     for (auto value = values.cbegin(); value != values.cend(); ++value)
       ini.setValue(value.key(), value.value());
     ini.sync();
-    const bool written = ini.status() == QSettings::NoError;
     QFile read_back(path_text(formatted));
-    if (written && read_back.open(QIODevice::ReadOnly)) text = read_back.readAll();
+    const bool formatted_whole = ini.status() == QSettings::NoError && read_back.open(QIODevice::ReadOnly);
+    if (formatted_whole) text = read_back.readAll();
+    read_back.close();
     fs::remove(formatted, error);
-    if (!written) return fail("it cannot be written");
+    if (!formatted_whole) return fail("it cannot be written");
   }
   QSaveFile replacement(path_text(target));
   if (!replacement.open(QIODevice::WriteOnly) || replacement.write(text) != text.size() ||
