@@ -212,11 +212,15 @@ TEST_F(LyricsPlaybackTest, LyricsThatComeLateDoNotHoldUpTheFirstSound) {
     return std::find_if(requests.begin(), requests.end(),
                         [&](const auto& request) { return is(request.path); });
   };
-  const auto mp3 = first_of([](const std::string& path) { return path.ends_with(".mp3"); });
+  // Asked for once the download has been handed to its worker: after the
+  // look-up, never beside it. (Whether the worker's request or theirs
+  // reaches the service first is a race between two threads.)
+  const auto look_up = first_of([](const std::string& path) { return path == "/url" || path == "/anti.s"; });
   const auto lyrics =
       first_of([](const std::string& path) { return path.find("lyric") != std::string::npos; });
-  ASSERT_NE(mp3, requests.end());
-  EXPECT_LT(mp3 - requests.begin(), lyrics - requests.begin()) << "asked for once the download has started";
+  ASSERT_NE(look_up, requests.end());
+  ASSERT_NE(lyrics, requests.end());
+  EXPECT_LT(look_up - requests.begin(), lyrics - requests.begin()) << "asked for after the look-up";
   EXPECT_TRUE(lines_shown().isEmpty());
 
   ASSERT_TRUE(lyrics_known());
