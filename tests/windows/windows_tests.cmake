@@ -12,7 +12,7 @@ target_include_directories(lower_layer_tests PRIVATE
   $<TARGET_PROPERTY:SDL2_mixer::SDL2_mixer,INTERFACE_INCLUDE_DIRECTORIES>)
 # The app's folders, from its one header free of Qt, linked in alone.
 set(app_folders ${CMAKE_BINARY_DIR}/include/app-folders)
-file(MAKE_DIRECTORY ${app_folders}/app)
+file(MAKE_DIRECTORY ${app_folders}/app/core)
 file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/app/core/windows_folders.h ${app_folders}/app/core/windows_folders.h SYMBOLIC)
 target_include_directories(lower_layer_tests PRIVATE ${app_folders})
 
