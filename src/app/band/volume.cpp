@@ -10,6 +10,7 @@
 
 #include "app/core/controls.h"
 #include "app/core/handler_guard.h"
+#include "app/core/settings_file.h"
 #include "app/core/settings_keeper.h"
 #include "playback/player.h"
 
@@ -42,10 +43,8 @@ void take_kept_volume(AppState& state) {
       spoilt += spoilt.empty() ? "muted" : ", muted";
     }
   }
-  if (!spoilt.empty()) {
-    diagnostic_line(state.diagnostics, {"settings", state.settings.file.string(),
-                                        "give way to the defaults:", "a value out of its range: " + spoilt});
-  }
+  if (!spoilt.empty())
+    tell_defaults(state.diagnostics, state.settings.file, "a value out of its range: " + spoilt);
   // Every settings file the player writes holds the volume (app/core/settings_file.h).
   hold_setting(state, kVolumeKey, volume.percent);
   hold_setting(state, kMutedKey, volume.muted);

@@ -35,10 +35,6 @@ std::string read_failure(QSettings::Status status) {
   return status == QSettings::FormatError ? "it is not an INI file" : "it cannot be read";
 }
 
-void tell_defaults(const DiagnosticsSink& sink, const fs::path& file, const std::string& why) {
-  diagnostic_line(sink, {"settings", file.string(), "give way to the defaults:", why});
-}
-
 void tell_left_alone(const DiagnosticsSink& sink, const fs::path& file, const std::string& why) {
   diagnostic_line(sink,
                   {"settings", file.string(), "left as it is, the settings kept for this run only:", why});
@@ -71,6 +67,10 @@ std::string foreign_because(const fs::path& file, const fs::path& target) {
 }
 
 }  // namespace
+
+void tell_defaults(const DiagnosticsSink& sink, const fs::path& file, const std::string& why) {
+  diagnostic_line(sink, {"settings", file.string(), "give way to the defaults:", why});
+}
 
 fs::path settings_file() {
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);

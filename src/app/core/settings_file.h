@@ -7,6 +7,7 @@
 #include <QVariantMap>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "app/core/diagnostics.h"
 
@@ -14,6 +15,10 @@ namespace velmo {
 
 // A settings file larger than this was not written by the player.
 inline constexpr std::uintmax_t kSettingsFileLimit = 64 * 1024;
+
+// The one diagnostic line for settings that give way to the defaults:
+// "settings <file> give way to the defaults: <why>".
+void tell_defaults(const DiagnosticsSink& sink, const std::filesystem::path& file, const std::string& why);
 
 // $XDG_CONFIG_HOME/velmo/settings.ini, or ~/.config/velmo/settings.ini.
 std::filesystem::path settings_file();

@@ -75,10 +75,7 @@ LyricsOutcome find_lyrics(const ServiceClient& client, const TrackId& rid,
   return outcome;
 }
 
-void tell_kept(AppState& state) {
-  ++state.lyrics.kept;
-  if (state.lyrics.on_kept) state.lyrics.on_kept();
-}
+void tell_kept(AppState& state) { ++state.lyrics.kept; }
 
 // The lyrics of `choice` have come, on the GUI thread.
 void lyrics_arrived(AppState& state, std::uint64_t choice, LyricsOutcome outcome) {

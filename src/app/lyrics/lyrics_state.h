@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,10 +32,8 @@ struct LyricsRoom {
   int shown_line = -2;      // the line shown as the current one; -1: none yet, -2: show afresh
   bool on_desktop = false;  // the lyrics window is the desktop bar
   // The "kept" event: the lyrics of a choice have settled (shown, and whole
-  // in the playback cache when they came from the service), counted, and
-  // told to whoever listens.
+  // in the playback cache when they came from the service), counted.
   std::uint64_t kept = 0;
-  std::function<void()> on_kept;
 
   QPushButton* toggle = nullptr;  // in the band: opens and closes the window
   QWidget* window = nullptr;      // a window of its own, with a page for each mode
