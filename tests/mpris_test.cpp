@@ -376,6 +376,40 @@ TEST_F(MprisTest, LoopAndShuffleSetThePlayOrderAreAnnouncedAndOutliveTheRun) {
   EXPECT_EQ(play_order_shown(player->standard_output()), "单曲循环");
 }
 
+TEST_F(MprisTest, AWriteOfAnotherTypeOrToAFixedPropertyIsRefusedAndChangesNothing) {
+  start(VELMO_PLAYER_PATH);
+  const auto set = [&](const std::string& property, const std::string& value) {
+    return bus.run("gdbus call --session " + kDestination +
+                   " --method org.freedesktop.DBus.Properties.Set org.mpris.MediaPlayer2.Player " + property +
+                   " \"" + value + "\" 2>&1");
+  };
+  const struct {
+    const char* property;
+    const char* value;
+    const char* error;
+  } writes[] = {
+      {"Shuffle", "<'yes'>", "org.freedesktop.DBus.Error.InvalidArgs"},
+      {"Shuffle", "<int32 2>", "org.freedesktop.DBus.Error.InvalidArgs"},
+      {"Shuffle", "<nan>", "org.freedesktop.DBus.Error.InvalidArgs"},
+      {"LoopStatus", "<int32 1>", "org.freedesktop.DBus.Error.InvalidArgs"},
+      {"Volume", "<'0.2'>", "org.freedesktop.DBus.Error.InvalidArgs"},
+      {"Volume", "<uint32 0>", "org.freedesktop.DBus.Error.InvalidArgs"},
+      {"CanPlay", "<true>", "org.freedesktop.DBus.Error.PropertyReadOnly"},
+      {"Loudness", "<1.0>", "org.freedesktop.DBus.Error.UnknownProperty"},
+  };
+  for (const auto& w : writes) {
+    SCOPED_TRACE(std::string(w.property) + " " + w.value);
+    EXPECT_NE(set(w.property, w.value).find(w.error), std::string::npos);
+  }
+  EXPECT_EQ(player_property("Shuffle"), "(<false>,)");
+  EXPECT_EQ(player_property("LoopStatus"), "(<'None'>,)");
+  EXPECT_EQ(player_property("Volume"), "(<1.0>,)");
+
+  EXPECT_EQ(set("Shuffle", "<true>"), "()");
+  EXPECT_TRUE(poll_until([&] { return player_property("Shuffle") == "(<true>,)"; }))
+      << player_property("Shuffle");
+}
+
 TEST_F(MprisTest, QuitIsAnsweredAndEndsThePlayerWithStatusZero) {
   // The reply leaves from Qt's bus thread while the process is ending: a
   // lost one shows only now and then, hence a few rounds.

@@ -12,6 +12,7 @@
 #include "app/mpris/mpris_player.h"
 #include "app/mpris/mpris_properties.h"
 #include "app/mpris/mpris_root.h"
+#include "app/mpris/typed_properties.h"
 
 namespace velmo {
 
@@ -66,6 +67,7 @@ void offer_mpris(AppState& state) {
   auto* host = new QObject(state.widgets.root.get());
   new MprisRoot(host, state);
   auto* player_interface = new MprisPlayer(host, state);
+  new TypedProperties(host, bus);
   if (!bus.registerObject(kObjectPath, host) || !own_bus_name(bus)) {
     bus.unregisterObject(kObjectPath);
     delete host;
