@@ -45,7 +45,15 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
   }
   const std::unique_ptr<QApplication> application = open_display(argc, argv);
   QGuiApplication::setDesktopFileName(kApplicationId);
-  Folders folders = player_folders();
+  Folders folders;
+  std::filesystem::path settings_path;
+  try {
+    folders = player_folders();
+    settings_path = settings_file();
+  } catch (const std::exception& error) {
+    report_failure(standard_streams(), "cannot find the player's folders", error.what());
+    return kExitStartupFailed;
+  }
   try {
     // Another player may be running: its cache stays as it is.
     const CacheClaim claim = claim_playback_cache(folders.playback_cache, cache_fallback_root());
@@ -66,7 +74,7 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
 
   prepare_lyrics_thread();
   // Of what the listener set, only what the rooms keep outlives a run.
-  open_settings(state, settings_file());
+  open_settings(state, settings_path);
 
   build_window(state);
   // The way out is taken as the window closes, whatever loop runs then: the

@@ -16,7 +16,6 @@
 #include "playback/mp3_stream.h"
 #include "playback/range_fetcher.h"
 #include "playback/track_file_name.h"
-#include "support/paths.h"
 #include "support/thread_name.h"
 
 namespace velmo::player {
@@ -131,7 +130,7 @@ class StreamingDownload {
 
 // The body of a worker. Throws std::runtime_error.
 void thread_job(const PlaybackJob& job, const FailureReport& report) {
-  const std::filesystem::path file = job.cache_folder / path_from_utf8(track_file_name(job.name, job.artist));
+  const std::filesystem::path file = track_file_in(job.cache_folder, job.name, job.artist);
   StreamingDownload download(file, job, report);
   try {
     std::filesystem::create_directories(job.cache_folder);

@@ -8,6 +8,10 @@
 #include <string>
 #include <system_error>
 
+#ifdef _WIN32
+#include "app/core/windows_folders.h"
+#endif
+
 namespace velmo {
 
 namespace {
@@ -23,13 +27,9 @@ QString path_text(const fs::path& file) {
 #endif
 }
 
-fs::path path_of(const QString& text) {
-#ifdef _WIN32
-  return fs::path(text.toStdWString());
-#else
-  return fs::path(QFile::encodeName(text).toStdString());
+#ifndef _WIN32
+fs::path path_of(const QString& text) { return fs::path(QFile::encodeName(text).toStdString()); }
 #endif
-}
 
 std::string read_failure(QSettings::Status status) {
   return status == QSettings::FormatError ? "it is not an INI file" : "it cannot be read";
@@ -73,8 +73,12 @@ void tell_defaults(const DiagnosticsSink& sink, const fs::path& file, const std:
 }
 
 fs::path settings_file() {
+#ifdef _WIN32
+  return windows_folders().settings_file;
+#else
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
   return path_of(folder) / "velmo" / "settings.ini";
+#endif
 }
 
 StoredSettings read_settings(const fs::path& file, const DiagnosticsSink& sink) {
