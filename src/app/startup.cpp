@@ -18,6 +18,7 @@
 
 #ifdef VELMO_WITH_MPRIS
 #include "app/mpris/mpris.h"
+#include "support/paths.h"
 #endif
 
 namespace velmo {
@@ -59,7 +60,7 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
     const CacheClaim claim = claim_playback_cache(folders.playback_cache, cache_fallback_root());
     folders.playback_cache = claim.folder;
     if (claim.moved_because) {
-      report_failure(standard_streams(), "the playback cache is in " + claim.folder.string(),
+      report_failure(standard_streams(), "the playback cache is in " + utf8_from_path(claim.folder),
                      *claim.moved_because);
     }
     remove_playback_cache(folders.playback_cache);

@@ -16,6 +16,7 @@
 #include "playback/mp3_stream.h"
 #include "playback/range_fetcher.h"
 #include "playback/track_file_name.h"
+#include "support/paths.h"
 #include "support/thread_name.h"
 
 namespace velmo::player {
@@ -103,7 +104,7 @@ class StreamingDownload {
   }
 
   std::runtime_error cannot_load(const std::string& why) const {
-    return std::runtime_error("cannot load " + file_.string() + ": " + why);
+    return std::runtime_error("cannot load " + utf8_from_path(file_) + ": " + why);
   }
 
   // Opens the second connection on a short-lived thread, so that the

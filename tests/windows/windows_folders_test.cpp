@@ -5,6 +5,8 @@
 // the account's folders to.
 #include "app/core/windows_folders.h"
 
+#include "app/core/playback_cache.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -96,6 +98,19 @@ TEST(WindowsFolders, InTheAccountsAppDataAndMusicFoldersOfAChineseProfile) {
   arrive(folders.downloads / track, net::Durability::keep);  // saved again: replaced
   EXPECT_EQ(testing_support::read_file(folders.downloads / track), "ID3 track");
   EXPECT_EQ(std::distance(fs::directory_iterator(folders.downloads), {}), 1);
+}
+
+// Two players of one account: the second finds the first's cache folder
+// held and takes the next, whose name keeps the profile's Chinese.
+TEST(WindowsFolders, ARunningPlayersCacheFolderIsHeld) {
+  testing_support::TempFolder temp;
+  const fs::path usual = temp.path() / L"\u7528\u6237" / L"music_back_file";
+  const CacheClaim first = claim_playback_cache(usual, temp.path());
+  const CacheClaim second = claim_playback_cache(usual, temp.path());
+  EXPECT_EQ(first.folder, usual);
+  EXPECT_EQ(second.folder, temp.path() / L"\u7528\u6237" / L"music_back_file-2");
+  EXPECT_FALSE(first.moved_because);
+  EXPECT_FALSE(second.moved_because);
 }
 
 }  // namespace
