@@ -15,10 +15,13 @@
 #include "app/lyrics/lyrics.h"
 #include "app/window.h"
 #include "net/partial_file.h"
+#include "support/paths.h"
 
 #ifdef VELMO_WITH_MPRIS
 #include "app/mpris/mpris.h"
-#include "support/paths.h"
+#endif
+#ifdef _WIN32
+#include "app/media_keys/media_keys.h"
 #endif
 
 namespace velmo {
@@ -85,6 +88,9 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
   state.widgets.root->show();
 #ifdef VELMO_WITH_MPRIS
   offer_mpris(state);
+#endif
+#ifdef _WIN32
+  offer_media_keys(state);
 #endif
   if (on_shown) on_shown(state);
   const int status = application->exec();
