@@ -150,6 +150,16 @@ wait_for 10 silent || fail "still sounding after the play/pause key"
 key XF86AudioPlay
 wait_for 10 sounding || fail "silent after the play/pause key again"
 
+# The title of the track that started last, from the line the player writes for it.
+last_started() { grep '^http://[^ ]*/mp3/' "$build_dir/player.log" | tail -1 | cut -d' ' -f2; }
+step "going on to the next track and back with the keyboard's next and previous keys"
+key XF86AudioNext
+wait_for 20 eval '[ "$(last_started)" != 晴天 ]' || fail "the next key started no other track"
+step "the next key started $(last_started)"
+key XF86AudioPrev
+wait_for 20 eval '[ "$(last_started)" = 晴天 ]' || fail "the previous key did not go back to 晴天"
+wait_for 30 sounding || fail "silent after the previous key"
+
 step "saving with 下载"
 click 60 73
 saved="$profile/Music/Download music/晴天-周杰伦.mp3"
