@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QWidget>
