@@ -2,10 +2,12 @@
 # Runs the real velmo-player.exe (from scripts/package-windows.sh) under
 # wine64 on a headless X server against the stand-in service, and drives it as
 # a listener would, with xdotool on Wine's X11 window: a search for 周杰伦, a
-# double-click on 晴天, its tone in SDL's disk output, ▶/|| to pause and go on,
-# 下载, and closing the window. Checks the Chinese names of the cache file, the
-# saved MP3 and its .lrc, the settings file under the prefix's AppData, and an
-# exit status of 0. Leaves the window's picture in $build_dir/window-windows.png.
+# double-click on 晴天, its tone in SDL's disk output, a second player beside
+# it, ▶/|| and the media keys, 下载, and closing the window. The account's
+# folders lie in a profile named in Chinese. Checks the Chinese names of the
+# cache file, the saved MP3 and its .lrc, the settings file under the
+# profile's AppData, and an exit status of 0. Leaves the window's picture in
+# $build_dir/window-windows.png.
 # Needs build/bin/velmo-standin (scripts/build.sh velmo-standin).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -137,6 +139,22 @@ step "heard a tone of $(heard_tone) Hz"
 import -window "$window" "$build_dir/window-windows.png"
 # Wine runs the program in a process of its own named after it.
 step "memory while playing: $(ps -eo rss=,args= | awk '/[v]elmo-player\.exe/ && !/wine64 velmo/ { print int($1 / 1024) " MiB"; exit }')"
+
+step "a second player beside the first: a cache folder of its own, and the media keys the first holds"
+(cd "$stage" && VELMO_SERVICE_HOST=127.0.0.1:$port SDL_AUDIODRIVER=dummy exec "$wine" velmo-player.exe) \
+  >"$build_dir/second-player.log" 2>&1 &
+second_pid=$!
+two_windows() { [ "$(xdotool search --onlyvisible --name '^Velmo_music' | wc -l)" -ge 2 ]; }
+wait_for 60 two_windows || fail "no second window"
+second=$(xdotool search --onlyvisible --name '^Velmo_music' | grep -vx "$window" | head -1)
+held_line() { grep -q '^media keys play/pause, next, previous are held by another program' "$build_dir/second-player.log"; }
+wait_for 10 held_line || fail "the second player did not say that the media keys are held"
+# Start-up empties the cache folder it has locked: the lock beside it is what is left.
+[ -f "$profile/AppData/Local/velmo/music_back_file-2.lock" ] || fail "the second player has no cache folder of its own"
+[ -n "$(cache_file)" ] || fail "the second player emptied the first one's cache"
+xdotool windowfocus --sync "$second" key alt+F4
+wait "$second_pid" || fail "the second player ended with status $?"
+xdotool windowfocus --sync "$window"
 
 step "pausing and going on with ▶/||"
 click 368 73
