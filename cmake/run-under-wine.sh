@@ -23,9 +23,4 @@ if [ ! -d "$WINEPREFIX/dosdevices" ]; then
     fi
   ) 9>"$build_dir/wine-prefix.lock"
 fi
-# The player's download folder lies on D:, which a new prefix lacks.
-if [ ! -e "$WINEPREFIX/dosdevices/d:" ]; then
-  mkdir -p "$WINEPREFIX/drive_d"
-  ln -sfn ../drive_d "$WINEPREFIX/dosdevices/d:"
-fi
 exec "$wine" "$@"

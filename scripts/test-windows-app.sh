@@ -2,10 +2,12 @@
 # Runs the real velmo-player.exe (from scripts/package-windows.sh) under
 # wine64 on a headless X server against the stand-in service, and drives it as
 # a listener would, with xdotool on Wine's X11 window: a search for 周杰伦, a
-# double-click on 晴天, its tone in SDL's disk output, ▶/|| to pause and go on,
-# 下载, and closing the window. Checks the Chinese names of the cache file, the
-# saved MP3 and its .lrc, the settings file under the prefix's AppData, and an
-# exit status of 0. Leaves the window's picture in $build_dir/window-windows.png.
+# double-click on 晴天, its tone in SDL's disk output, a second player beside
+# it, ▶/|| and the media keys, 下载, and closing the window. The account's
+# folders lie in a profile named in Chinese. Checks the Chinese names of the
+# cache file, the saved MP3 and its .lrc, the settings file under the
+# profile's AppData, and an exit status of 0. Leaves the window's picture in
+# $build_dir/window-windows.png.
 # Needs build/bin/velmo-standin (scripts/build.sh velmo-standin).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,7 +43,7 @@ wait_for() {
 [ -x "$stage/velmo-player.exe" ] || fail "no $stage/velmo-player.exe: run scripts/package-windows.sh"
 [ -x "$standin" ] || fail "no $standin: run scripts/build.sh velmo-standin"
 
-# A Wine prefix of the stage's own, with a Chinese font and a D: drive.
+# A Wine prefix of the stage's own, with a Chinese font.
 export WINEPREFIX=$build_dir/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(dirname "$wine")/wineserver
@@ -51,13 +53,17 @@ if [ ! -d "$WINEPREFIX/dosdevices" ]; then
   "$wineserver" -w
 fi
 cp /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$WINEPREFIX/drive_c/windows/Fonts/"
-mkdir -p "$WINEPREFIX/drive_d"
-ln -sfn ../drive_d "$WINEPREFIX/dosdevices/d:"
-users=$WINEPREFIX/drive_c/users/$(id -un)
-# What an earlier run left.
-rm -rf "$WINEPREFIX"/drive_c/music_back_file* "$WINEPREFIX/drive_d/Download music" \
-  "$users/AppData/Local/velmo" "$users/AppData/Roaming/velmo" "$users/Music/Download music" \
-  "$users/AppData/Local/music_back_file"*
+# The account's folders in a profile whose name is Chinese, redirected as an
+# administrator redirects them: the shell reads them from the registry.
+profile_name=测试用户
+profile=$WINEPREFIX/drive_c/users/$profile_name
+rm -rf "$profile"
+mkdir -p "$profile/AppData/Roaming" "$profile/AppData/Local" "$profile/Music"
+for folder in "AppData=AppData\\Roaming" "Local AppData=AppData\\Local" "My Music=Music"; do
+  LC_ALL=C.UTF-8 "$wine" reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders' \
+    /v "${folder%%=*}" /t REG_EXPAND_SZ /d "C:\\users\\$profile_name\\${folder#*=}" /f >/dev/null 2>&1
+done
+"$wineserver" -w
 sound=$WINEPREFIX/drive_c/velmo-sound.raw
 rm -f "$sound"
 
@@ -87,8 +93,8 @@ click() { xdotool mousemove --window "$window" "$1" "$2" click "${3:-1}"; }
 double_click() { xdotool mousemove --window "$window" "$1" "$2" click --repeat 2 --delay 80 1; }
 key() { xdotool key "$@"; }  # to whichever window Wine has given the focus
 
-# The C:\ and D:\ files, as Linux sees them.
-cache_file() { ls "$WINEPREFIX"/drive_c/music_back_file/*.mp3 2>/dev/null | head -1; }
+# The player's files, as Linux sees them.
+cache_file() { ls "$profile"/AppData/Local/velmo/music_back_file/*.mp3 2>/dev/null | head -1; }
 cached() { [ -n "$(cache_file)" ]; }
 # The tone of the last 100 ms of the disk output (16-bit stereo, 44100 Hz), 0 for silence.
 heard_tone() {
@@ -125,7 +131,7 @@ import -window root "$build_dir/screen-search.png"
 
 step "double-clicking the first row"
 double_click 200 112
-wait_for 60 cached || fail "no track arrived in C:\\music_back_file"
+wait_for 60 cached || fail "no track arrived in the cache under the local AppData"
 step "the cache file: $(basename "$(cache_file)")"
 [ "$(basename "$(cache_file)")" = "晴天-周杰伦.mp3" ] || fail "the cache file is not named 晴天-周杰伦.mp3"
 wait_for 30 sounding || fail "no tone in the disk output"
@@ -134,15 +140,47 @@ import -window "$window" "$build_dir/window-windows.png"
 # Wine runs the program in a process of its own named after it.
 step "memory while playing: $(ps -eo rss=,args= | awk '/[v]elmo-player\.exe/ && !/wine64 velmo/ { print int($1 / 1024) " MiB"; exit }')"
 
+step "a second player beside the first: a cache folder of its own, and the media keys the first holds"
+(cd "$stage" && VELMO_SERVICE_HOST=127.0.0.1:$port SDL_AUDIODRIVER=dummy exec "$wine" velmo-player.exe) \
+  >"$build_dir/second-player.log" 2>&1 &
+second_pid=$!
+two_windows() { [ "$(xdotool search --onlyvisible --name '^Velmo_music' | wc -l)" -ge 2 ]; }
+wait_for 60 two_windows || fail "no second window"
+second=$(xdotool search --onlyvisible --name '^Velmo_music' | grep -vx "$window" | head -1)
+held_line() { grep -q '^media keys play/pause, next, previous are held by another program' "$build_dir/second-player.log"; }
+wait_for 10 held_line || fail "the second player did not say that the media keys are held"
+# Start-up empties the cache folder it has locked: the lock beside it is what is left.
+[ -f "$profile/AppData/Local/velmo/music_back_file-2.lock" ] || fail "the second player has no cache folder of its own"
+[ -n "$(cache_file)" ] || fail "the second player emptied the first one's cache"
+xdotool windowfocus --sync "$second" key alt+F4
+wait "$second_pid" || fail "the second player ended with status $?"
+xdotool windowfocus --sync "$window"
+
 step "pausing and going on with ▶/||"
 click 368 73
 wait_for 10 silent || fail "still sounding after ||"
 click 368 73
 wait_for 10 sounding || fail "silent after ▶"
 
+step "pausing and going on with the keyboard's play/pause key"
+key XF86AudioPlay
+wait_for 10 silent || fail "still sounding after the play/pause key"
+key XF86AudioPlay
+wait_for 10 sounding || fail "silent after the play/pause key again"
+
+# The title of the track that started last, from the line the player writes for it.
+last_started() { grep '^http://[^ ]*/mp3/' "$build_dir/player.log" | tail -1 | cut -d' ' -f2; }
+step "going on to the next track and back with the keyboard's next and previous keys"
+key XF86AudioNext
+wait_for 20 eval '[ "$(last_started)" != 晴天 ]' || fail "the next key started no other track"
+step "the next key started $(last_started)"
+key XF86AudioPrev
+wait_for 20 eval '[ "$(last_started)" = 晴天 ]' || fail "the previous key did not go back to 晴天"
+wait_for 30 sounding || fail "silent after the previous key"
+
 step "saving with 下载"
 click 60 73
-saved="$WINEPREFIX/drive_d/Download music/晴天-周杰伦.mp3"
+saved="$profile/Music/Download music/晴天-周杰伦.mp3"
 wait_for 60 test -s "$saved" || fail "no $saved"
 wait_for 10 test -s "${saved%.mp3}.lrc" || fail "no lyrics beside $saved"
 sleep 1
@@ -159,8 +197,8 @@ status=0
 wait "$player_pid" || status=$?
 player_pid=
 [ $status -eq 0 ] || fail "the player ended with status $status"
-settings=$(find "$users/AppData" -path '*velmo/settings.ini' | head -1)
-[ -n "$settings" ] || fail "no settings file under the prefix's AppData"
+settings=$profile/AppData/Roaming/velmo/settings.ini
+[ -f "$settings" ] || fail "no settings file under the profile's roaming AppData"
 grep -q '^volume' "$settings" || grep -qi 'volume' "$settings" || fail "no volume in $settings"
 step "settings: ${settings#"$WINEPREFIX"/}: $(tr '\n' ' ' <"$settings")"
 step "passed in $((SECONDS - started)) s"

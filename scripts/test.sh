@@ -72,5 +72,5 @@ if deps=$(scripts/build-windows-deps.sh --print-prefix 2>/dev/null); then
   windows_app_stage
 else
   echo "== the whole player for Windows under Wine: SKIPPED, its libraries are not built here" \
-    "(scripts/test.sh --windows-app builds them, about 70 minutes, and runs it)"
+    "(scripts/test.sh --windows-app builds them, 10 to 70 minutes, and runs it)"
 fi

@@ -33,6 +33,16 @@ TEST(TrackFileName, NameDashArtistDotMp3WithUnsafeCharactersReplaced) {
       {"", "", "-.mp3"},
       {"bad\xff\xfe", "ok", "bad__-ok.mp3"},
       {"珊瑚海 & 屋顶 (Live)", "周杰伦", "珊瑚海 & 屋顶 (Live)-周杰伦.mp3"},
+      // Windows' device names, before the first dot and trailing spaces.
+      {"nul.txt", "x", "_nul.txt-x.mp3"},
+      {"Com1 .remix", "y", "_Com1 .remix-y.mp3"},
+      {"AUX.", "", "_AUX.-.mp3"},
+      {"conout$.", "z", "_conout$.-z.mp3"},
+      {"LPT¹.", "z", "_LPT¹.-z.mp3"},
+      {"CON", "PRN", "CON-PRN.mp3"},
+      {"COM10.a", "b", "COM10.a-b.mp3"},
+      // Trailing dots and spaces are the stem's: ".mp3" ends the name.
+      {"晴天. ", "周杰伦 ..", "晴天. -周杰伦 ...mp3"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(player::track_file_name(c.name, c.artist), c.file) << c.name;
@@ -41,7 +51,7 @@ TEST(TrackFileName, NameDashArtistDotMp3WithUnsafeCharactersReplaced) {
 
 TEST(TrackFileName, LongNamesFitOnCharacterBoundariesKeepingTheArtist) {
   std::string long_title;
-  for (int i = 0; i < 200; ++i) long_title += "晴";  // 600 bytes
+  for (int i = 0; i < 400; ++i) long_title += "晴";  // 1200 bytes
   const std::string file = player::track_file_name(long_title, "周杰伦");
   EXPECT_LE(file.size(), 255u);
   EXPECT_TRUE(is_valid_utf8(file));
@@ -53,6 +63,23 @@ TEST(TrackFileName, LongNamesFitOnCharacterBoundariesKeepingTheArtist) {
   EXPECT_TRUE(is_valid_utf8(both_long));
   EXPECT_EQ(both_long.substr(both_long.size() - 4), ".mp3");
   EXPECT_GT(both_long.find('-'), 100u) << "the title keeps a fair share";
+}
+
+TEST(TrackFileName, NamesFitTheRoomTheFolderLeaves) {
+  std::string long_title;
+  for (int i = 0; i < 100; ++i) long_title += "晴";
+  for (const std::size_t room : {std::size_t{40}, std::size_t{120}}) {
+    const std::string file = player::track_file_name(long_title, "周杰伦", room);
+    EXPECT_LE(file.size(), room) << room;
+    EXPECT_TRUE(is_valid_utf8(file)) << room;
+    EXPECT_EQ(file.substr(file.size() - 14), "-周杰伦.mp3") << room;
+    EXPECT_EQ(file.substr(0, 3), "晴") << room;
+    EXPECT_EQ(player::lyrics_file_name(long_title, "周杰伦", room), file.substr(0, file.size() - 4) + ".lrc");
+  }
+  // Too little room for the artist: the name still ends as a track's.
+  const std::string cramped = player::track_file_name(long_title, "周杰伦", 16);
+  EXPECT_LE(cramped.size(), 16u);
+  EXPECT_EQ(cramped.substr(cramped.size() - 4), ".mp3");
 }
 
 TEST(TrackFileName, LyricsGoBesideTheTrackUnderItsNameWithLrc) {

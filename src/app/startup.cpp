@@ -15,9 +15,13 @@
 #include "app/lyrics/lyrics.h"
 #include "app/window.h"
 #include "net/partial_file.h"
+#include "support/paths.h"
 
 #ifdef VELMO_WITH_MPRIS
 #include "app/mpris/mpris.h"
+#endif
+#ifdef _WIN32
+#include "app/media_keys/media_keys.h"
 #endif
 
 namespace velmo {
@@ -45,13 +49,21 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
   }
   const std::unique_ptr<QApplication> application = open_display(argc, argv);
   QGuiApplication::setDesktopFileName(kApplicationId);
-  Folders folders = player_folders();
+  Folders folders;
+  std::filesystem::path settings_path;
+  try {
+    folders = player_folders();
+    settings_path = settings_file();
+  } catch (const std::exception& error) {
+    report_failure(standard_streams(), "cannot find the player's folders", error.what());
+    return kExitStartupFailed;
+  }
   try {
     // Another player may be running: its cache stays as it is.
     const CacheClaim claim = claim_playback_cache(folders.playback_cache, cache_fallback_root());
     folders.playback_cache = claim.folder;
     if (claim.moved_because) {
-      report_failure(standard_streams(), "the playback cache is in " + claim.folder.string(),
+      report_failure(standard_streams(), "the playback cache is in " + utf8_from_path(claim.folder),
                      *claim.moved_because);
     }
     remove_playback_cache(folders.playback_cache);
@@ -66,7 +78,7 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
 
   prepare_lyrics_thread();
   // Of what the listener set, only what the rooms keep outlives a run.
-  open_settings(state, settings_file());
+  open_settings(state, settings_path);
 
   build_window(state);
   // The way out is taken as the window closes, whatever loop runs then: the
@@ -76,6 +88,9 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
   state.widgets.root->show();
 #ifdef VELMO_WITH_MPRIS
   offer_mpris(state);
+#endif
+#ifdef _WIN32
+  offer_media_keys(state);
 #endif
   if (on_shown) on_shown(state);
   const int status = application->exec();

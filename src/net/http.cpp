@@ -3,6 +3,7 @@
 #include "net/connections.h"
 #include "net/curl_api.h"
 #include "net/partial_file.h"
+#include "support/paths.h"
 
 #include <algorithm>
 #include <cctype>
@@ -414,7 +415,8 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path, co
     }
     throw;
   }
-  if (std::fflush(partial.file()) != 0) throw std::runtime_error("cannot write " + partial.path().string());
+  if (std::fflush(partial.file()) != 0)
+    throw std::runtime_error("cannot write " + utf8_from_path(partial.path()));
   // Ranges written beside the download must have agreed with it: none may
   // have left a byte past its end.
   std::error_code error;

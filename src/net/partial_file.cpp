@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "support/files.h"
+#include "support/paths.h"
 
 #ifndef _WIN32
 #include <sys/file.h>
@@ -56,7 +57,7 @@ void move_into_place(const std::filesystem::path& partial, const std::filesystem
     if (std::filesystem::is_directory(std::filesystem::symlink_status(partial, error))) {
       // A folder stood where the file belongs: give it its place back.
       ::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, destination.c_str(), RENAME_EXCHANGE);
-      throw std::runtime_error(destination.string() + " is a folder");
+      throw std::runtime_error(utf8_from_path(destination) + " is a folder");
     }
     std::filesystem::remove(partial, error);
     return;
@@ -78,7 +79,7 @@ PartialFile::PartialFile(const std::filesystem::path& destination) : destination
     if (file_ == nullptr && errno != EEXIST) break;
   }
   if (file_ == nullptr)
-    throw std::system_error(errno, std::generic_category(), "cannot create " + path_.string());
+    throw std::system_error(errno, std::generic_category(), "cannot create " + utf8_from_path(path_));
 #ifndef _WIN32
   // Tells another player's start-up that this file is being written. A new
   // file is locked by nobody else.
@@ -103,7 +104,7 @@ void PartialFile::commit(Durability durability) {
   if (durability == Durability::keep) ok = ok && flush_to_disk(file_);
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
-  if (!ok) throw std::runtime_error("cannot write " + path_.string());
+  if (!ok) throw std::runtime_error("cannot write " + utf8_from_path(path_));
   move_into_place(path_, destination_, durability);
   committed_ = true;
 }

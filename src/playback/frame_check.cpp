@@ -11,6 +11,7 @@
 
 #include "playback/mpg123_api.h"
 #include "support/files.h"
+#include "support/paths.h"
 
 namespace velmo::player {
 
@@ -73,7 +74,8 @@ bool FrameCheck::read_frames() {
 
 void check_mp3_file(const std::filesystem::path& file) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(open_file(file, "rb"), std::fclose);
-  if (in == nullptr) throw std::system_error(errno, std::generic_category(), "cannot read " + file.string());
+  if (in == nullptr)
+    throw std::system_error(errno, std::generic_category(), "cannot read " + utf8_from_path(file));
   FrameCheck check;
   std::array<std::uint8_t, 16 * 1024> buffer{};
   std::size_t total = 0;
@@ -83,7 +85,7 @@ void check_mp3_file(const std::filesystem::path& file) {
     if (check.feed(buffer.data(), got)) return;
     if (got < buffer.size()) break;
   }
-  if (std::ferror(in.get())) throw std::runtime_error("cannot read " + file.string());
+  if (std::ferror(in.get())) throw std::runtime_error("cannot read " + utf8_from_path(file));
   if (total == 0) throw std::runtime_error("the body is empty");
   throw no_mp3();
 }

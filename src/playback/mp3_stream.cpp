@@ -11,6 +11,7 @@
 #include "playback/mixer_api.h"
 #include "playback/mpg123_api.h"
 #include "support/files.h"
+#include "support/paths.h"
 
 namespace velmo::player {
 
@@ -35,7 +36,7 @@ Mp3Stream::Mp3Stream(const std::filesystem::path& file, const OutputSpec& output
       mixer_(mixer_api()),
       frame_check_(std::make_unique<FrameCheck>()),
       fd_(open_for_reading(file)) {
-  if (!fd_) throw std::system_error(errno, std::generic_category(), "cannot read " + file.string());
+  if (!fd_) throw std::system_error(errno, std::generic_category(), "cannot read " + utf8_from_path(file));
   const Mpg123Api& mpg123 = mpg123_;
   int error = MPG123_OK;
   decoder_ = mpg123.new_handle(nullptr, &error);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "support/files.h"
+#include "support/paths.h"
 #include "support/thread_name.h"
 #include "support/unique_fd.h"
 
@@ -105,7 +106,8 @@ void RangeFetcher::run(std::stop_token stop) {
 // stream reads elsewhere or the track is done with.
 RangeFetcher::Ended RangeFetcher::fetch_from(std::size_t from, std::stop_token stop) {
   const UniqueFd fd(open_for_writing(partial_file_));
-  if (!fd) throw std::system_error(errno, std::generic_category(), "cannot write " + partial_file_.string());
+  if (!fd)
+    throw std::system_error(errno, std::generic_category(), "cannot write " + utf8_from_path(partial_file_));
   net::TransferLimits limits = limits_;
   if (limits.max_body_bytes != 0) {
     // The range lies within the file, which the limit holds as a whole.

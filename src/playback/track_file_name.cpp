@@ -1,19 +1,34 @@
 #include "playback/track_file_name.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <string_view>
 
+#include "support/paths.h"
 #include "support/utf8.h"
 
 namespace velmo::player {
 
 namespace {
 
-constexpr std::size_t kMaxFileNameBytes = 255;  // ext4, NTFS (in UTF-16 units, fewer than bytes)
 constexpr std::string_view kSeparator = "-";
 constexpr std::string_view kExtension = ".mp3";
 constexpr std::string_view kLyricsExtension = ".lrc";  // as long as kExtension: the name fits as well
 constexpr char kReplacement = '_';
+// Room for at least a few characters of the title, however deep the folder;
+// past that the file system's own refusal is the answer.
+constexpr std::size_t kLeastRoom = 16;
+// The longest path most Windows programs open: MAX_PATH less its NUL.
+constexpr std::size_t kMostWindowsPath = 259;
+
+// Names Windows gives to devices: a file of that stem, whatever follows its
+// first dot, opens the device instead.
+constexpr std::array<std::string_view, 30> kDeviceNames = {
+    "CON",       "PRN",       "AUX",       "NUL",       "CONIN$",    "CONOUT$",  "COM1", "COM2",
+    "COM3",      "COM4",      "COM5",      "COM6",      "COM7",      "COM8",     "COM9", "LPT1",
+    "LPT2",      "LPT3",      "LPT4",      "LPT5",      "LPT6",      "LPT7",     "LPT8", "LPT9",
+    "COM\u00B9", "COM\u00B2", "COM\u00B3", "LPT\u00B9", "LPT\u00B2", "LPT\u00B3"};
 
 bool forbidden_in_file_name(std::uint32_t code) {
   if (code < 0x20 || code == 0x7F) return true;
@@ -49,27 +64,62 @@ std::string shortened(const std::string& text, std::size_t bytes) {
   return text.substr(0, cut);
 }
 
+bool names_a_device(std::string_view file_name) {
+  std::string_view stem = file_name.substr(0, file_name.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);  // Windows drops them
+  return std::any_of(kDeviceNames.begin(), kDeviceNames.end(), [stem](std::string_view device) {
+    return std::equal(stem.begin(), stem.end(), device.begin(), device.end(), [](char a, char b) {
+      return std::toupper(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+    });
+  });
+}
+
 }  // namespace
 
-std::string track_file_name(const std::string& name, const std::string& artist) {
+std::size_t file_name_room(const std::filesystem::path& folder) {
+#ifdef _WIN32
+  // In UTF-16 units; the name's bytes are never fewer than its units.
+  const std::size_t folder_length = folder.native().size() + 1;  // and its separator
+  const std::size_t left = folder_length < kMostWindowsPath ? kMostWindowsPath - folder_length : 0;
+  return std::clamp(left, kLeastRoom, kMostFileNameLength);
+#else
+  (void)folder;
+  return kMostFileNameLength;
+#endif
+}
+
+std::string track_file_name(const std::string& name, const std::string& artist, std::size_t room) {
   std::string title = sanitized(name);
   std::string singer = sanitized(artist);
-  const std::size_t room = kMaxFileNameBytes - kSeparator.size() - kExtension.size();
-  if (title.size() + singer.size() > room) {
+  // A leading '_' may come on top.
+  const std::size_t fixed = kSeparator.size() + kExtension.size() + 1;
+  const std::size_t left = room > fixed ? room - fixed : 0;
+  if (title.size() + singer.size() > left) {
     // The artist keeps its whole text unless that leaves the title less than half.
-    singer = shortened(singer, room - std::min(title.size(), room / 2));
-    title = shortened(title, room - singer.size());
+    singer = shortened(singer, left - std::min(title.size(), left / 2));
+    title = shortened(title, left - singer.size());
   }
   std::string file_name = title + std::string(kSeparator) + singer + std::string(kExtension);
   // A leading dot would hide the file ("...Baby One More Time").
   if (file_name.front() == '.') file_name.front() = kReplacement;
+  if (names_a_device(file_name)) file_name.insert(file_name.begin(), kReplacement);
   return file_name;
 }
 
-std::string lyrics_file_name(const std::string& name, const std::string& artist) {
-  std::string file_name = track_file_name(name, artist);
+std::string lyrics_file_name(const std::string& name, const std::string& artist, std::size_t room) {
+  std::string file_name = track_file_name(name, artist, room);
   file_name.replace(file_name.size() - kExtension.size(), kExtension.size(), kLyricsExtension);
   return file_name;
+}
+
+std::filesystem::path track_file_in(const std::filesystem::path& folder, const std::string& name,
+                                    const std::string& artist) {
+  return folder / path_from_utf8(track_file_name(name, artist, file_name_room(folder)));
+}
+
+std::filesystem::path lyrics_file_in(const std::filesystem::path& folder, const std::string& name,
+                                     const std::string& artist) {
+  return folder / path_from_utf8(lyrics_file_name(name, artist, file_name_room(folder)));
 }
 
 }  // namespace velmo::player

@@ -104,7 +104,7 @@ class StreamingDownload {
   }
 
   std::runtime_error cannot_load(const std::string& why) const {
-    return std::runtime_error("cannot load " + file_.string() + ": " + why);
+    return std::runtime_error("cannot load " + utf8_from_path(file_) + ": " + why);
   }
 
   // Opens the second connection on a short-lived thread, so that the
@@ -131,7 +131,7 @@ class StreamingDownload {
 
 // The body of a worker. Throws std::runtime_error.
 void thread_job(const PlaybackJob& job, const FailureReport& report) {
-  const std::filesystem::path file = job.cache_folder / path_from_utf8(track_file_name(job.name, job.artist));
+  const std::filesystem::path file = track_file_in(job.cache_folder, job.name, job.artist);
   StreamingDownload download(file, job, report);
   try {
     std::filesystem::create_directories(job.cache_folder);

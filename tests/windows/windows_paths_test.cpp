@@ -56,5 +56,40 @@ TEST(WindowsPaths, TheTrackAndItsLyricsCarryTheirChineseNames) {
             utf8_from_path(folder.path()) + "\\\xE9\x9F\xB3\xE4\xB9\x90\\" + kTitle + "-" + kArtist + ".mp3");
 }
 
+// Names Windows would refuse or turn into a device still save, and a folder
+// deep enough that the whole path would pass MAX_PATH gets a name that fits.
+TEST(WindowsPaths, NamesWindowsRefusesStillSave) {
+  TempFolder folder;
+  std::string long_title;
+  for (int i = 0; i < 100; ++i) long_title += kTitle;
+  const std::filesystem::path deep =
+      folder.path() / std::string(60, 'a') / std::string(60, 'b') / std::string(60, 'c');
+  const struct {
+    std::string name;
+    std::string artist;
+    std::filesystem::path folder;
+  } cases[] = {
+      {"NUL.txt", kArtist, folder.path()},  {"con .x", "", folder.path()},
+      {"COM1.", "LPT1", folder.path()},     {kTitle + ". ", kArtist + " ..", folder.path()},
+      {long_title, kArtist, folder.path()}, {long_title, kArtist, deep},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::create_directories(c.folder);
+    const std::filesystem::path file = player::track_file_in(c.folder, c.name, c.artist);
+    EXPECT_LE(file.native().size(), MAX_PATH - 1u) << c.name;
+    std::FILE* written = open_file(file, "wb");
+    ASSERT_NE(written, nullptr) << utf8_from_path(file);
+    std::fputs("ID3", written);
+    std::fclose(written);
+    const std::vector<std::wstring> names = names_in(c.folder);
+    EXPECT_NE(std::find(names.begin(), names.end(), file.filename().native()), names.end()) << c.name;
+    EXPECT_EQ(std::filesystem::file_size(file), 3u) << c.name;
+    std::filesystem::remove(file);
+  }
+  EXPECT_EQ(player::track_file_in(deep, long_title, kArtist).filename().native().substr(0, 2),
+            L"\u6674\u5929")
+      << "the title begins the shortened name";
+}
+
 }  // namespace
 }  // namespace velmo::testing_support

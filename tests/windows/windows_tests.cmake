@@ -10,11 +10,16 @@ target_include_directories(lower_layer_tests PRIVATE
   ${CURL_INCLUDE_DIRS} ${MPG123_INCLUDE_DIRS}
   $<TARGET_PROPERTY:SDL2::SDL2,INTERFACE_INCLUDE_DIRECTORIES>
   $<TARGET_PROPERTY:SDL2_mixer::SDL2_mixer,INTERFACE_INCLUDE_DIRECTORIES>)
-# The app's folders, from its one header free of Qt, linked in alone.
+# The app's folders and its cache folder's lock, from its units free of Qt,
+# linked in alone.
 set(app_folders ${CMAKE_BINARY_DIR}/include/app-folders)
 file(MAKE_DIRECTORY ${app_folders}/app/core)
-file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/app/core/windows_folders.h ${app_folders}/app/core/windows_folders.h SYMBOLIC)
+foreach(unit IN ITEMS windows_folders playback_cache)
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/app/core/${unit}.h ${app_folders}/app/core/${unit}.h SYMBOLIC)
+  target_sources(lower_layer_tests PRIVATE ${PROJECT_SOURCE_DIR}/src/app/core/${unit}.cpp)
+endforeach()
 target_include_directories(lower_layer_tests PRIVATE ${app_folders})
+target_link_libraries(lower_layer_tests PRIVATE shell32 ole32 uuid advapi32)
 
 # Stand-ins for SDL2.dll and SDL2_mixer.dll in a folder of their own, which
 # the loader's test puts on the search path.

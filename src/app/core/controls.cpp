@@ -10,7 +10,8 @@ namespace velmo {
 
 QFont song_font(int points) {
   QFont font;
-  font.setFamilies({"宋体", "SimSun", "WenQuanYi Micro Hei", "Noto Sans CJK SC"});
+  font.setFamilies(
+      {"宋体", "SimSun", "Microsoft YaHei", "微软雅黑", "WenQuanYi Micro Hei", "Noto Sans CJK SC"});
   font.setPointSize(points);
   return font;
 }

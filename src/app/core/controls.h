@@ -16,7 +16,8 @@ class QPushButton;
 
 namespace velmo {
 
-// "宋体" where it is installed; elsewhere a CJK font that has the same glyphs.
+// "宋体" where it is installed; elsewhere a CJK font that has the same glyphs:
+// Microsoft YaHei on Windows, WenQuanYi or Noto on Linux (and under Wine).
 QFont song_font(int points);
 
 template <typename Widget>

@@ -5,9 +5,9 @@
 #include <QStandardPaths>
 #include <cstdlib>
 
+#ifdef _WIN32
 #include "app/core/windows_folders.h"
-
-#ifndef _WIN32
+#else
 #include <pwd.h>
 #include <unistd.h>
 #endif
@@ -46,7 +46,8 @@ std::filesystem::path cache_home() {
 
 Folders player_folders() {
 #ifdef _WIN32
-  return Folders{kWindowsPlaybackCache, kWindowsDownloads};
+  const WindowsFolders windows = windows_folders();
+  return Folders{windows.playback_cache, windows.downloads};
 #else
   const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
   return Folders{cache_home() / "music_back_file", system_path(music) / "Download music"};

@@ -13,7 +13,9 @@ struct Folders {
   std::filesystem::path downloads;       // saved tracks
 };
 
-// Windows: C:\music_back_file and D:\Download music. Elsewhere:
+// Windows: %LOCALAPPDATA%\velmo\music_back_file and <Music>\Download music
+// (windows_folders.h); throws std::runtime_error when the shell knows
+// neither. Elsewhere:
 // $XDG_CACHE_HOME/music_back_file and <music folder>/Download music, as the
 // system's bytes: a folder name that is not UTF-8 is kept as it is.
 Folders player_folders();

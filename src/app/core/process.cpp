@@ -3,12 +3,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "net/partial_file.h"
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "app/core/parent_console.h"
 #else
 #include <fcntl.h>
 #include <pthread.h>
@@ -26,6 +29,9 @@ void leave_nothing_behind() {
   net::remove_unfinished_partial_files();
   std::fflush(stdout);
   std::fflush(stderr);
+#ifdef _WIN32
+  give_back_console();
+#endif
 }
 
 }  // namespace
@@ -45,17 +51,23 @@ BOOL WINAPI end_on_console_event(DWORD event) {
 }  // namespace
 
 void open_standard_descriptors() {
-  // Started from a shortcut, a program of the window subsystem has no
-  // standard handles: its streams go to NUL, as they would to /dev/null.
+  // A program of the window subsystem has no standard handles of its own.
+  // Started from a console, its lines go to that console; started from a
+  // shortcut, to NUL, as they would to /dev/null. Handles the starter gave it
+  // (a file or a pipe) stay as they are. Input never comes from the console:
+  // the shell it was started from reads that.
   const struct {
     DWORD handle;
     std::FILE* stream;
     const char* mode;
   } standard[] = {
       {STD_INPUT_HANDLE, stdin, "r"}, {STD_OUTPUT_HANDLE, stdout, "w"}, {STD_ERROR_HANDLE, stderr, "w"}};
+  std::optional<bool> attached;
   for (const auto& each : standard) {
     const HANDLE handle = GetStdHandle(each.handle);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) std::freopen("NUL", each.mode, each.stream);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+    if (each.stream != stdin && !attached) attached = attach_to_parent_console();
+    std::freopen(each.stream != stdin && *attached ? "CONOUT$" : "NUL", each.mode, each.stream);
   }
 }
 

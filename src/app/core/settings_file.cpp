@@ -8,6 +8,12 @@
 #include <string>
 #include <system_error>
 
+#include "support/paths.h"
+
+#ifdef _WIN32
+#include "app/core/windows_folders.h"
+#endif
+
 namespace velmo {
 
 namespace {
@@ -23,21 +29,17 @@ QString path_text(const fs::path& file) {
 #endif
 }
 
-fs::path path_of(const QString& text) {
-#ifdef _WIN32
-  return fs::path(text.toStdWString());
-#else
-  return fs::path(QFile::encodeName(text).toStdString());
+#ifndef _WIN32
+fs::path path_of(const QString& text) { return fs::path(QFile::encodeName(text).toStdString()); }
 #endif
-}
 
 std::string read_failure(QSettings::Status status) {
   return status == QSettings::FormatError ? "it is not an INI file" : "it cannot be read";
 }
 
 void tell_left_alone(const DiagnosticsSink& sink, const fs::path& file, const std::string& why) {
-  diagnostic_line(sink,
-                  {"settings", file.string(), "left as it is, the settings kept for this run only:", why});
+  diagnostic_line(
+      sink, {"settings", utf8_from_path(file), "left as it is, the settings kept for this run only:", why});
 }
 
 bool is_link(const fs::path& file) {
@@ -69,12 +71,16 @@ std::string foreign_because(const fs::path& file, const fs::path& target) {
 }  // namespace
 
 void tell_defaults(const DiagnosticsSink& sink, const fs::path& file, const std::string& why) {
-  diagnostic_line(sink, {"settings", file.string(), "give way to the defaults:", why});
+  diagnostic_line(sink, {"settings", utf8_from_path(file), "give way to the defaults:", why});
 }
 
 fs::path settings_file() {
+#ifdef _WIN32
+  return windows_folders().settings_file;
+#else
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
   return path_of(folder) / "velmo" / "settings.ini";
+#endif
 }
 
 StoredSettings read_settings(const fs::path& file, const DiagnosticsSink& sink) {
@@ -110,7 +116,7 @@ StoredSettings read_settings(const fs::path& file, const DiagnosticsSink& sink) 
 bool write_settings(const fs::path& file, const QVariantMap& values, const DiagnosticsSink& sink) {
   const fs::path target = target_of(file);
   const auto fail = [&](const std::string& why) {
-    report_failure(sink, "cannot keep the settings in " + file.string(), why);
+    report_failure(sink, "cannot keep the settings in " + utf8_from_path(file), why);
     return false;
   };
   std::error_code error;

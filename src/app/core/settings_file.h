@@ -20,7 +20,8 @@ inline constexpr std::uintmax_t kSettingsFileLimit = 64 * 1024;
 // "settings <file> give way to the defaults: <why>".
 void tell_defaults(const DiagnosticsSink& sink, const std::filesystem::path& file, const std::string& why);
 
-// $XDG_CONFIG_HOME/velmo/settings.ini, or ~/.config/velmo/settings.ini.
+// $XDG_CONFIG_HOME/velmo/settings.ini, or ~/.config/velmo/settings.ini; on
+// Windows %APPDATA%\velmo\settings.ini (windows_folders.h).
 std::filesystem::path settings_file();
 
 struct StoredSettings {

@@ -18,7 +18,6 @@
 #include "playback/player.h"
 #include "playback/track_file_name.h"
 #include "service/lyrics.h"
-#include "support/paths.h"
 
 namespace velmo {
 
@@ -87,19 +86,18 @@ void lyrics_arrived(AppState& state, std::uint64_t choice, LyricsOutcome outcome
 
 void keep_in_cache(AppState& state) {
   const CurrentTrack& track = *state.current;
-  idle_lyrics_thread().run([file = state.folders.playback_cache /
-                                   path_from_utf8(player::lyrics_file_name(track.name, track.artist)),
-                            lrc = state.lyrics.lrc, sink = state.diagnostics,
-                            owner = std::weak_ptr(state.self)] {
-    try {
-      keep_lyrics(file, lrc, net::Durability::cache);
-    } catch (const std::exception& failure) {
-      report_failure(sink, "cannot keep the lyrics", failure.what());
-    }
-    post_to_gui_thread([owner] {
-      if (const std::shared_ptr<AppState*> state = owner.lock()) tell_kept(**state);
-    });
-  });
+  idle_lyrics_thread().run(
+      [file = player::lyrics_file_in(state.folders.playback_cache, track.name, track.artist),
+       lrc = state.lyrics.lrc, sink = state.diagnostics, owner = std::weak_ptr(state.self)] {
+        try {
+          keep_lyrics(file, lrc, net::Durability::cache);
+        } catch (const std::exception& failure) {
+          report_failure(sink, "cannot keep the lyrics", failure.what());
+        }
+        post_to_gui_thread([owner] {
+          if (const std::shared_ptr<AppState*> state = owner.lock()) tell_kept(**state);
+        });
+      });
 }
 
 QString list_text(const LyricLine& line) {
@@ -174,20 +172,20 @@ void ask_for_lyrics(AppState& state, const ChosenTrack& track) {
   lyrics.lines.clear();
   fill_list(state);
   if (lyrics.list != nullptr) show_line(state, -1);
-  idle_lyrics_thread().run([client = client_for_request(state), rid = track.rid,
-                            kept_file = state.folders.playback_cache /
-                                        path_from_utf8(player::lyrics_file_name(track.name, track.artist)),
-                            asked = lyrics.asked, choice, owner = std::weak_ptr(state.self)] {
-    if (asked->load() != choice) return;  // superseded before its turn came
-    LyricsOutcome outcome = find_lyrics(client, rid, kept_file);
-    if (asked->load() != choice) return;  // superseded while it was asked for
-    // To the GUI thread, where the state lives and dies.
-    post_to_gui_thread([owner, choice, outcome = std::move(outcome)]() mutable {
-      if (const std::shared_ptr<AppState*> state = owner.lock()) {
-        lyrics_arrived(**state, choice, std::move(outcome));
-      }
-    });
-  });
+  idle_lyrics_thread().run(
+      [client = client_for_request(state), rid = track.rid,
+       kept_file = player::lyrics_file_in(state.folders.playback_cache, track.name, track.artist),
+       asked = lyrics.asked, choice, owner = std::weak_ptr(state.self)] {
+        if (asked->load() != choice) return;  // superseded before its turn came
+        LyricsOutcome outcome = find_lyrics(client, rid, kept_file);
+        if (asked->load() != choice) return;  // superseded while it was asked for
+        // To the GUI thread, where the state lives and dies.
+        post_to_gui_thread([owner, choice, outcome = std::move(outcome)]() mutable {
+          if (const std::shared_ptr<AppState*> state = owner.lock()) {
+            lyrics_arrived(**state, choice, std::move(outcome));
+          }
+        });
+      });
 }
 
 void show_lyrics(AppState& state, LyricsOutcome outcome) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "support/files.h"
+#include "support/paths.h"
 
 namespace velmo {
 
@@ -13,7 +14,7 @@ std::optional<std::string> read_kept_lyrics(const std::filesystem::path& file, s
   std::FILE* in = open_file(file, "rb");
   if (in == nullptr) {
     if (errno == ENOENT) return std::nullopt;
-    throw std::runtime_error("cannot read " + file.string() + ": " + std::strerror(errno));
+    throw std::runtime_error("cannot read " + utf8_from_path(file) + ": " + std::strerror(errno));
   }
   std::string text;
   char buffer[4096];
@@ -22,9 +23,9 @@ std::optional<std::string> read_kept_lyrics(const std::filesystem::path& file, s
     text.append(buffer, got);
   const bool failed = std::ferror(in) != 0;
   std::fclose(in);
-  if (failed) throw std::runtime_error("cannot read " + file.string());
+  if (failed) throw std::runtime_error("cannot read " + utf8_from_path(file));
   if (text.size() > limit) {
-    throw std::runtime_error(file.string() + " is larger than " + std::to_string(limit) + " bytes");
+    throw std::runtime_error(utf8_from_path(file) + " is larger than " + std::to_string(limit) + " bytes");
   }
   return text;
 }
@@ -33,7 +34,7 @@ void keep_lyrics(const std::filesystem::path& file, const std::string& lrc, net:
   std::filesystem::create_directories(file.parent_path());
   net::PartialFile partial(file);
   if (std::fwrite(lrc.data(), 1, lrc.size(), partial.file()) != lrc.size()) {
-    throw std::runtime_error("cannot write " + partial.path().string());
+    throw std::runtime_error("cannot write " + utf8_from_path(partial.path()));
   }
   partial.commit(durability);
 }

@@ -6,7 +6,6 @@
 #include "net/http.h"
 #include "playback/player.h"
 #include "playback/track_file_name.h"
-#include "support/paths.h"
 
 namespace velmo {
 
@@ -27,25 +26,24 @@ void download(AppState& state) {
     // under the same name with ".lrc", where other players look for them.
     // The MP3 saved, lyrics that cannot be written are one line on stderr:
     // the save itself has succeeded and says so.
-    const std::optional<std::string> lyrics_failure =
-        wait_for(state,
-                 [url = track.url, folder = state.folders.downloads,
-                  file_name = path_from_utf8(player::track_file_name(track.name, track.artist)),
-                  lyrics_file_name = path_from_utf8(player::lyrics_file_name(track.name, track.artist)),
-                  lrc = state.lyrics.lrc, limits = state.client.save_limits]() -> std::optional<std::string> {
-                   net::fetch_to_file(url, folder / file_name,
-                                      {.limits = limits,
-                                       .durability = net::Durability::keep,
-                                       .observer = {},
-                                       .check = player::check_mp3_file});
-                   if (lrc.empty()) return std::nullopt;
-                   try {
-                     keep_lyrics(folder / lyrics_file_name, lrc, net::Durability::keep);
-                   } catch (const std::exception& failure) {
-                     return failure.what();
-                   }
-                   return std::nullopt;
-                 });
+    const std::optional<std::string> lyrics_failure = wait_for(
+        state,
+        [url = track.url, file = player::track_file_in(state.folders.downloads, track.name, track.artist),
+         lyrics_file = player::lyrics_file_in(state.folders.downloads, track.name, track.artist),
+         lrc = state.lyrics.lrc, limits = state.client.save_limits]() -> std::optional<std::string> {
+          net::fetch_to_file(url, file,
+                             {.limits = limits,
+                              .durability = net::Durability::keep,
+                              .observer = {},
+                              .check = player::check_mp3_file});
+          if (lrc.empty()) return std::nullopt;
+          try {
+            keep_lyrics(lyrics_file, lrc, net::Durability::keep);
+          } catch (const std::exception& failure) {
+            return failure.what();
+          }
+          return std::nullopt;
+        });
     if (lyrics_failure) report_failure(state.diagnostics, "cannot save the lyrics", *lyrics_failure);
     inform(state, "温馨提示：", "下载成功！保存在" + display_name(state.folders.downloads) + "目录下");
   });
