@@ -18,6 +18,7 @@
 
 #ifdef VELMO_WITH_MPRIS
 #include "app/mpris/mpris.h"
+#include "app/save/launcher_entry.h"
 #endif
 
 namespace velmo {
@@ -76,6 +77,7 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
   state.widgets.root->show();
 #ifdef VELMO_WITH_MPRIS
   offer_mpris(state);
+  offer_launcher_progress(state);
 #endif
   if (on_shown) on_shown(state);
   const int status = application->exec();
