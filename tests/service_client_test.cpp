@@ -198,7 +198,7 @@ TEST_F(ServiceClientTest, DownloadWritesTheServedBytesWithoutTheHeaderSet) {
     const std::filesystem::path target = folder / "track.mp3";
     net::fetch_to_file(
         service.mp3_url(rid), target,
-        {.limits = client.download_limits, .durability = durability, .observer = {}, .check = {}});
+        {.limits = client.download_limits, .durability = durability, .observer = {}, .check = {}, .keep_going = {}});
     EXPECT_TRUE(read_file(target) == service.mp3_bytes(rid)) << "the file has the served bytes";
     EXPECT_EQ(files_in(folder.path()), std::set<std::string>{"track.mp3"});
 
@@ -207,7 +207,7 @@ TEST_F(ServiceClientTest, DownloadWritesTheServedBytesWithoutTheHeaderSet) {
     standin::RawCapture capture(200, "ID3");
     net::fetch_to_file(
         "http://" + capture.host() + "/a.mp3", target,
-        {.limits = client.download_limits, .durability = durability, .observer = {}, .check = {}});
+        {.limits = client.download_limits, .durability = durability, .observer = {}, .check = {}, .keep_going = {}});
     EXPECT_EQ(read_file(target), "ID3");
     EXPECT_EQ(files_in(folder.path()), std::set<std::string>{"track.mp3"}) << "no copy or part left";
     EXPECT_EQ(static_cast<char>(reader.get()), service.mp3_bytes(rid)[0]) << "the reader keeps its file";
@@ -273,13 +273,15 @@ TEST_F(ServiceClientTest, ADownloadWhoseFileEndsOtherThanTheAnswerSaidReplacesNo
                          {.limits = client.download_limits,
                           .durability = net::Durability::cache,
                           .observer = beside,
-                          .check = {}});
+                          .check = {},
+                          .keep_going = {}});
     } else {
       EXPECT_THROW(net::fetch_to_file(service.mp3_url(rid), target,
                                       {.limits = client.download_limits,
                                        .durability = net::Durability::cache,
                                        .observer = beside,
-                                       .check = {}}),
+                                       .check = {},
+                                       .keep_going = {}}),
                    std::runtime_error);
     }
     ASSERT_TRUE(told.has_value());
