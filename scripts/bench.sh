@@ -6,14 +6,15 @@
 # time to first sound and the GUI stalls over shaped links (a few minutes
 # more, as root), with the silence between two tracks when the player goes on
 # by itself; `scripts/bench.sh --links` measures only those, `--gap` only the
-# last. The volume's figures come before them; `scripts/bench.sh --volume`
-# measures only those.
+# last. The volume's and the saves' figures come before them;
+# `scripts/bench.sh --volume` and `--saves` measure only those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/bench-common.sh
 [ "${1:-}" = "--links" ] && exec scripts/bench-links.sh
 [ "${1:-}" = "--gap" ] && exec scripts/bench-links.sh --gap
 [ "${1:-}" = "--volume" ] && exec scripts/bench-volume.sh
+[ "${1:-}" = "--saves" ] && exec scripts/bench-saves.sh
 runs=${VELMO_BENCH_RUNS:-10}
 play_seconds=${VELMO_BENCH_PLAY_SECONDS:-60}
 idle_seconds=30
@@ -130,4 +131,5 @@ $table"
 
 kill "$standin_pid" 2>/dev/null || true
 VELMO_BENCH_LONG_TRACK=$track scripts/bench-volume.sh
+VELMO_BENCH_LONG_TRACK=$track scripts/bench-saves.sh
 VELMO_BENCH_LONG_TRACK=$track scripts/bench-links.sh
