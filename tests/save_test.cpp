@@ -70,31 +70,36 @@ class SaveTest : public PlaybackTest {
 };
 
 TEST_F(SaveTest, AWholeTrackInTheCacheIsCopiedAndAnyOtherDownloaded) {
+  const auto play_whole = [this](int row) {
+    play_and_hear(row);
+    ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+  };
   const struct {
     const char* what;
-    bool played;
+    int row;
+    std::function<void()> before;
     std::size_t mp3_requests;
   } cases[] = {
-      {"played to the end of its download: copied", true, 0},
-      {"never played: looked up and downloaded", false, 1},
+      {"the current track, arrived whole: copied", 4, [&] { play_whole(4); }, 0},
+      {"a row played whole before another: copied", 5,
+       [&] {
+         play_whole(5);
+         play_whole(12);
+         select_rows({5});
+       },
+       0},
+      {"never played: looked up and downloaded", 6, [this] { select_rows({6}); }, 1},
   };
-  int row = 3;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ++row;
-    if (c.played) {
-      play_and_hear(row);
-      ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
-    } else {
-      select_rows({row});
-    }
+    c.before();
     service.clear_requests();
     boxes.clear();
 
     ASSERT_TRUE(save_and_wait());
-    EXPECT_TRUE(saved_whole(row));
+    EXPECT_TRUE(saved_whole(c.row));
     EXPECT_EQ(mp3_requests(service).size(), c.mp3_requests);
-    if (c.played) {
+    if (c.mp3_requests == 0) {
       EXPECT_TRUE(requests_but_warm_ups(service).empty()) << "no request at all";
     }
     EXPECT_EQ(boxes, std::vector<ShownBox>{confirmation()});

@@ -12,6 +12,7 @@
 #include "app/core/handler_guard.h"
 #include "app/core/task_thread.h"
 #include "app/save/save_indicator.h"
+#include "playback/player.h"
 
 namespace velmo {
 
@@ -29,17 +30,15 @@ SaveItem item_of_current(const AppState& state) {
   return {track.rid, track.name, track.artist, track.url, state.lyrics.lrc};
 }
 
-// Row `row` to save: the current track as it was looked up, a track chosen
-// earlier under its address (its cache file may be whole), else to be looked up.
+// Row `row` to save: the current track as it was looked up; a track chosen
+// earlier under its address while it is whole in the playback cache (it is
+// copied from there); else a track to be looked up.
 SaveItem item_of_row(const AppState& state, int row) {
   const ChosenTrack chosen = chosen_track(state.results, row);
   if (state.current && state.current->rid == chosen.rid) return item_of_current(state);
   const auto address = state.save.addresses.find(chosen.rid.text);
-  return {chosen.rid,
-          chosen.name,
-          chosen.artist,
-          address == state.save.addresses.end() ? std::string() : address->second,
-          {}};
+  const bool whole = address != state.save.addresses.end() && player::whole_in_cache(address->second);
+  return {chosen.rid, chosen.name, chosen.artist, whole ? address->second : std::string(), {}};
 }
 
 // The selected rows in the list's order; with none, the current track.

@@ -26,7 +26,7 @@ struct SaveRoom {
   // The box of a save that ended while a handler waited, shown once it is done.
   std::optional<SaveTally> box_due;
   // The addresses of the tracks chosen this run, by id: a row played earlier
-  // may be whole in the playback cache under it.
+  // may be whole in the playback cache under it (player::whole_in_cache).
   std::map<std::string, std::string> addresses;
   // Who shows the progress outside the window (the launcher): told of every
   // change, and of none at the end.
