@@ -27,6 +27,7 @@
 //     it has arrived whole saves it, then saves the row after it (the same MP3 under
 //     another id, so downloaded), printing
 //       copy_save_ms MS      from the save's handler to its box, the track copied from the cache
+//       idle_stall_ms MS     the GUI thread's longest stall in two seconds of playing, no save
 //       save_stall_ms MS     the GUI thread's longest stall while the second row downloads
 //     then quits.
 //   velmo-bench-probe volume        for the volume benchmark: mutes, plays the long track,
@@ -74,6 +75,8 @@ constexpr std::chrono::milliseconds kSilenceMiddle{6500};
 constexpr std::chrono::seconds kNearPlace{60};
 constexpr std::chrono::seconds kFarPlace{180};
 constexpr std::chrono::seconds kFarSeekAfter{10};
+// About as long as the saves' benchmark takes to download the track at 2 MB/s.
+constexpr std::chrono::seconds kIdleWatch{2};
 
 long long monotonic_nanoseconds() {
   timespec now{};
@@ -184,12 +187,20 @@ void saves_run(velmo::AppState& state) {
             [&state, started] {
               print_line("copy_save_ms %.2f\n",
                          std::chrono::duration<double, std::milli>(box_at - started).count());
-              state.widgets.text->setCurrentRow(1);
-              watch.measure([&state] { velmo::enter(state, [&state] { velmo::download(state); }); },
-                            [] { return boxes == 2; },
-                            [](double ms) {
-                              print_line("save_stall_ms %.1f\n", ms);
-                              QCoreApplication::quit();
+              // The same watch with the track playing and nothing saved, as long as the
+              // download below takes: the floor the machine's load gives.
+              const Clock::time_point idle_from = Clock::now();
+              watch.measure([] {}, [idle_from] { return Clock::now() - idle_from >= kIdleWatch; },
+                            [&state](double idle_ms) {
+                              print_line("idle_stall_ms %.1f\n", idle_ms);
+                              state.widgets.text->setCurrentRow(1);
+                              watch.measure(
+                                  [&state] { velmo::enter(state, [&state] { velmo::download(state); }); },
+                                  [] { return boxes == 2; },
+                                  [](double ms) {
+                                    print_line("save_stall_ms %.1f\n", ms);
+                                    QCoreApplication::quit();
+                                  });
                             });
             },
             std::chrono::milliseconds(5));

@@ -14,10 +14,7 @@ bin=$PWD/build-bench/bin
 work=$(mktemp -d)
 trap 'kill "${standin_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-# Nothing here touches the real home folder, a display or a sound card.
-export HOME=$work/home XDG_CACHE_HOME=$work/home/cache XDG_CONFIG_HOME=$work/home/config
-export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
-mkdir -p "$HOME"
+isolate_in "$work"
 
 track=${VELMO_BENCH_LONG_TRACK:-}
 if [ -z "$track" ] || [ ! -f "$track" ]; then
@@ -30,22 +27,22 @@ for _ in $(seq 100); do grep -q 'listening on' "$work/standin.out" && break; sle
 export VELMO_SERVICE_HOST=$(sed -n 's/.*listening on //p' "$work/standin.out")
 
 echo "saves ($runs runs)"
-: >"$work/copy"; : >"$work/stall"
+: >"$work/copy"; : >"$work/stall"; : >"$work/idle"
 for _ in $(seq "$runs"); do
   rm -rf "$HOME/Music"
   "$bin/velmo-bench-probe" saves >"$work/run.out" 2>"$work/run.err" || { cat "$work/run.err" >&2; exit 1; }
   sed -n 's/^copy_save_ms //p' "$work/run.out" | tee -a "$work/copy"
+  sed -n 's/^idle_stall_ms //p' "$work/run.out" >>"$work/idle"
   sed -n 's/^save_stall_ms //p' "$work/run.out" | tee -a "$work/stall"
 done
 copy=$(median <"$work/copy")
 stall=$(median <"$work/stall")
-range() { sort -n "$1" | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s–%s", lo, hi }'; }
 check() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t) ? "yes" : "NO" }'; }
 table=$(cat <<EOT
-| figure | player, median (min–max) | target | met |
-|---|---|---|---|
-| save of a four-minute track that has arrived whole (a copy), handler to box (ms) | $copy ($(range "$work/copy")) | ≤ 50 | $(check "$copy" 50) |
-| GUI thread's longest stall while a save's progress follows a 2 MB/s download (ms) | $stall ($(range "$work/stall")) | ≤ 16 | $(check "$stall" 16) |
+| figure | player, median (min–max) | floor: playing, no save | target | met |
+|---|---|---|---|---|
+| save of a four-minute track that has arrived whole (a copy), handler to box (ms) | $(spread "$work/copy" 1) | — | ≤ 50 | $(check "$copy" 50) |
+| GUI thread's longest stall while a save's progress follows a 2 MB/s download (ms) | $(spread "$work/stall" 1) | $(spread "$work/idle" 1) | ≤ 16 | $(check "$stall" 16) |
 EOT
 )
 echo "$table"

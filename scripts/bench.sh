@@ -26,10 +26,7 @@ bin=$PWD/build-bench/bin
 work=$(mktemp -d)
 trap 'kill "${standin_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-# Nothing here touches the real home folder, a display or a sound card.
-export HOME=$work/home XDG_CACHE_HOME=$work/home/cache XDG_CONFIG_HOME=$work/home/config
-export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
-mkdir -p "$HOME"
+isolate_in "$work"
 
 track=$work/long-track.mp3
 scripts/make-bench-track.sh "$track"
