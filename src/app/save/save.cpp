@@ -120,6 +120,11 @@ void build_save(AppState& state, QWidget* window, const QRect& area) {
   indicator->setGeometry(area);
   indicator->setTextVisible(true);
   indicator->setAlignment(Qt::AlignCenter);
+  // A flat bar: the style's own is drawn with lines that Qt's raster engine
+  // hands to its thread pool, a second thread painting at every update.
+  indicator->setStyleSheet(
+      "QProgressBar { border: 1px solid palette(mid); background: palette(base); }"
+      "QProgressBar::chunk { background: palette(highlight); }");
   indicator->setAccessibleName("下载进度");
   indicator->hide();
   state.save.indicator = indicator;
