@@ -14,7 +14,11 @@
 #include "playback/player.h"
 #include "playback_fixture.h"
 
-#ifdef VELMO_WITH_MPRIS
+// Qt D-Bus hands messages to its bus thread under Qt's own futex-based locks,
+// which ThreadSanitizer cannot follow (app/core/gui_thread.h): the launcher's
+// test runs in the other builds.
+#if defined(VELMO_WITH_MPRIS) && !defined(__SANITIZE_THREAD__)
+#define VELMO_WATCH_LAUNCHER
 #include <QDBusConnection>
 #include <regex>
 
@@ -296,7 +300,7 @@ TEST_F(SaveTest, TheProgressFollowsTheTransferAndGoesAtItsEnd) {
   EXPECT_TRUE(part_way) << "told part-way, not only at the start and the end";
 }
 
-#ifdef VELMO_WITH_MPRIS
+#ifdef VELMO_WATCH_LAUNCHER
 TEST_F(SaveTest, TheLauncherShowsTheProgressOverTheSessionBus) {
   SessionBus bus{home / "bus"};
   QDBusConnection connection =

@@ -2,7 +2,6 @@
 
 #include <QKeySequence>
 #include <QProgressBar>
-#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 

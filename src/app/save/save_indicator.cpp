@@ -1,5 +1,7 @@
 #include "app/save/save_indicator.h"
 
+#include <algorithm>
+
 namespace velmo {
 
 namespace {
