@@ -303,8 +303,9 @@ TEST_F(SaveTest, TheProgressFollowsTheTransferAndGoesAtItsEnd) {
 #ifdef VELMO_WATCH_LAUNCHER
 TEST_F(SaveTest, TheLauncherShowsTheProgressOverTheSessionBus) {
   SessionBus bus{home / "bus"};
-  QDBusConnection connection =
-      QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "save-test");
+  // Named after its bus: Qt keeps a named connection for the process.
+  const QString address = QString::fromStdString(bus.address());
+  QDBusConnection connection = QDBusConnection::connectToBus(address, address);
   ASSERT_TRUE(connection.isConnected());
   offer_launcher_progress(state, connection);
   std::filesystem::create_directories(home / "monitor");
@@ -342,6 +343,7 @@ TEST_F(SaveTest, TheLauncherShowsTheProgressOverTheSessionBus) {
   }
   EXPECT_TRUE(part_way) << monitor.standard_output();
   state.save.progress_told.clear();  // the connection goes before the state
+  QDBusConnection::disconnectFromBus(address);
 }
 #endif
 
