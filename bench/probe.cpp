@@ -23,6 +23,13 @@
 //     ("顺序播放"), searches for 周杰伦 and double-clicks the first of its
 //     four-second tracks half a second after the rows show, then idles until
 //     killed while the next row follows by itself.
+//   velmo-bench-probe saves          for the saves' benchmark: plays the long track and once
+//     it has arrived whole saves it, then saves the row after it (the same MP3 under
+//     another id, so downloaded), printing
+//       copy_save_ms MS      from the save's handler to its box, the track copied from the cache
+//       idle_stall_ms MS     the GUI thread's longest stall in two seconds of playing, no save
+//       save_stall_ms MS     the GUI thread's longest stall while the second row downloads
+//     then quits.
 //   velmo-bench-probe volume        for the volume benchmark: mutes, plays the long track,
 //     and once it has played a second unmutes it, printing
 //       set_ns NS            CLOCK_MONOTONIC right before the mute button's handler
@@ -68,6 +75,8 @@ constexpr std::chrono::milliseconds kSilenceMiddle{6500};
 constexpr std::chrono::seconds kNearPlace{60};
 constexpr std::chrono::seconds kFarPlace{180};
 constexpr std::chrono::seconds kFarSeekAfter{10};
+// About as long as the saves' benchmark takes to download the track at 2 MB/s.
+constexpr std::chrono::seconds kIdleWatch{2};
 
 long long monotonic_nanoseconds() {
   timespec now{};
@@ -157,6 +166,48 @@ void link_run(velmo::AppState& state, const std::string& mode) {
                 });
 }
 
+void saves_run(velmo::AppState& state) {
+  using Clock = std::chrono::steady_clock;
+  static StallWatch watch;
+  static int boxes = 0;
+  static Clock::time_point box_at;
+  state.show_info = [](const QString&, const QString&) {
+    box_at = Clock::now();
+    ++boxes;
+  };
+  velmo::testing_support::search_for(state, standin::kBenchmarkKeyword);
+  velmo::testing_support::double_click_row_0(state);
+  velmo::testing_support::once(
+      [] { return velmo::player::live_workers() == 0; },
+      [&state] {
+        const Clock::time_point started = Clock::now();
+        velmo::enter(state, [&state] { velmo::download(state); });
+        velmo::testing_support::once(
+            [] { return boxes == 1; },
+            [&state, started] {
+              print_line("copy_save_ms %.2f\n",
+                         std::chrono::duration<double, std::milli>(box_at - started).count());
+              // The same watch with the track playing and nothing saved, as long as the
+              // download below takes: the floor the machine's load gives.
+              const Clock::time_point idle_from = Clock::now();
+              watch.measure([] {}, [idle_from] { return Clock::now() - idle_from >= kIdleWatch; },
+                            [&state](double idle_ms) {
+                              print_line("idle_stall_ms %.1f\n", idle_ms);
+                              state.widgets.text->setCurrentRow(1);
+                              watch.measure(
+                                  [&state] { velmo::enter(state, [&state] { velmo::download(state); }); },
+                                  [] { return boxes == 2; },
+                                  [](double ms) {
+                                    print_line("save_stall_ms %.1f\n", ms);
+                                    QCoreApplication::quit();
+                                  });
+                            });
+            },
+            std::chrono::milliseconds(5));
+      },
+      std::chrono::milliseconds(20));
+}
+
 void gap_run(velmo::AppState& state) {
   velmo::set_play_order(state, velmo::PlayOrder::in_turn);
   velmo::testing_support::search_for(state, "周杰伦");
@@ -196,6 +247,10 @@ int main(int argc, char** argv) {
       }
       if (mode == "volume") {
         volume_run(state);
+        return;
+      }
+      if (mode == "saves") {
+        saves_run(state);
         return;
       }
       if (mode == "play" || mode == "seeks" || mode == "lyrics") {

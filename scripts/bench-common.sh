@@ -5,6 +5,14 @@
 # into FILE.
 make_long_track() { scripts/make-bench-track.sh "$1"; }
 
+# Points the home and XDG folders into WORK/home, Qt at no display and SDL at
+# no sound card: nothing a benchmark runs touches the real ones.
+isolate_in() {
+  export HOME=$1/home XDG_CACHE_HOME=$1/home/cache XDG_CONFIG_HOME=$1/home/config
+  export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+  mkdir -p "$HOME"
+}
+
 # The line that goes before a table: other work on the machine shows in the
 # figures, so the load goes with them.
 measured_note() { echo "Measured on $(date -u +%Y-%m-%d), load average $(cut -d' ' -f1 /proc/loadavg) on two cores at the end."; }

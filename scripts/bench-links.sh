@@ -356,7 +356,8 @@ for link in "${links[@]}"; do
   : >"$results.player"; : >"$results.mpv"; : >"$results.search"; : >"$results.save"
   save=
   [ "$link" = "$stall_link" ] && save=save
-  # The whole track at the rate, twice over (the save fetches it again), and room to spare.
+  # The whole track at the rate, twice over (the save copies it from the cache, but once
+  # fetched it again), and room to spare.
   timeout=$(awk -v b="$track_bytes" -v r="$mbit" 'BEGIN { printf "%d", 2 * b * 8 / (r * 1e6) + 30 }')
   for round in $(seq "$runs"); do
     # Player and mpv in turn, each first every other round.

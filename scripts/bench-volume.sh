@@ -23,10 +23,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Nothing here touches the real home folder, a display or a sound card.
-export HOME=$work/home XDG_CACHE_HOME=$work/home/cache XDG_CONFIG_HOME=$work/home/config
-export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
-mkdir -p "$HOME"
+isolate_in "$work"
 
 # bench.sh hands over the four-minute track it made; alone, make it here.
 track=${VELMO_BENCH_LONG_TRACK:-}

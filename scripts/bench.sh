@@ -6,14 +6,15 @@
 # time to first sound and the GUI stalls over shaped links (a few minutes
 # more, as root), with the silence between two tracks when the player goes on
 # by itself; `scripts/bench.sh --links` measures only those, `--gap` only the
-# last. The volume's figures come before them; `scripts/bench.sh --volume`
-# measures only those.
+# last. The volume's and the saves' figures come before them;
+# `scripts/bench.sh --volume` and `--saves` measure only those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/bench-common.sh
 [ "${1:-}" = "--links" ] && exec scripts/bench-links.sh
 [ "${1:-}" = "--gap" ] && exec scripts/bench-links.sh --gap
 [ "${1:-}" = "--volume" ] && exec scripts/bench-volume.sh
+[ "${1:-}" = "--saves" ] && exec scripts/bench-saves.sh
 runs=${VELMO_BENCH_RUNS:-10}
 play_seconds=${VELMO_BENCH_PLAY_SECONDS:-60}
 idle_seconds=30
@@ -25,10 +26,7 @@ bin=$PWD/build-bench/bin
 work=$(mktemp -d)
 trap 'kill "${standin_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-# Nothing here touches the real home folder, a display or a sound card.
-export HOME=$work/home XDG_CACHE_HOME=$work/home/cache XDG_CONFIG_HOME=$work/home/config
-export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
-mkdir -p "$HOME"
+isolate_in "$work"
 
 track=$work/long-track.mp3
 scripts/make-bench-track.sh "$track"
@@ -130,4 +128,5 @@ $table"
 
 kill "$standin_pid" 2>/dev/null || true
 VELMO_BENCH_LONG_TRACK=$track scripts/bench-volume.sh
+VELMO_BENCH_LONG_TRACK=$track scripts/bench-saves.sh
 VELMO_BENCH_LONG_TRACK=$track scripts/bench-links.sh

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -50,6 +51,7 @@ struct StandIn::Impl {
   bool mp3_ranges_ignored = false;
   std::map<std::int64_t, std::size_t> mp3_cuts;
   std::optional<std::string> url_override;
+  std::set<std::int64_t> expired_addresses;
   std::vector<RecordedRequest> recorded;
   std::vector<std::int64_t> completed;
 
@@ -121,7 +123,22 @@ struct StandIn::Impl {
     send_json(req, res, mode, Endpoint::search, internal::search_answer(listing, req, mode));
   }
 
+  // A look-up of an expired track hands out a fresh address for it.
+  void renew_address(const httplib::Request& req) {
+    std::string rid = req.get_param_value("rid");
+    if (rid.rfind("MUSIC_", 0) == 0) rid.erase(0, 6);
+    if (!internal::all_digits(rid)) return;
+    std::lock_guard lock(mutex);
+    expired_addresses.erase(std::stoll(rid));
+  }
+
+  bool address_expired(std::int64_t rid) const {
+    std::lock_guard lock(mutex);
+    return expired_addresses.contains(rid);
+  }
+
   void look_up(const httplib::Request& req, httplib::Response& res) {
+    renew_address(req);
     pause_if_slow();
     if (current_web_refusal() != WebRefusal::none) {
       res.set_content(internal::site_page(), internal::kHtml);
@@ -149,6 +166,7 @@ struct StandIn::Impl {
   }
 
   void address_server(const httplib::Request& req, httplib::Response& res) {
+    renew_address(req);
     pause_if_slow();
     const Misbehaviour mode = current();
     if (sender.answer_alike(mode, Endpoint::look_up, req, res)) return;
@@ -215,6 +233,11 @@ struct StandIn::Impl {
     }
     sender.pause(own_delay);
 
+    if (address_expired(rid)) {
+      res.status = 403;
+      res.set_content("the address has expired", internal::kText);
+      return;
+    }
     const Misbehaviour mode = current();
     if (sender.answer_alike(mode, Endpoint::mp3, req, res)) return;
     auto bytes = mp3s.find(rid);
@@ -437,6 +460,11 @@ void StandIn::clear_requests() {
 std::vector<std::int64_t> StandIn::completed_mp3s() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->completed;
+}
+
+void StandIn::expire_mp3_address(std::int64_t rid) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->expired_addresses.insert(rid);
 }
 
 std::string StandIn::mp3_url(std::int64_t rid) const {

@@ -106,6 +106,8 @@ TEST_P(HostileServiceTest, EndsCleanlyAndTheNextUseWorks) {
   if (c.operation == Operation::save_download) {
     play_and_hear(1);
     ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+    // A track whole in the cache is copied: this one is fetched, and meets the fault.
+    std::filesystem::remove(cache_file(1));
   }
   inject(c);
 
@@ -120,7 +122,7 @@ TEST_P(HostileServiceTest, EndsCleanlyAndTheNextUseWorks) {
       double_click_row(1);
       break;
     case Operation::save_download:
-      click(state.widgets.bottonDownload);
+      EXPECT_TRUE(save_and_wait());
       break;
   }
   EXPECT_TRUE(wait_until([] { return player::live_workers() == 0; }, 30s));

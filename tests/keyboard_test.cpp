@@ -1,5 +1,6 @@
 // The window from the keyboard alone: the keys of the transport, the entry's
-// own keys, Return on a row and on a button, and Tab's way round the window.
+// own keys, Return on a row (of several selected) and on a button, and Tab's
+// way round the window.
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -69,6 +70,19 @@ TEST_F(KeyboardTest, TheTransportKeysActFromTheListAndTheButtonsButNotFromTheEnt
   EXPECT_EQ(w.entry->text(), "周杰伦 ");
   EXPECT_EQ(pause_resume(state), "||") << "typed, not paused";
   EXPECT_EQ(song(), song_of(2)) << "a word back, not a track back";
+}
+
+TEST_F(KeyboardTest, ShiftArrowsSelectSeveralRowsAndReturnPlaysTheOneTheFocusIsOn) {
+  search("周杰伦");
+  Widgets& w = state.widgets;
+  focus(w.text);
+  w.text->setCurrentRow(1);
+  press(w.text, Qt::Key_Down, Qt::ShiftModifier);
+  press(w.text, Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(selected_rows(state), std::vector<int>({1, 2, 3}));
+  press(w.text, Qt::Key_Return);
+  ASSERT_TRUE(wait_until([&] { return song() == song_of(3); })) << song();
+  EXPECT_EQ(state.number, 3);
 }
 
 TEST_F(KeyboardTest, CtrlFAndCtrlLTakeTheFocusToTheEntryWithItsTextSelected) {

@@ -243,7 +243,7 @@ TEST_F(LyricsPlaybackTest, AReplayReadsTheKeptLyricsAndASaveKeepsThemBesideTheMp
   EXPECT_TRUE(lyrics_requests().empty()) << "a replay does not ask again";
 
   ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
-  click(state.widgets.bottonDownload);
+  ASSERT_TRUE(save_and_wait());
   ASSERT_EQ(boxes.size(), 1u) << output.failures();
   const std::string saved_mp3 = player::track_file_name(track(0).name, track(0).artist);
   const std::string saved_lrc = player::lyrics_file_name(track(0).name, track(0).artist);
@@ -260,7 +260,7 @@ TEST_F(LyricsPlaybackTest, LyricsThatCannotBeSavedLeaveTheSavedMp3AndItsBoxWithO
   const std::string saved_lrc = player::lyrics_file_name(track(0).name, track(0).artist);
   std::filesystem::create_directories(state.folders.downloads / saved_lrc / "taken");
   output.clear();
-  click(state.widgets.bottonDownload);
+  ASSERT_TRUE(save_and_wait());
   ASSERT_EQ(boxes.size(), 1u) << "the MP3 is saved, and the box says so";
   EXPECT_TRUE(std::filesystem::is_regular_file(state.folders.downloads /
                                                player::track_file_name(track(0).name, track(0).artist)));

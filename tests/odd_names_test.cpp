@@ -41,7 +41,7 @@ class OddNamesTest : public PlaybackTest {
   void play_and_save(int row) {
     double_click_row(row);
     ASSERT_TRUE(wait_until([this] { return player::live_workers() == 0 && state.lyrics.known; }));
-    click(state.widgets.bottonDownload);
+    ASSERT_TRUE(save_and_wait());
   }
 
   standin::StandIn odd_service{odd_catalogue()};

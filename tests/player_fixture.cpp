@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <sstream>
 
+#include "app/save/save.h"
 #include "app/window.h"
 #include "playback/player.h"
 #include "tone_detector.h"
@@ -66,7 +67,10 @@ PlayerTest::PlayerTest()
 }
 
 PlayerTest::~PlayerTest() {
-  // Workers outliving the test would meet a removed folder and stand-in.
+  // Workers and saves outliving the test would meet a removed folder and
+  // stand-in.
+  cancel_save(state);
+  EXPECT_TRUE(wait_until(save_thread_idle, std::chrono::seconds(20)));
   EXPECT_TRUE(wait_until([] { return player::live_workers() == 0; }, std::chrono::seconds(20)));
 }
 
@@ -107,6 +111,11 @@ void PlayerTest::double_click_row(int row, Qt::MouseButton button) {
   QTest::mouseRelease(list->viewport(), button, {}, centre);
 }
 
+bool PlayerTest::save_and_wait() {
+  click(state.widgets.bottonDownload);
+  return wait_until([this] { return !save_under_way(state); }, std::chrono::seconds(30));
+}
+
 bool PlayerTest::wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   return QTest::qWaitFor(done, static_cast<int>(timeout.count()));
 }
@@ -129,6 +138,8 @@ ShownBox PlayerTest::click_and_accept_real_box(QPushButton* button) {
   });
   look_for_box.start(10);
   click(button);
+  // A save's box opens once the save has ended, after the click.
+  wait_until([&look_for_box] { return !look_for_box.isActive(); });
   state.show_info = observer;
   return shown;
 }

@@ -62,6 +62,8 @@ class PlayerTest : public testing::Test {
   // event loop runs; false when `timeout` passed first.
   static bool wait_until(const std::function<bool()>& done,
                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Clicks 下载 and waits until the save it started (if any) has ended.
+  bool save_and_wait();
   // Clicks `button` with the real information box in place and returns the
   // box that opened, accepting it.
   ShownBox click_and_accept_real_box(QPushButton* button);

@@ -16,9 +16,11 @@
 //   player_probe state NAME     drives itself into one state, then runs on:
 //                               idle|searched|downloading|playing|paused|saving;
 //                               writes "ready" on stdout once there (for
-//                               "saving": half a second before the save starts)
+//                               "saving": half a second before the save of
+//                               row 1 starts)
 //   player_probe picture FILE   plays row 0 for three seconds, saves the
 //                               window's picture as FILE (PNG) and closes
+#include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -102,7 +104,13 @@ void reach_state(AppState& state, const std::string& name) {
          [&state, name] {
            if (name == "paused") velmo::play(state);  // bottonPlay pauses
            say_ready();
-           if (name == "saving") QTimer::singleShot(500, [&state] { download(state); });
+           if (name == "saving") {
+             // Row 1, never played, is downloaded: row 0 would be copied from the cache.
+             QTimer::singleShot(500, [&state] {
+               state.widgets.text->setCurrentRow(1);
+               download(state);
+             });
+           }
          },
          20ms);
   });

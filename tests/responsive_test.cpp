@@ -63,8 +63,6 @@ TEST_F(ResponsiveTest, WindowRepaintsWithTheBusyCursorWhileAHandlerWaits) {
        [this] { return rows().size() == 30; }},
       {"look-up", [this] { slow_service(1500ms); }, [this] { double_click_row(1); },
        [this] { return now_song(state).toStdString() == shown(1); }},
-      {"save", [this] { delay_mp3(1, 1500ms); }, [this] { click(state.widgets.bottonDownload); },
-       [this] { return boxes.size() == 1; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -83,6 +81,33 @@ TEST_F(ResponsiveTest, WindowRepaintsWithTheBusyCursorWhileAHandlerWaits) {
     delay_mp3(1, 0ms);
     ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
   }
+}
+
+TEST_F(ResponsiveTest, ASaveLeavesTheWindowToTheListener) {
+  service.set_mp3_pace(catalogue()[1].rid, 16000);  // four seconds
+  double_click_row(1);
+  ASSERT_TRUE(hears(1));
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+  std::filesystem::remove(cache_file(1));  // downloaded again, slowly
+  click(state.widgets.bottonDownload);
+  ASSERT_TRUE(save_under_way(state));
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "no busy cursor: nothing waits";
+
+  // Playing, pausing and searching go on meanwhile.
+  double_click_row(4);
+  EXPECT_TRUE(hears(4));
+  click(state.widgets.bottonPlay);
+  EXPECT_EQ(pause_resume(state), "▶");
+  search("周杰伦");
+  EXPECT_EQ(rows().size(), 30);
+  EXPECT_TRUE(save_under_way(state)) << "all of it while the save ran";
+  EXPECT_TRUE(boxes.empty());
+
+  ASSERT_TRUE(wait_until([this] { return !save_under_way(state); }));
+  EXPECT_EQ(read_file(state.folders.downloads /
+                      player::track_file_name(catalogue()[1].name, catalogue()[1].artist)),
+            service.mp3_bytes(catalogue()[1].rid));
+  EXPECT_EQ(boxes.size(), 1u);
 }
 
 TEST_F(ResponsiveTest, WhatTheUserDoesDuringAWaitIsDropped) {

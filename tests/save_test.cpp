@@ -1,8 +1,31 @@
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
+#include <memory>
+#include <optional>
 
+#include "app/rows/row_menu.h"
 #include "app/save/save.h"
+#include "expected_requests.h"
 #include "playback/player.h"
 #include "playback_fixture.h"
+
+// Qt D-Bus hands messages to its bus thread under Qt's own futex-based locks,
+// which ThreadSanitizer cannot follow (app/core/gui_thread.h): the launcher's
+// test runs in the other builds.
+#if defined(VELMO_WITH_MPRIS) && !defined(__SANITIZE_THREAD__)
+#define VELMO_WATCH_LAUNCHER
+#include <QDBusConnection>
+#include <regex>
+
+#include "app/save/launcher_entry.h"
+#include "child_process.h"
+#include "session_bus.h"
+#endif
 
 namespace velmo::testing_support {
 namespace {
@@ -12,6 +35,7 @@ class SaveTest : public PlaybackTest {
   std::filesystem::path saved_file(int row) const {
     return state.folders.downloads / player::track_file_name(catalogue()[row].name, catalogue()[row].artist);
   }
+  std::string saved_name(int row) const { return saved_file(row).filename().string(); }
   ShownBox confirmation() const {
     return {"温馨提示：",
             "下载成功！保存在" + QString::fromStdString(state.folders.downloads.string()) + "目录下"};
@@ -19,37 +43,92 @@ class SaveTest : public PlaybackTest {
   bool saved_whole(int row) const {
     return read_file(saved_file(row)) == service.mp3_bytes(catalogue()[row].rid);
   }
+  // A click on the first row, Ctrl-clicks on the others, as a listener
+  // picks several.
+  void select_rows(const std::vector<int>& picked) {
+    QListWidget* list = state.widgets.text;
+    for (std::size_t i = 0; i < picked.size(); ++i) {
+      const QPoint centre = list->visualItemRect(list->item(picked[i])).center();
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                        centre);
+    }
+  }
+  // The menu's entries, as the list's context menu shows them now.
+  QStringList menu_entries() {
+    const std::unique_ptr<QMenu> menu(row_menu(state, nullptr));
+    QStringList texts;
+    for (const QAction* action : menu->actions()) texts << action->text();
+    return texts;
+  }
+  void choose_from_menu(const QString& entry) {
+    const std::unique_ptr<QMenu> menu(row_menu(state, nullptr));
+    for (QAction* action : menu->actions()) {
+      if (action->text() == entry) return action->trigger();
+    }
+    ADD_FAILURE() << "no menu entry " << entry.toStdString();
+  }
+  void pace(int row, std::size_t bytes_per_second) {
+    service.set_mp3_pace(catalogue()[row].rid, bytes_per_second);
+  }
+  QProgressBar* indicator() const { return state.save.indicator; }
 };
 
-TEST_F(SaveTest, SavesTheServedBytesFetchedAgainAndConfirms) {
-  play_and_hear(4);
-  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
-  const std::size_t downloads_before = mp3_requests(service).size();
+TEST_F(SaveTest, AWholeTrackInTheCacheIsCopiedAndAnyOtherDownloaded) {
+  const auto play_whole = [this](int row) {
+    play_and_hear(row);
+    ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+  };
+  const struct {
+    const char* what;
+    int row;
+    std::function<void()> before;
+    std::size_t mp3_requests;
+  } cases[] = {
+      {"the current track, arrived whole: copied", 4, [&] { play_whole(4); }, 0},
+      {"a row played whole before another: copied", 5,
+       [&] {
+         play_whole(5);
+         play_whole(12);
+         select_rows({5});
+       },
+       0},
+      {"never played: looked up and downloaded", 6, [this] { select_rows({6}); }, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before();
+    service.clear_requests();
+    boxes.clear();
 
-  click(state.widgets.bottonDownload);
-  EXPECT_TRUE(saved_whole(4));
-  EXPECT_EQ(track_files_in(state.folders.downloads).size(), 1u);
-  EXPECT_EQ(mp3_requests(service).size(), downloads_before + 1) << "not copied from the cache";
-  EXPECT_EQ(boxes, std::vector<ShownBox>{confirmation()});
+    ASSERT_TRUE(save_and_wait());
+    EXPECT_TRUE(saved_whole(c.row));
+    EXPECT_EQ(mp3_requests(service).size(), c.mp3_requests);
+    if (c.mp3_requests == 0) {
+      EXPECT_TRUE(requests_but_warm_ups(service).empty()) << "no request at all";
+    }
+    EXPECT_EQ(boxes, std::vector<ShownBox>{confirmation()});
+    EXPECT_TRUE(output.failures().empty()) << output.failures();
+  }
 }
 
 TEST_F(SaveTest, SavingTwiceWhilePausedReplacesTheFileAndConfirmsTwice) {
   play_and_hear(4);
   click(state.widgets.bottonPlay);
   ASSERT_EQ(pause_resume(state), "▶");
+  std::filesystem::create_directories(state.folders.downloads);
   std::ofstream(saved_file(4)) << "an older copy";
 
-  click(state.widgets.bottonDownload);
+  ASSERT_TRUE(save_and_wait());
   EXPECT_TRUE(saved_whole(4));
-  click(state.widgets.bottonDownload);
+  ASSERT_TRUE(save_and_wait());
   EXPECT_TRUE(saved_whole(4));
   EXPECT_EQ(track_files_in(state.folders.downloads).size(), 1u);
   EXPECT_EQ(boxes, std::vector<ShownBox>({confirmation(), confirmation()}));
 }
 
 TEST_F(SaveTest, EndlessOrDrippingTransfersStopAtTheirLimits) {
-  play_and_hear(4);
-  click(state.widgets.bottonDownload);
+  select_rows({4});
+  ASSERT_TRUE(save_and_wait());
   ASSERT_TRUE(saved_whole(4));
   boxes.clear();
   // Small limits stand in for the real 200 MiB and 10 minutes.
@@ -58,7 +137,7 @@ TEST_F(SaveTest, EndlessOrDrippingTransfersStopAtTheirLimits) {
   for (auto misbehaviour : {standin::Misbehaviour::mp3_endless, standin::Misbehaviour::mp3_drip}) {
     service.set_misbehaviour(misbehaviour);
     output.clear();
-    click(state.widgets.bottonDownload);
+    ASSERT_TRUE(save_and_wait());
     const auto failures = output.failure_lines();
     ASSERT_EQ(failures.size(), 1u) << output.failures();
     EXPECT_EQ(failures[0].rfind("velmo-player: save failed: ", 0), 0u) << failures[0];
@@ -69,15 +148,15 @@ TEST_F(SaveTest, EndlessOrDrippingTransfersStopAtTheirLimits) {
 }
 
 TEST_F(SaveTest, FailedSaveKeepsTheEarlierFileAndShowsNoBox) {
-  play_and_hear(4);
-  click(state.widgets.bottonDownload);
+  select_rows({4});
+  ASSERT_TRUE(save_and_wait());
   ASSERT_TRUE(saved_whole(4));
   boxes.clear();
 
   for (auto misbehaviour : {standin::Misbehaviour::mp3_not_found, standin::Misbehaviour::mp3_cut_short}) {
     service.set_misbehaviour(misbehaviour);
     output.clear();
-    click(state.widgets.bottonDownload);
+    ASSERT_TRUE(save_and_wait());
     const auto failures = output.failure_lines();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].rfind("velmo-player: save failed: ", 0), 0u) << failures[0];
@@ -88,8 +167,8 @@ TEST_F(SaveTest, FailedSaveKeepsTheEarlierFileAndShowsNoBox) {
 }
 
 TEST_F(SaveTest, ABodyThatIsNoMp3KeepsTheEarlierFileAndShowsNoBox) {
-  play_and_hear(4);
-  click(state.widgets.bottonDownload);
+  select_rows({4});
+  ASSERT_TRUE(save_and_wait());
   ASSERT_TRUE(saved_whole(4));
   boxes.clear();
 
@@ -104,7 +183,7 @@ TEST_F(SaveTest, ABodyThatIsNoMp3KeepsTheEarlierFileAndShowsNoBox) {
   for (const auto& c : cases) {
     service.set_misbehaviour(c.misbehaviour);
     output.clear();
-    click(state.widgets.bottonDownload);
+    ASSERT_TRUE(save_and_wait());
     const auto failures = output.failure_lines();
     ASSERT_EQ(failures.size(), 1u) << c.why << "\n" << output.failures();
     EXPECT_EQ(failures[0].rfind("velmo-player: save failed: ", 0), 0u) << failures[0];
@@ -115,12 +194,184 @@ TEST_F(SaveTest, ABodyThatIsNoMp3KeepsTheEarlierFileAndShowsNoBox) {
   }
 }
 
+TEST_F(SaveTest, AnExpiredAddressIsLookedUpOnceMoreAndTheSaveGoesOn) {
+  play_and_hear(4);
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+  // Not whole in the cache any more: the save must download it, from the
+  // address the choice looked up, which has expired since.
+  std::filesystem::remove(cache_file(4));
+  const std::int64_t rid = catalogue()[4].rid;
+  service.expire_mp3_address(rid);
+  service.clear_requests();
+  output.clear();
+
+  ASSERT_TRUE(save_and_wait());
+  EXPECT_TRUE(saved_whole(4));
+  std::vector<std::string> asked;
+  for (const auto& request : requests_but_warm_ups(service)) asked.push_back(request.path);
+  const std::string mp3 = "/mp3/" + std::to_string(rid) + ".mp3";
+  EXPECT_EQ(asked, std::vector<std::string>({mp3, "/url", mp3}));
+  EXPECT_NE(output.diagnostics().find(service.mp3_url(rid) + " " + catalogue()[4].name), std::string::npos)
+      << output.diagnostics();
+  EXPECT_TRUE(output.failures().empty()) << output.failures();
+  EXPECT_EQ(boxes, std::vector<ShownBox>{confirmation()});
+}
+
+TEST_F(SaveTest, ABatchGoesOnPastAFailedRowAndEndsInOneBox) {
+  service.set_mp3_cut_after(catalogue()[2].rid, 1000);
+  select_rows({3, 1, 2});
+  ASSERT_TRUE(save_and_wait());
+  EXPECT_TRUE(saved_whole(1));
+  EXPECT_TRUE(saved_whole(3));
+  EXPECT_EQ(track_files_in(state.folders.downloads), std::set<std::string>({saved_name(1), saved_name(3)}));
+  const auto failures = output.failure_lines();
+  ASSERT_EQ(failures.size(), 1u) << output.failures();
+  EXPECT_EQ(failures[0].rfind("velmo-player: save failed: ", 0), 0u) << failures[0];
+  EXPECT_EQ(boxes, std::vector<ShownBox>({{"温馨提示：", "下载完成：2 首成功，1 首失败"}}));
+  // In the list's order, one at a time.
+  std::vector<std::string> downloaded;
+  for (const auto& request : mp3_requests(service)) downloaded.push_back(request.path);
+  EXPECT_EQ(downloaded, std::vector<std::string>({"/mp3/" + std::to_string(catalogue()[1].rid) + ".mp3",
+                                                  "/mp3/" + std::to_string(catalogue()[2].rid) + ".mp3",
+                                                  "/mp3/" + std::to_string(catalogue()[3].rid) + ".mp3"}));
+}
+
+TEST_F(SaveTest, ACancelDuringTheSecondRowLeavesNoPartFileAndKeepsTheFirst) {
+  const struct {
+    const char* way;
+    std::function<void()> cancel;
+  } ways[] = {
+      {"Esc", [this] { QTest::keyClick(state.widgets.text, Qt::Key_Escape); }},
+      {"menu", [this] { choose_from_menu("取消下载"); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.way);
+    std::filesystem::remove_all(state.folders.downloads);
+    boxes.clear();
+    output.clear();
+    pace(2, 8000);  // eight seconds: the cancel comes well before its end
+    select_rows({1, 2, 3});
+    click(state.widgets.bottonDownload);
+    ASSERT_TRUE(wait_until([this] {
+      return state.save.progress && state.save.progress->row == 2 && state.save.progress->bytes > 0;
+    }));
+    EXPECT_TRUE(indicator()->isVisible());
+    EXPECT_TRUE(indicator()->text().startsWith("2/3 · ")) << indicator()->text().toStdString();
+    EXPECT_TRUE(menu_entries().contains("取消下载"));
+    way.cancel();
+    ASSERT_TRUE(wait_until([this] { return !save_under_way(state); }));
+    EXPECT_EQ(files_in(state.folders.downloads), std::set<std::string>{saved_name(1)});
+    EXPECT_TRUE(saved_whole(1));
+    EXPECT_TRUE(boxes.empty()) << "the listener asked for it";
+    EXPECT_TRUE(output.failures().empty()) << output.failures();
+    EXPECT_FALSE(indicator()->isVisible());
+    EXPECT_FALSE(menu_entries().contains("取消下载"));
+  }
+}
+
+TEST_F(SaveTest, TheProgressFollowsTheTransferAndGoesAtItsEnd) {
+  std::vector<std::optional<SaveProgress>> told;
+  state.save.progress_told.push_back([&told](const std::optional<SaveProgress>& at) { told.push_back(at); });
+  pace(5, 40000);
+  select_rows({5});
+  click(state.widgets.bottonDownload);
+  // Part-way, as the window shows it and as a screen reader reads it.
+  ASSERT_TRUE(wait_until([this] { return indicator()->isVisible() && indicator()->value() > 0; }));
+  EXPECT_LT(indicator()->value(), 100);
+  EXPECT_EQ(indicator()->accessibleName(), "下载进度");
+  EXPECT_TRUE(indicator()->accessibleDescription().contains(QString("%1%").arg(indicator()->value())))
+      << indicator()->accessibleDescription().toStdString();
+  ASSERT_TRUE(wait_until([this] { return !save_under_way(state); }));
+  EXPECT_FALSE(indicator()->isVisible());
+  EXPECT_TRUE(saved_whole(5));
+
+  ASSERT_GE(told.size(), 3u);
+  EXPECT_FALSE(told.back().has_value()) << "none once it has ended";
+  told.pop_back();
+  const std::size_t whole = service.mp3_bytes(catalogue()[5].rid).size();
+  std::uint64_t bytes = 0;
+  bool part_way = false;
+  for (const auto& at : told) {
+    ASSERT_TRUE(at.has_value());
+    EXPECT_GE(at->bytes, bytes) << "it only moves on";
+    bytes = at->bytes;
+    part_way = part_way || (bytes > 0 && bytes < whole);
+  }
+  EXPECT_TRUE(part_way) << "told part-way, not only at the start and the end";
+}
+
+#ifdef VELMO_WATCH_LAUNCHER
+TEST_F(SaveTest, TheLauncherShowsTheProgressOverTheSessionBus) {
+  SessionBus bus{home / "bus"};
+  // Named after its bus: Qt keeps a named connection for the process.
+  const QString address = QString::fromStdString(bus.address());
+  QDBusConnection connection = QDBusConnection::connectToBus(address, address);
+  ASSERT_TRUE(connection.isConnected());
+  offer_launcher_progress(state, connection);
+  std::filesystem::create_directories(home / "monitor");
+  ChildProcess monitor("gdbus", {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}}, home / "monitor",
+                       {"monitor", "--session", "--dest", connection.baseService().toStdString()});
+  ASSERT_TRUE(wait_until([&] { return monitor.standard_output().find("is owned by") != std::string::npos; }))
+      << monitor.standard_output();
+
+  pace(5, 40000);
+  select_rows({5});
+  ASSERT_TRUE(save_and_wait());
+  // Each Update as gdbus shows it: its progress, whether it shows.
+  static const std::regex update(
+      R"(com\.canonical\.Unity\.LauncherEntry\.Update \('application://velmo-player\.desktop', \{(.*)\}\))");
+  static const std::regex progress(R"('progress': <([0-9.e-]+)>)");
+  std::vector<std::string> seen;
+  ASSERT_TRUE(wait_until([&] {
+    seen.clear();
+    std::istringstream in(monitor.standard_output());
+    for (std::string line; std::getline(in, line);) {
+      std::smatch match;
+      if (std::regex_search(line, match, update)) seen.push_back(match[1]);
+    }
+    return !seen.empty() && seen.back().find("'progress-visible': <false>") != std::string::npos;
+  })) << monitor.standard_output();
+  bool part_way = false;
+  for (std::size_t i = 0; i + 1 < seen.size(); ++i) {
+    EXPECT_NE(seen[i].find("'progress-visible': <true>"), std::string::npos) << seen[i];
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(seen[i], match, progress)) << seen[i];
+    const double fraction = std::stod(match[1]);
+    EXPECT_GE(fraction, 0.0);
+    EXPECT_LE(fraction, 1.0);
+    part_way = part_way || (fraction > 0.0 && fraction < 1.0);
+  }
+  EXPECT_TRUE(part_way) << monitor.standard_output();
+  state.save.progress_told.clear();  // the connection goes before the state
+  QDBusConnection::disconnectFromBus(address);
+}
+#endif
+
+TEST_F(SaveTest, TheMenuCopiesTheSelectedTitlesAndSavesTheSelectedRows) {
+  EXPECT_EQ(menu_entries(), QStringList({"播放", "下载", "复制歌名"}));
+  select_rows({5, 2});
+  choose_from_menu("复制歌名");
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+            catalogue()[2].name + " - " + catalogue()[2].artist + "\n" + catalogue()[5].name + " - " +
+                catalogue()[5].artist);
+
+  choose_from_menu("下载");
+  ASSERT_TRUE(wait_until([this] { return !save_under_way(state); }));
+  EXPECT_TRUE(saved_whole(2));
+  EXPECT_TRUE(saved_whole(5));
+  EXPECT_EQ(boxes, std::vector<ShownBox>({{"温馨提示：", "下载完成：2 首成功，0 首失败"}}));
+
+  choose_from_menu("播放");
+  EXPECT_TRUE(hears(2)) << "the row the listener is on, the last one picked";
+}
+
 TEST_F(SaveTest, EmptyEntrySavesNothingEvenWhileATrackPlays) {
   play_and_hear(4);
   type_in_entry("");
   click(state.widgets.bottonDownload);
   EXPECT_EQ(now_song(state), "未选中歌曲");
   EXPECT_FALSE(std::filesystem::exists(state.folders.downloads));
+  EXPECT_FALSE(save_under_way(state));
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(heard_now(), tone_of(4));
 }
@@ -130,6 +381,7 @@ TEST_F(SaveTest, WithoutATrackOnlyTheFolderIsMade) {
   click(state.widgets.bottonDownload);
   EXPECT_TRUE(std::filesystem::is_directory(state.folders.downloads));
   EXPECT_TRUE(files_in(state.folders.downloads).empty());
+  EXPECT_FALSE(save_under_way(state));
   EXPECT_TRUE(service.requests().empty());
   EXPECT_TRUE(boxes.empty());
 }

@@ -196,18 +196,24 @@ TEST_F(ServiceClientTest, DownloadWritesTheServedBytesWithoutTheHeaderSet) {
   const auto rid = standin::default_catalogue()[2].rid;
   for (const net::Durability durability : {net::Durability::keep, net::Durability::cache}) {
     const std::filesystem::path target = folder / "track.mp3";
-    net::fetch_to_file(
-        service.mp3_url(rid), target,
-        {.limits = client.download_limits, .durability = durability, .observer = {}, .check = {}});
+    net::fetch_to_file(service.mp3_url(rid), target,
+                       {.limits = client.download_limits,
+                        .durability = durability,
+                        .observer = {},
+                        .check = {},
+                        .keep_going = {}});
     EXPECT_TRUE(read_file(target) == service.mp3_bytes(rid)) << "the file has the served bytes";
     EXPECT_EQ(files_in(folder.path()), std::set<std::string>{"track.mp3"});
 
     // A second download replaces the first, even while a reader still has it open.
     std::ifstream reader(target, std::ios::binary);
     standin::RawCapture capture(200, "ID3");
-    net::fetch_to_file(
-        "http://" + capture.host() + "/a.mp3", target,
-        {.limits = client.download_limits, .durability = durability, .observer = {}, .check = {}});
+    net::fetch_to_file("http://" + capture.host() + "/a.mp3", target,
+                       {.limits = client.download_limits,
+                        .durability = durability,
+                        .observer = {},
+                        .check = {},
+                        .keep_going = {}});
     EXPECT_EQ(read_file(target), "ID3");
     EXPECT_EQ(files_in(folder.path()), std::set<std::string>{"track.mp3"}) << "no copy or part left";
     EXPECT_EQ(static_cast<char>(reader.get()), service.mp3_bytes(rid)[0]) << "the reader keeps its file";
@@ -236,8 +242,7 @@ TEST_F(ServiceClientTest, FailedDownloadLeavesTheEarlierFileAndNoPart) {
   };
   for (const auto& c : cases) {
     service.set_misbehaviour(c.misbehaviour);
-    EXPECT_THROW(net::fetch_to_file(c.url, target, within(client.download_limits)),
-                 std::runtime_error)
+    EXPECT_THROW(net::fetch_to_file(c.url, target, within(client.download_limits)), std::runtime_error)
         << c.what;
     EXPECT_EQ(read_file(target), "earlier") << c.what;
     EXPECT_EQ(files_in(folder.path()), std::set<std::string>{"track.mp3"}) << c.what;
@@ -273,13 +278,15 @@ TEST_F(ServiceClientTest, ADownloadWhoseFileEndsOtherThanTheAnswerSaidReplacesNo
                          {.limits = client.download_limits,
                           .durability = net::Durability::cache,
                           .observer = beside,
-                          .check = {}});
+                          .check = {},
+                          .keep_going = {}});
     } else {
       EXPECT_THROW(net::fetch_to_file(service.mp3_url(rid), target,
                                       {.limits = client.download_limits,
                                        .durability = net::Durability::cache,
                                        .observer = beside,
-                                       .check = {}}),
+                                       .check = {},
+                                       .keep_going = {}}),
                    std::runtime_error);
     }
     ASSERT_TRUE(told.has_value());

@@ -38,7 +38,7 @@ TEST_F(WindowTest, ControlsInOrderWithTheirTextsPlacesAndFonts) {
       child_widget_names(state.widgets.root.get()),
       QStringList({"label", "entry", "bottonSearch", "bottonPlay", "bottonUp", "bottonDown", "text_now_song",
                    "bottonDownload", "text", "elapsed_time", "position_bar", "total_time", "play_order",
-                   "mute_button", "volume_bar", "lyrics_toggle", "lyrics_window"}));
+                   "mute_button", "volume_bar", "lyrics_toggle", "lyrics_window", "save_progress"}));
 
   const struct {
     QWidget* widget;
@@ -86,10 +86,11 @@ TEST_F(WindowTest, NowPlayingLabelIsRedPlainTextAndGrowsWithItsText) {
   EXPECT_GE(label->width(), label->sizeHint().width());
 }
 
-TEST_F(WindowTest, ResultListSelectsOneRowAndHasNoScrollBars) {
+TEST_F(WindowTest, ResultListSelectsRowsAndHasNoScrollBars) {
   QListWidget* list = state.widgets.text;
   EXPECT_EQ(list->count(), 0);
-  EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection)
+      << "Ctrl- and Shift-click pick several";
   EXPECT_EQ(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }

@@ -19,6 +19,7 @@
 
 #ifdef VELMO_WITH_MPRIS
 #include "app/mpris/mpris.h"
+#include "app/save/launcher_entry.h"
 #endif
 #ifdef _WIN32
 #include "app/media_keys/media_keys.h"
@@ -88,6 +89,7 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
   state.widgets.root->show();
 #ifdef VELMO_WITH_MPRIS
   offer_mpris(state);
+  offer_launcher_progress(state);
 #endif
 #ifdef _WIN32
   offer_media_keys(state);

@@ -19,6 +19,7 @@
 #include "app/core/handler_guard.h"
 #include "app/core/settings_keeper.h"
 #include "app/lyrics/lyrics_toggle.h"
+#include "app/rows/row_menu.h"
 #include "app/save/save.h"
 #include "app/search/search.h"
 #include "app/transport/transport.h"
@@ -36,6 +37,8 @@ constexpr QRect kPositionArea{2, kBandTop, 270, kBandHeight};
 constexpr QRect kPlayOrderArea{276, kBandTop, 56, kBandHeight};
 constexpr QRect kVolumeArea{336, kBandTop, 90, kBandHeight};
 constexpr QRect kLyricsArea{430, kBandTop, 22, kBandHeight};
+// Under the now-playing label, beside 下载: a save's progress.
+constexpr QRect kSaveProgressArea{130, 81, 170, 13};
 
 void build_controls(AppState& state) {
   Widgets& w = state.widgets;
@@ -82,7 +85,7 @@ void build_controls(AppState& state) {
 
   w.text = add_control<QListWidget>(root, "text", 15);
   w.text->setGeometry(30, 100, 400, 300);
-  w.text->setSelectionMode(QAbstractItemView::SingleSelection);
+  w.text->setSelectionMode(QAbstractItemView::ExtendedSelection);
   w.text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   w.text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
@@ -150,6 +153,8 @@ void build_window(AppState& state) {
   state.show_info = [root](const QString& title, const QString& message) {
     QMessageBox::information(root, title, message);
   };
+  build_save(state, root, kSaveProgressArea);
+  build_row_menu(state);
   connect_controls(state);
   for (QPushButton* button : root->findChildren<QPushButton*>()) button->setAutoDefault(true);
   follow_sound(state);

@@ -216,11 +216,23 @@ struct FileSink {
   const std::filesystem::path& path;
   const BodyObserver& observer;
   std::size_t limit;
+  const std::function<bool()>& keep_going;
   std::size_t written = 0;
   std::optional<WholeFile> whole = std::nullopt;  // read from the head at the first byte
   bool too_large = false;
+  bool cancelled = false;
   std::exception_ptr observer_failure = nullptr;  // rethrown once libcurl has returned
 };
+
+int keep_file_going(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* sink = static_cast<FileSink*>(user);
+  if (sink->keep_going()) return 0;
+  sink->cancelled = true;
+  return 1;  // ends the transfer
+}
+
+// Statuses with which an address says it no longer leads to the file.
+bool refuses_address(long status) { return status == 401 || status == 403 || status == 404 || status == 410; }
 
 size_t append_to_file(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<FileSink*>(user);
@@ -402,13 +414,22 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path, co
   transfer.set(CURLOPT_HEADERFUNCTION, read_head_line);
   transfer.set(CURLOPT_HEADERDATA, &head);
   PartialFile partial(path);
-  FileSink sink{transfer, head, partial.file(), partial.path(), options.observer, limits.max_body_bytes};
+  FileSink sink{
+      transfer,          head, partial.file(), partial.path(), options.observer, limits.max_body_bytes,
+      options.keep_going};
   transfer.set(CURLOPT_WRITEFUNCTION, append_to_file);
   transfer.set(CURLOPT_WRITEDATA, &sink);
+  if (options.keep_going) {
+    transfer.set(CURLOPT_XFERINFOFUNCTION, keep_file_going);
+    transfer.set(CURLOPT_XFERINFODATA, &sink);
+    transfer.set(CURLOPT_NOPROGRESS, 0L);
+  }
   try {
     transfer.perform("GET " + url, [&sink] { return sink.written > 0; });
-  } catch (const std::runtime_error&) {
+  } catch (const std::runtime_error& failure) {
     if (sink.observer_failure) std::rethrow_exception(sink.observer_failure);
+    if (sink.cancelled) throw TransferCancelled("GET " + url + ": cancelled");
+    if (refuses_address(transfer.status())) throw AddressRefused(failure.what());
     if (sink.too_large) {
       throw std::runtime_error("GET " + url + ": the body is larger than " +
                                std::to_string(limits.max_body_bytes) + " bytes");
@@ -430,7 +451,7 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path, co
     try {
       options.check(partial.path());
     } catch (const std::exception& refusal) {
-      throw std::runtime_error("GET " + url + ": " + refusal.what());
+      throw AddressRefused("GET " + url + ": " + refusal.what());
     }
   }
   partial.commit(options.durability);

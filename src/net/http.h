@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +92,21 @@ struct FetchOptions {
   Durability durability = Durability::keep;
   BodyObserver observer;  // none: nobody watches
   BodyCheck check;        // none: any body is taken
+  // Asked now and then, also while nothing arrives; false ends the transfer
+  // with TransferCancelled. None: it runs to its end.
+  std::function<bool()> keep_going;
+};
+
+// fetch_to_file's failure when the answer says the address serves no such
+// file (401, 403, 404 or 410) or serves something the check refuses where
+// the file was: what a signed address answers once it has expired.
+struct AddressRefused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// fetch_to_file's failure when its keep_going said to stop.
+struct TransferCancelled : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 // A plain GET, without the service's header set, whose body is written into
@@ -101,7 +117,8 @@ struct FetchOptions {
 // Others may write ranges of the body into the partial file meanwhile
 // (fetch_range); it replaces `path` only when it then holds exactly the
 // bytes the answer announced (or, when it announced none, that it sent),
-// and is removed otherwise. Throws std::runtime_error.
+// and is removed otherwise. Throws AddressRefused, TransferCancelled or
+// another std::runtime_error.
 void fetch_to_file(const std::string& url, const std::filesystem::path& path,
                    const FetchOptions& options = {});
 

@@ -15,6 +15,7 @@
 #include "playback/mp3_file_check.h"  // check_mp3_file, for the window's saves
 #include "playback/sound_state.h"
 #include "playback/stream_length.h"
+#include "playback/whole_in_cache.h"  // for the window's saves
 
 // The whole playback layer lives in this one namespace. The window uses the
 // verbs below, and track_file_name for its saves; the rest is the layer's own.

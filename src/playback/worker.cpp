@@ -16,6 +16,7 @@
 #include "playback/mp3_stream.h"
 #include "playback/range_fetcher.h"
 #include "playback/track_file_name.h"
+#include "playback/whole_in_cache.h"
 #include "support/paths.h"
 #include "support/thread_name.h"
 
@@ -144,7 +145,8 @@ void thread_job(const PlaybackJob& job, const FailureReport& report) {
                        {.limits = job.limits,
                         .durability = net::Durability::cache,
                         .observer = [&download](const net::BodySoFar& body) { download.arrived(body); },
-                        .check = {}});
+                        .check = {},
+                        .keep_going = {}});
   } catch (const Superseded&) {
     return;  // its sound, if heard, plays on until the later choice replaces it
   } catch (...) {
@@ -160,6 +162,10 @@ void thread_job(const PlaybackJob& job, const FailureReport& report) {
     std::filesystem::remove(file, ignored);
     throw;
   }
+  // fetch_to_file renamed it into place only at the answer's length.
+  std::error_code error;
+  const std::uintmax_t length = std::filesystem::file_size(file, error);
+  if (!error) note_whole_in_cache(job.url, file, length);
 }
 
 // The threads that run the jobs, made ahead of the choices that need them:

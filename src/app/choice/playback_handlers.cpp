@@ -23,9 +23,13 @@ bool row_to_step_to(const AppState& state, int row) { return row >= 0 && row < r
 
 void click_1(AppState& state) {
   guarded(state, "playback failed", [&] {
-    const QList<QListWidgetItem*> selected = state.widgets.text->selectedItems();
+    // Of several rows selected, the one the listener is on.
+    const QListWidget* list = state.widgets.text;
+    const QList<QListWidgetItem*> selected = list->selectedItems();
     if (selected.isEmpty()) return;
-    const int row = state.widgets.text->row(selected.first());
+    const int row =
+        list->row(list->currentItem() != nullptr && list->currentItem()->isSelected() ? list->currentItem()
+                                                                                      : selected.first());
     state.number = row;
     play_num(state, row);
   });

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
 
 namespace velmo {
 
@@ -37,6 +38,14 @@ void inform(AppState& state, const QString& title, const QString& message) {
 }
 
 void get_input(AppState& state) { state.user_input = state.widgets.entry->text().toStdString(); }
+
+std::vector<int> selected_rows(const AppState& state) {
+  std::vector<int> rows;
+  for (const QListWidgetItem* item : state.widgets.text->selectedItems())
+    rows.push_back(state.widgets.text->row(item));
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
 
 QString pause_resume(const AppState& state) { return state.widgets.bottonPlay->text(); }
 

@@ -26,6 +26,7 @@
 #include "app/core/notices.h"
 #include "app/core/settings_keeper_state.h"
 #include "app/lyrics/lyrics_state.h"
+#include "app/save/save_state.h"
 #include "playback/player.h"
 #include "service/result_list.h"
 #include "service/service_client.h"
@@ -115,6 +116,7 @@ struct AppState {
   PlayOrderRoom play_order;
   VolumeRoom volume;
   LyricsRoom lyrics;
+  SaveRoom save;
 };
 
 // A copy of the service client for a helper thread: what the service layer
@@ -128,6 +130,9 @@ void inform(AppState& state, const QString& title, const QString& message);
 
 // Copies the entry's text, unchanged and untrimmed, into user_input.
 void get_input(AppState& state);
+
+// The rows selected in the list, in the list's order.
+std::vector<int> selected_rows(const AppState& state);
 
 // The two text variables: reading and setting them goes through the widget.
 // Whether the toggle pauses or resumes lives in bottonPlay's text alone, not

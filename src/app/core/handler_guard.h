@@ -16,7 +16,10 @@
 // 3. Blocking work (the service, a transfer) goes through `wait_for`
 //    (app/core/wait.h), which hands it copies of what it needs, never the state
 //    or a widget. The window repaints meanwhile; the user's clicks are
-//    dropped.
+//    dropped. Saves are the one exception: they outlast any wait a listener
+//    would put up with, so they run on the save thread (app/save/save.h)
+//    with copies of what they need, and tell of their progress and their
+//    end through the GUI thread's mailbox, the end as an entry point.
 // 4. A handler called during a wait (over the bus, say) does nothing:
 //    `guarded` sees `state.busy` and returns without a line. An open box
 //    (`inform`) is such a wait: boxes never nest.

@@ -1,13 +1,145 @@
 #include "app/save/save.h"
 
+#include <QKeySequence>
+#include <QProgressBar>
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/core/chosen_track.h"
+#include "app/core/controls.h"
+#include "app/core/gui_thread.h"
 #include "app/core/handler_guard.h"
-#include "app/core/wait.h"
-#include "app/lyrics/lyrics_files.h"
-#include "net/http.h"
+#include "app/core/task_thread.h"
+#include "app/save/save_indicator.h"
 #include "playback/player.h"
 #include "playback/track_file_name.h"
 
 namespace velmo {
+
+namespace {
+
+// The thread saves run on: one, made with the first save and kept. Named as
+// the playback workers are: it downloads tracks too.
+TaskThread& save_thread() {
+  static TaskThread* instance = new TaskThread("bf");
+  return *instance;
+}
+
+SaveItem item_of_current(const AppState& state) {
+  const CurrentTrack& track = *state.current;
+  return {track.rid, track.name, track.artist, track.url, state.lyrics.lrc};
+}
+
+// Row `row` to save: the current track as it was looked up; a track chosen
+// earlier under its address while it is whole in the playback cache (it is
+// copied from there); else a track to be looked up.
+SaveItem item_of_row(const AppState& state, int row) {
+  const ChosenTrack chosen = chosen_track(state.results, row);
+  if (state.current && state.current->rid == chosen.rid) return item_of_current(state);
+  const auto address = state.save.addresses.find(chosen.rid.text);
+  const bool whole = address != state.save.addresses.end() && player::whole_in_cache(address->second);
+  return {chosen.rid, chosen.name, chosen.artist, whole ? address->second : std::string(), {}};
+}
+
+// The selected rows in the list's order; with none, the current track.
+std::vector<SaveItem> items_to_save(const AppState& state) {
+  std::vector<SaveItem> items;
+  for (const int row : selected_rows(state)) items.push_back(item_of_row(state, row));
+  if (items.empty() && state.current) items.push_back(item_of_current(state));
+  return items;
+}
+
+void show_progress(AppState& state, const std::optional<SaveProgress>& progress) {
+  state.save.progress = progress;
+  QProgressBar* indicator = state.save.indicator;
+  if (progress) {
+    const std::optional<int> percent = percent_of_row(*progress);
+    indicator->setRange(0, 100);
+    indicator->setValue(percent.value_or(0));
+    const QString text = progress_text(*progress);
+    indicator->setFormat(text);
+    indicator->setAccessibleDescription(text);
+    indicator->setToolTip(text);
+  }
+  indicator->setVisible(progress.has_value());
+  for (const auto& told : state.save.progress_told) told(progress);
+}
+
+void show_box(AppState& state, const SaveTally& tally) {
+  if (tally.cancelled) return;  // the listener asked for it: nothing to tell
+  if (tally.saved + tally.failed > 1) {
+    inform(state, "温馨提示：", QString("下载完成：%1 首成功，%2 首失败").arg(tally.saved).arg(tally.failed));
+  } else if (tally.saved == 1) {
+    inform(state, "温馨提示：", "下载成功！保存在" + display_name(state.folders.downloads) + "目录下");
+  }
+}
+
+// A box never opens inside another handler's wait: one due then shows once
+// that handler is done.
+void show_box_when_free(AppState& state) {
+  if (!state.save.box_due || state.busy) return;
+  const SaveTally tally = *state.save.box_due;
+  state.save.box_due.reset();
+  show_box(state, tally);
+}
+
+// An entry point, from the save thread's news.
+void save_ended(AppState& state, const SaveTally& tally) {
+  enter(state, [&] {
+    state.save.cancel.reset();
+    show_progress(state, std::nullopt);
+    state.save.box_due = tally;
+    show_box_when_free(state);
+  });
+}
+
+void start_save(AppState& state, std::vector<SaveItem> items) {
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  state.save.cancel = cancel;
+  show_progress(state, SaveProgress{1, static_cast<int>(items.size()), 0, 0});
+  SaveJob job{std::move(items),         client_for_request(state),
+              state.folders.downloads,  state.folders.playback_cache,
+              state.client.save_limits, state.diagnostics};
+  // News reaches the state on the GUI thread, in the order it was told.
+  save_thread().run([job = std::move(job), cancel, owner = std::weak_ptr(state.self)] {
+    const SaveTally tally = run_saves(job, *cancel, [owner](const SaveProgress& progress) {
+      post_to_gui_thread([owner, progress] {
+        if (const auto state = owner.lock()) show_progress(**state, progress);
+      });
+    });
+    post_to_gui_thread([owner, tally] {
+      if (const auto state = owner.lock()) save_ended(**state, tally);
+    });
+  });
+}
+
+}  // namespace
+
+void build_save(AppState& state, QWidget* window, const QRect& area) {
+  auto* indicator = add_control<QProgressBar>(window, "save_progress", 7);
+  indicator->setGeometry(area);
+  indicator->setTextVisible(true);
+  indicator->setAlignment(Qt::AlignCenter);
+  // A flat bar: the style's own is drawn with lines that Qt's raster engine
+  // hands to its thread pool, a second thread painting at every update.
+  indicator->setStyleSheet(
+      "QProgressBar { border: 1px solid palette(mid); background: palette(base); }"
+      "QProgressBar::chunk { background: palette(highlight); }");
+  indicator->setAccessibleName("下载进度");
+  indicator->hide();
+  state.save.indicator = indicator;
+  on_key(state, window, Qt::Key_Escape, cancel_save);
+  state.notices.chosen.push_back([](AppState& state, const ChosenTrack& chosen) {
+    if (state.current) state.save.addresses[chosen.rid.text] = state.current->url;
+  });
+  state.notices.settle.push_back([](AppState& state) {
+    if (!state.save.box_due) return;
+    // After the settle step, from the event loop: the handler is done by then.
+    post_to_gui_thread([owner = std::weak_ptr(state.self)] {
+      if (const auto alive = owner.lock()) show_box_when_free(**alive);
+    });
+  });
+}
 
 void download(AppState& state) {
   guarded(state, "save failed", [&] {
@@ -17,36 +149,21 @@ void download(AppState& state) {
       return;
     }
     std::filesystem::create_directories(state.folders.downloads);
-    if (!state.current) return;
-    const CurrentTrack& track = *state.current;
-    // Fetched again rather than copied from the playback cache, which a
-    // worker may still be writing. An earlier file of the same name is
-    // replaced only once the new one has arrived whole, and only by an MP3
-    // as playback recognises one. Its lyrics, when known, go beside it
-    // under the same name with ".lrc", where other players look for them.
-    // The MP3 saved, lyrics that cannot be written are one line on stderr:
-    // the save itself has succeeded and says so.
-    const std::optional<std::string> lyrics_failure = wait_for(
-        state,
-        [url = track.url, file = player::track_file_in(state.folders.downloads, track.name, track.artist),
-         lyrics_file = player::lyrics_file_in(state.folders.downloads, track.name, track.artist),
-         lrc = state.lyrics.lrc, limits = state.client.save_limits]() -> std::optional<std::string> {
-          net::fetch_to_file(url, file,
-                             {.limits = limits,
-                              .durability = net::Durability::keep,
-                              .observer = {},
-                              .check = player::check_mp3_file});
-          if (lrc.empty()) return std::nullopt;
-          try {
-            keep_lyrics(lyrics_file, lrc, net::Durability::keep);
-          } catch (const std::exception& failure) {
-            return failure.what();
-          }
-          return std::nullopt;
-        });
-    if (lyrics_failure) report_failure(state.diagnostics, "cannot save the lyrics", *lyrics_failure);
-    inform(state, "温馨提示：", "下载成功！保存在" + display_name(state.folders.downloads) + "目录下");
+    std::vector<SaveItem> items = items_to_save(state);
+    if (items.empty()) return;
+    if (save_under_way(state)) throw std::runtime_error("a save is under way");
+    start_save(state, std::move(items));
   });
 }
+
+void cancel_save(AppState& state) {
+  guarded(state, "cancel failed", [&] {
+    if (state.save.cancel) state.save.cancel->store(true);
+  });
+}
+
+bool save_under_way(const AppState& state) { return state.save.cancel != nullptr; }
+
+bool save_thread_idle() { return save_thread().idle(); }
 
 }  // namespace velmo

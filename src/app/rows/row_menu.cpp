@@ -1,0 +1,49 @@
+#include "app/rows/row_menu.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QListWidget>
+
+#include "app/choice/playback_handlers.h"
+#include "app/core/controls.h"
+#include "app/core/handler_guard.h"
+#include "app/save/save.h"
+
+namespace velmo {
+
+QMenu* row_menu(AppState& state, QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  menu->setObjectName("row_menu");
+  menu->addAction("播放", menu, command(state, click_1));
+  menu->addAction("下载", menu, command(state, download));
+  menu->addAction("复制歌名", menu, command(state, copy_titles));
+  if (save_under_way(state)) menu->addAction("取消下载", menu, command(state, cancel_save));
+  return menu;
+}
+
+void build_row_menu(AppState& state) {
+  QListWidget* list = state.widgets.text;
+  list->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(list, &QListWidget::customContextMenuRequested, list, [&state, list](const QPoint& where) {
+    // A right press has already selected the row under it, unless it was
+    // among those selected.
+    if (list->itemAt(where) == nullptr) return;
+    QMenu* menu = row_menu(state, list);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(list->viewport()->mapToGlobal(where));
+  });
+}
+
+void copy_titles(AppState& state) {
+  guarded(state, "copy failed", [&] {
+    QStringList lines;
+    for (const int row : selected_rows(state)) {
+      const auto at = static_cast<std::size_t>(row);
+      lines << QString::fromStdString(state.results.kuwo_name.at(at) + " - " +
+                                      state.results.kuwo_artist.at(at));
+    }
+    if (!lines.isEmpty()) QGuiApplication::clipboard()->setText(lines.join('\n'));
+  });
+}
+
+}  // namespace velmo

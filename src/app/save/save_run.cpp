@@ -1,0 +1,116 @@
+#include "app/save/save_run.h"
+
+#include <chrono>
+#include <optional>
+
+#include "app/lyrics/lyrics_files.h"
+#include "net/file_copy.h"
+#include "playback/player.h"
+#include "playback/track_file_name.h"
+#include "service/lrc.h"
+
+namespace velmo {
+
+namespace {
+
+// Tells `told` of the bytes of one row, no more often than it can take.
+class ProgressThrottle {
+ public:
+  ProgressThrottle(const SaveProgressNews& told, SaveProgress at) : told_(told), at_(at) { told_(at_); }
+
+  void arrived(std::uint64_t bytes, std::uint64_t total) {
+    at_.bytes = bytes;
+    at_.total = total;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < kSaveProgressEvery) return;
+    last_ = now;
+    told_(at_);
+  }
+
+ private:
+  const SaveProgressNews& told_;
+  SaveProgress at_;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+void download(const std::string& url, const std::filesystem::path& file, const SaveJob& job,
+              const std::atomic<bool>& cancel, ProgressThrottle& progress) {
+  net::fetch_to_file(url, file,
+                     {.limits = job.limits,
+                      .durability = net::Durability::keep,
+                      .observer =
+                          [&progress](const net::BodySoFar& body) {
+                            progress.arrived(body.bytes_written, body.whole.length);
+                          },
+                      .check = player::check_mp3_file,
+                      .keep_going = [&cancel] { return !cancel.load(); }});
+}
+
+// The lyrics to keep beside the track: those known, else those the cache
+// keeps beside its copy of it.
+std::string lyrics_of(const SaveItem& item, const SaveJob& job) {
+  if (!item.lrc.empty()) return item.lrc;
+  try {
+    const auto kept =
+        read_kept_lyrics(player::lyrics_file_in(job.playback_cache, item.name, item.artist), lrc_max_bytes());
+    return kept.value_or("");
+  } catch (const std::exception&) {
+    return "";  // lyrics that cannot be read are none: the MP3 is what was asked for
+  }
+}
+
+// Saves one track. Throws what its transfer or copy throws.
+void save_one(const SaveItem& item, const SaveJob& job, const std::atomic<bool>& cancel,
+              ProgressThrottle& progress) {
+  std::string url = item.url.empty() ? fetch_mp3_url(job.client, item.rid) : item.url;
+  const std::filesystem::path file = player::track_file_in(job.folder, item.name, item.artist);
+  // The cache's copy is the bytes the answer gave, and playback has already
+  // recognised them; the check still runs on the copy, before it replaces
+  // anything, as on a download.
+  if (const std::optional<std::filesystem::path> whole = player::whole_in_cache(url)) {
+    net::copy_to_file(*whole, file, net::Durability::keep, player::check_mp3_file);
+  } else {
+    try {
+      download(url, file, job, cancel, progress);
+    } catch (const net::AddressRefused&) {
+      // Addresses are signed for a while only: a fresh one may serve.
+      url = fetch_mp3_url(job.client, item.rid);
+      diagnostic_line(job.sink, {url, item.name, item.artist});
+      download(url, file, job, cancel, progress);
+    }
+  }
+  // The MP3 saved, lyrics that cannot be written are one line on stderr:
+  // the save itself has succeeded.
+  const std::string lrc = lyrics_of(item, job);
+  if (lrc.empty()) return;
+  try {
+    keep_lyrics(player::lyrics_file_in(job.folder, item.name, item.artist), lrc, net::Durability::keep);
+  } catch (const std::exception& failure) {
+    report_failure(job.sink, "cannot save the lyrics", failure.what());
+  }
+}
+
+}  // namespace
+
+SaveTally run_saves(const SaveJob& job, const std::atomic<bool>& cancel, const SaveProgressNews& told) {
+  SaveTally tally;
+  const int rows = static_cast<int>(job.items.size());
+  for (int row = 0; row < rows; ++row) {
+    if (cancel.load()) break;
+    ProgressThrottle progress(told, {row + 1, rows, 0, 0});
+    try {
+      std::filesystem::create_directories(job.folder);
+      save_one(job.items[static_cast<std::size_t>(row)], job, cancel, progress);
+      ++tally.saved;
+    } catch (const net::TransferCancelled&) {
+      break;  // its partial file is gone with the transfer
+    } catch (const std::exception& failure) {
+      ++tally.failed;
+      report_failure(job.sink, "save failed", failure.what());
+    }
+  }
+  tally.cancelled = cancel.load();
+  return tally;
+}
+
+}  // namespace velmo

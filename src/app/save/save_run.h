@@ -1,0 +1,65 @@
+// A save of one or more tracks, as it runs on the save thread: no Qt, no
+// state, only copies of what it needs.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/core/diagnostics.h"
+#include "net/http.h"
+#include "service/service_client.h"
+#include "service/track_id.h"
+
+namespace velmo {
+
+struct SaveItem {
+  TrackId rid;
+  std::string name;
+  std::string artist;
+  std::string url;  // empty: looked up first
+  std::string lrc;  // its lyrics as known; empty: those kept in the cache, if any
+};
+
+struct SaveJob {
+  std::vector<SaveItem> items;
+  ServiceClient client;  // for the look-ups, its notices on the sink
+  std::filesystem::path folder;
+  std::filesystem::path playback_cache;
+  net::TransferLimits limits;
+  DiagnosticsSink sink;
+};
+
+// Where a save stands: the row being saved (from 1) of how many, and its
+// bytes so far of how many (0: not known).
+struct SaveProgress {
+  int row = 1;
+  int rows = 1;
+  std::uint64_t bytes = 0;
+  std::uint64_t total = 0;
+};
+
+struct SaveTally {
+  int saved = 0;
+  int failed = 0;
+  bool cancelled = false;
+};
+
+// Told at each row's start, then as its bytes arrive, at most every
+// kSaveProgressEvery.
+using SaveProgressNews = std::function<void(const SaveProgress&)>;
+inline constexpr std::chrono::milliseconds kSaveProgressEvery{100};
+
+// Saves the job's tracks in order, one at a time, each into the job's folder
+// under its file name, its lyrics beside it. A track that has arrived whole
+// in the playback cache is copied from there; any other is downloaded, and
+// an address that is refused is looked up once more (one diagnostic line)
+// and tried once again. A track that fails is one line on the sink ("save
+// failed: …") and the next one goes on. Once `cancel` is set, the track
+// being saved leaves no file and the rest are not begun.
+SaveTally run_saves(const SaveJob& job, const std::atomic<bool>& cancel, const SaveProgressNews& told);
+
+}  // namespace velmo
