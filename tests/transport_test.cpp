@@ -74,6 +74,44 @@ TEST_F(TransportTest, PauseOrStopBeforeTheFirstByteHolds) {
   }
 }
 
+TEST_F(TransportTest, AReplayWhoseAddressHasExpiredLooksItUpOnceMore) {
+  const struct {
+    const char* what;
+    bool new_address_serves;
+  } cases[] = {
+      {"the new address serves the track", true},
+      {"the new address fails too", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    service.set_address_lifetime(std::nullopt);
+    play_and_hear(0);
+    stop(state);
+    ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+    // The address looked up before carries no signature: it has expired.
+    service.set_address_lifetime(std::chrono::minutes(10));
+    if (!c.new_address_serves) service.set_url_override(service.mp3_url(404404));  // unsigned, too
+    service.clear_requests();
+    output.clear();
+    click(state.widgets.bottonPlay);
+    ASSERT_TRUE(
+        wait_until([this] { return mp3_requests(service).size() == 2 && player::live_workers() == 0; }));
+    EXPECT_EQ(player::sound_state(),
+              c.new_address_serves ? player::SoundState::playing : player::SoundState::stopped);
+    if (c.new_address_serves) {
+      EXPECT_TRUE(hears(0));
+    }
+    const std::vector<std::string> failures = output.failure_lines();
+    EXPECT_EQ(failures.size(), c.new_address_serves ? 0u : 1u) << output.failures();
+    const std::string line = "the address no longer serves the track (HTTP 403): looking it up again\n";
+    const std::string out = output.diagnostics();
+    EXPECT_NE(out.find(line), std::string::npos) << out;
+    EXPECT_EQ(out.find(line), out.rfind(line)) << "once: " << out;
+    const std::vector<standin::RecordedRequest> mp3s = mp3_requests(service);
+    EXPECT_EQ(mp3s.back().query.find("issued=") != std::string::npos, c.new_address_serves);
+  }
+}
+
 TEST_F(TransportTest, NextAndPreviousPlayTheNeighbouringRows) {
   play_and_hear(0);
   output.clear();
@@ -101,8 +139,11 @@ TEST_F(TransportTest, NoStepBeforeTheFirstRowOrAfterTheLastOne) {
     QPushButton* button;
   } cases[] = {
       {"previous on row 0", 0, state.widgets.bottonUp},
-      {"next on row 29", 29, state.widgets.bottonDown},
+      {"next on the last row loaded", 31, state.widgets.bottonDown},
   };
+  // Every row of the search loaded: its second page holds two.
+  state.widgets.text->scrollToBottom();
+  ASSERT_TRUE(wait_until([this] { return rows().size() == 32 && !state.paging.more; }));
   for (const auto& c : cases) {
     double_click_row(c.row);
     ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
