@@ -170,7 +170,7 @@ void download_track(const PlaybackJob& job, const std::string& url, const Failur
     }
     download.abandon();
     throw;
-  } catch (const NotMp3& failure) {
+  } catch (const NotMp3&) {
     if (may_find_gone) throw AddressGone{"the answer is no MP3"};
     download.abandon();
     throw;

@@ -77,12 +77,21 @@ void page_arrived(AppState& state, std::uint64_t search, std::optional<SearchPag
   ask_near_the_end(state);
 }
 
+// A client whose requests leave the warm connections alone: a page goes
+// beside the look-ups and downloads that the listener waits for, which would
+// otherwise find their connection taken and wait a round trip for a new
+// one. A page is asked for rows ahead, so its own round trip is hidden.
+ServiceClient page_client(const AppState& state) {
+  ServiceClient client = client_for_request(state);
+  client.request_limits.no_idle_connections = true;
+  return client;
+}
+
 void ask_for_next_page(AppState& state) {
   PagingRoom& paging = state.paging;
   paging.asking = true;
-  page_thread().run([client = client_for_request(state), keyword = paging.keyword,
-                     page = paging.pages_loaded + 1, search = paging.search,
-                     owner = std::weak_ptr(state.self)] {
+  page_thread().run([client = page_client(state), keyword = paging.keyword, page = paging.pages_loaded + 1,
+                     search = paging.search, owner = std::weak_ptr(state.self)] {
     std::optional<SearchPage> arrived;
     std::string why;
     try {
@@ -93,8 +102,9 @@ void ask_for_next_page(AppState& state) {
       why = "unknown failure";
     }
     post_to_gui_thread([owner, search, arrived = std::move(arrived), why = std::move(why)]() mutable {
-      if (const std::shared_ptr<AppState*> alive = owner.lock())
+      if (const std::shared_ptr<AppState*> alive = owner.lock()) {
         page_arrived(**alive, search, std::move(arrived), why);
+      }
     });
   });
 }
