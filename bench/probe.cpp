@@ -171,8 +171,9 @@ void link_run(velmo::AppState& state, const std::string& mode) {
 // A listener reading the rows: one row further into view each time.
 constexpr std::chrono::milliseconds kRowReadingTime{800};
 
-// The row at the foot of the list's view.
+// The row at the foot of the list's view, with the rows just added laid out.
 int bottom_row(const QListWidget& list) {
+  static_cast<void>(list.visualItemRect(list.item(0)));  // lays them out
   const QModelIndex index = list.indexAt(QPoint(1, list.viewport()->height() - 1));
   return index.isValid() ? index.row() : list.count() - 1;
 }
@@ -188,8 +189,12 @@ void pages_run(velmo::AppState& state) {
   velmo::testing_support::search_for(state, standin::kLongListingKeyword);
   QListWidget& list = *state.widgets.text;
   auto* reading = new QTimer(qApp);
-  QObject::connect(reading, &QTimer::timeout, [&list] {
-    list.scrollToItem(list.item(std::min(bottom_row(list) + 1, list.count() - 1)));
+  // The row read last, brought to the foot of the view: one row a time, and
+  // none past the end while the next page is on its way.
+  auto read = std::make_shared<int>(bottom_row(list));
+  QObject::connect(reading, &QTimer::timeout, [&list, read] {
+    *read = std::min(*read + 1, list.count() - 1);
+    list.scrollToItem(list.item(*read));
   });
   reading->start(kRowReadingTime);
   auto* watch = new QTimer(qApp);

@@ -74,8 +74,9 @@ SearchPage ask_for_page(const ServiceClient& client, ServiceInterface which, con
     ClientSearchPage answer =
         read_or_refuse(net::http_get_answer(url, client.client_headers(), client.request_limits),
                        parse_client_search_answer);
-    if (!answer.transient_empty || repeats == kTransientPageRepeats)
+    if (!answer.transient_empty || repeats == kTransientPageRepeats) {
       return std::move(static_cast<SearchPage&>(answer));
+    }
   }
 }
 
