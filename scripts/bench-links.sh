@@ -333,20 +333,20 @@ gap_row() {
 }
 
 if [ -z "$pages_only" ]; then
-echo "gap between tracks on loopback"
-"$bin/velmo-standin" >"$work/loopback.out" 2>&1 &
-loopback_pid=$!
-wait_for "$work/loopback.out" 'listening on' 5 || fail "the stand-in did not start"
-loopback_host=$(sed -n 's/.*listening on //p' "$work/loopback.out")
-: >"$work/gap-loopback"
-for _ in $(seq "$runs"); do
-  echo -n "  gap ms: "; gap_run "$work/gap-loopback" "$loopback_host"
-done
-# Row 1 of the search, the track that follows (228908 is row 0).
-loopback_limit=$(gap_limit_measured "http://$loopback_host/url?rid=440616" "http://$loopback_host/mp3/440616.mp3")
-kill "$loopback_pid"
-wait "$loopback_pid" 2>/dev/null || true
-gap_row loopback "$loopback_limit" "$work/gap-loopback"
+  echo "gap between tracks on loopback"
+  "$bin/velmo-standin" >"$work/loopback.out" 2>&1 &
+  loopback_pid=$!
+  wait_for "$work/loopback.out" 'listening on' 5 || fail "the stand-in did not start"
+  loopback_host=$(sed -n 's/.*listening on //p' "$work/loopback.out")
+  : >"$work/gap-loopback"
+  for _ in $(seq "$runs"); do
+    echo -n "  gap ms: "; gap_run "$work/gap-loopback" "$loopback_host"
+  done
+  # Row 1 of the search, the track that follows (228908 is row 0).
+  loopback_limit=$(gap_limit_measured "http://$loopback_host/url?rid=440616" "http://$loopback_host/mp3/440616.mp3")
+  kill "$loopback_pid"
+  wait "$loopback_pid" 2>/dev/null || true
+  gap_row loopback "$loopback_limit" "$work/gap-loopback"
 fi
 mkdir -p "$cpu_group"
 echo 100000 >"$cpu_group/cpu.cfs_period_us"
@@ -462,20 +462,20 @@ done
 read -r stall_rtt stall_mbit <<<"$stall_link"
 stall_results=$work/results-$stall_rtt-$stall_mbit
 if [ -z "$gap_only" ]; then
-pages_block=$(
-  echo "The next page's rows on $stall_rtt ms / $stall_mbit Mbit/s while the list moves one row every 800 ms (a reading"
-  echo "pace), ms, median (min–max) over the three pages after the first of $runs runs. The page is asked"
-  echo "for when the row five before the end comes into view; its lead is the time from its rows"
-  echo "shown to the view reaching the row that was last (below 0: the listener waited):"
-  echo
-  echo "| figure | measured | target | met |"
-  echo "|---|---|---|---|"
-  printf '| from the request to the rows shown | %s | — | — |\n' "$(spread "$stall_results.page" 1)"
-  printf '| lead over the listener | %s | > 0 in every run: shown before the last row is reached | %s |\n' \
-    "$(spread "$stall_results.lead" 0)" "$(sort -g "$stall_results.lead" | head -1 | awk '{ print ($1 > 0) ? "yes" : "NO" }')"
-)
-echo "$pages_block"
-write_block pages "$(measured_note)
+  pages_block=$(
+    echo "The next page's rows on $stall_rtt ms / $stall_mbit Mbit/s while the list moves one row every 800 ms (a reading"
+    echo "pace), ms, median (min–max) over the three pages after the first of $runs runs. The page is asked"
+    echo "for when the row five before the end comes into view; its lead is the time from its rows"
+    echo "shown to the view reaching the row that was last (below 0: the listener waited):"
+    echo
+    echo "| figure | measured | target | met |"
+    echo "|---|---|---|---|"
+    printf '| from the request to the rows shown | %s | — | — |\n' "$(spread "$stall_results.page" 1)"
+    printf '| lead over the listener | %s | > 0 in every run: shown before the last row is reached | %s |\n' \
+      "$(spread "$stall_results.lead" 0)" "$(sort -g "$stall_results.lead" | head -1 | awk '{ print ($1 > 0) ? "yes" : "NO" }')"
+  )
+  echo "$pages_block"
+  write_block pages "$(measured_note)
 
 $pages_block"
 fi
