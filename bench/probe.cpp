@@ -30,6 +30,14 @@
 //       idle_stall_ms MS     the GUI thread's longest stall in two seconds of playing, no save
 //       save_stall_ms MS     the GUI thread's longest stall while the second row downloads
 //     then quits.
+//   velmo-bench-probe pages         for the pages after the first: searches for the
+//     long listing and moves its view one row further every 800 ms, a reading
+//     pace, printing for each page after the first
+//       page_ms MS           from its request to its rows shown
+//       lead_ms MS           from its rows shown to the view reaching the row
+//                            that was last when it was asked for (below 0:
+//                            the listener waited at the end of the list)
+//     then "pages_done 1", and idles until killed.
 //   velmo-bench-probe volume        for the volume benchmark: mutes, plays the long track,
 //     and once it has played a second unmutes it, printing
 //       set_ns NS            CLOCK_MONOTONIC right before the mute button's handler
@@ -37,13 +45,16 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/band/play_order.h"
 #include "app/band/position.h"
@@ -208,6 +219,60 @@ void saves_run(velmo::AppState& state) {
       std::chrono::milliseconds(20));
 }
 
+// A listener reading the rows: one row further into view each time.
+constexpr std::chrono::milliseconds kRowReadingTime{800};
+
+// The row at the foot of the list's view, with the rows just added laid out.
+int bottom_row(const QListWidget& list) {
+  static_cast<void>(list.visualItemRect(list.item(0)));  // lays them out
+  const QModelIndex index = list.indexAt(QPoint(1, list.viewport()->height() - 1));
+  return index.isValid() ? index.row() : list.count() - 1;
+}
+
+void pages_run(velmo::AppState& state) {
+  struct Page {
+    long long asked = 0;
+    int last_row = 0;  // the list's last row when it was asked for
+    long long shown = 0;
+    long long reached = 0;
+  };
+  auto pages = std::make_shared<std::vector<Page>>();
+  velmo::testing_support::search_for(state, standin::kLongListingKeyword);
+  QListWidget& list = *state.widgets.text;
+  auto* reading = new QTimer(qApp);
+  // The row read last, brought to the foot of the view: one row a time, and
+  // none past the end while the next page is on its way.
+  auto read = std::make_shared<int>(bottom_row(list));
+  QObject::connect(reading, &QTimer::timeout, [&list, read] {
+    *read = std::min(*read + 1, list.count() - 1);
+    list.scrollToItem(list.item(*read));
+  });
+  reading->start(kRowReadingTime);
+  auto* watch = new QTimer(qApp);
+  QObject::connect(watch, &QTimer::timeout, [&state, &list, pages, reading, watch] {
+    const long long now = monotonic_nanoseconds();
+    if (state.paging.asking && (pages->empty() || pages->back().shown != 0)) {
+      pages->push_back({now, list.count() - 1, 0, 0});
+    }
+    for (Page& page : *pages) {
+      if (page.shown == 0 && list.count() > page.last_row + 1) page.shown = now;
+      if (page.reached == 0 && bottom_row(list) >= page.last_row) page.reached = now;
+    }
+    const bool done =
+        list.count() == standin::kLongListingTracks && !pages->empty() &&
+        std::all_of(pages->begin(), pages->end(), [](const Page& page) { return page.reached != 0; });
+    if (!done) return;
+    watch->stop();
+    reading->stop();
+    for (const Page& page : *pages) {
+      print_line("page_ms %.1f\n", static_cast<double>(page.shown - page.asked) / 1e6);
+      print_line("lead_ms %.1f\n", static_cast<double>(page.reached - page.shown) / 1e6);
+    }
+    print_line("pages_done %d\n", 1);
+  });
+  watch->start(2);
+}
+
 void gap_run(velmo::AppState& state) {
   velmo::set_play_order(state, velmo::PlayOrder::in_turn);
   velmo::testing_support::search_for(state, "周杰伦");
@@ -243,6 +308,10 @@ int main(int argc, char** argv) {
       }
       if (mode == "gap") {
         gap_run(state);
+        return;
+      }
+      if (mode == "pages") {
+        pages_run(state);
         return;
       }
       if (mode == "volume") {

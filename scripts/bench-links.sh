@@ -7,7 +7,9 @@
 # rate. $VELMO_BENCH_LINK_RUNS runs per link (default 5), player and mpv in
 # turn; writes the table into docs/performance.md. Also the silence between
 # two tracks when the player goes on by itself, on loopback and on the link
-# marked below; `--gap` measures only that. Needs root (namespaces).
+# marked below; `--gap` measures only that. And on the link the GUI stalls
+# are taken on, the pages after a search's first while the list scrolls at
+# a reading pace; `--pages` measures only those. Needs root (namespaces).
 set -euo pipefail
 # Network namespaces and TUN devices need root.
 if [ "$(id -u)" -ne 0 ]; then
@@ -26,6 +28,11 @@ gap_only=
 if [ "${1:-}" = "--gap" ]; then
   links=("$gap_link")
   gap_only=yes
+fi
+pages_only=
+if [ "${1:-}" = "--pages" ]; then
+  links=("$stall_link")
+  pages_only=yes
 fi
 # Further runs of the player on some links, as the probe's MODE[:limited]
 # (bench/probe.cpp): a click at once after the rows, held to 40 % of a core
@@ -297,6 +304,24 @@ gap_limit_measured() {
   done | median
 }
 
+# One run of the pages after the first over the link: the player searches
+# for the long listing and scrolls it at a reading pace (bench/probe.cpp);
+# appends each page's time from its request to its rows, in ms, to
+# RESULTS.page, and its lead on the listener reaching the end to RESULTS.lead.
+pages_run() {
+  local results=$1 runner_pid
+  rm -f "$work/run.out" "$work/run.err"
+  VELMO_SERVICE_HOST=$service_host SDL_AUDIODRIVER=dummy "${in_player[@]}" "$bin/velmo-bench-probe" pages \
+    >"$work/run.out" 2>"$work/run.err" &
+  runner_pid=$!
+  wait_for "$work/run.out" pages_done 180 || fail "player: the pages did not all come within 180 s"
+  kill -KILL "$runner_pid" 2>/dev/null || true
+  wait "$runner_pid" 2>/dev/null || true
+  sed -n 's/^page_ms //p' "$work/run.out" | tee -a "$results.page" | tr '\n' ' '
+  sed -n 's/^lead_ms //p' "$work/run.out" | tee -a "$results.lead" | tr '\n' ' '
+  echo
+}
+
 gap_rows=()
 # Appends the table row of the gaps in FILE against LIMIT for link NAME.
 gap_row() {
@@ -307,20 +332,22 @@ gap_row() {
     "$(awk -v a="$gap" -v b="$limit" 'BEGIN { print (a <= 1.6 * b) ? "yes" : "NO" }')")")
 }
 
-echo "gap between tracks on loopback"
-"$bin/velmo-standin" >"$work/loopback.out" 2>&1 &
-loopback_pid=$!
-wait_for "$work/loopback.out" 'listening on' 5 || fail "the stand-in did not start"
-loopback_host=$(sed -n 's/.*listening on //p' "$work/loopback.out")
-: >"$work/gap-loopback"
-for _ in $(seq "$runs"); do
-  echo -n "  gap ms: "; gap_run "$work/gap-loopback" "$loopback_host"
-done
-# Row 1 of the search, the track that follows (228908 is row 0).
-loopback_limit=$(gap_limit_measured "http://$loopback_host/url?rid=440616" "http://$loopback_host/mp3/440616.mp3")
-kill "$loopback_pid"
-wait "$loopback_pid" 2>/dev/null || true
-gap_row loopback "$loopback_limit" "$work/gap-loopback"
+if [ -z "$pages_only" ]; then
+  echo "gap between tracks on loopback"
+  "$bin/velmo-standin" >"$work/loopback.out" 2>&1 &
+  loopback_pid=$!
+  wait_for "$work/loopback.out" 'listening on' 5 || fail "the stand-in did not start"
+  loopback_host=$(sed -n 's/.*listening on //p' "$work/loopback.out")
+  : >"$work/gap-loopback"
+  for _ in $(seq "$runs"); do
+    echo -n "  gap ms: "; gap_run "$work/gap-loopback" "$loopback_host"
+  done
+  # Row 1 of the search, the track that follows (228908 is row 0).
+  loopback_limit=$(gap_limit_measured "http://$loopback_host/url?rid=440616" "http://$loopback_host/mp3/440616.mp3")
+  kill "$loopback_pid"
+  wait "$loopback_pid" 2>/dev/null || true
+  gap_row loopback "$loopback_limit" "$work/gap-loopback"
+fi
 mkdir -p "$cpu_group"
 echo 100000 >"$cpu_group/cpu.cfs_period_us"
 echo 40000 >"$cpu_group/cpu.cfs_quota_us"
@@ -341,6 +368,16 @@ for link in "${links[@]}"; do
   checks+=("$(check_link "$rtt" "$mbit")")
   echo "${checks[-1]}"
   results=$work/results-$rtt-$mbit
+  if [ "$link" = "$stall_link" ]; then
+    : >"$results.page"; : >"$results.lead"
+    for _ in $(seq "$runs"); do
+      echo -n "  page ms, lead ms: "; pages_run "$results"
+    done
+    if [ -n "$pages_only" ]; then
+      link_down
+      continue
+    fi
+  fi
   if [ "$link" = "$gap_link" ]; then
     : >"$results.gap"
     for _ in $(seq "$runs"); do
@@ -423,6 +460,28 @@ for link in "${links[@]}"; do
   fi
 done
 
+read -r stall_rtt stall_mbit <<<"$stall_link"
+stall_results=$work/results-$stall_rtt-$stall_mbit
+if [ -z "$gap_only" ]; then
+  pages_block=$(
+    echo "The next page's rows on $stall_rtt ms / $stall_mbit Mbit/s while the list moves one row every 800 ms (a reading"
+    echo "pace), ms, median (min–max) over the three pages after the first of $runs runs. The page is asked"
+    echo "for when the row five before the end comes into view; its lead is the time from its rows"
+    echo "shown to the view reaching the row that was last (below 0: the listener waited):"
+    echo
+    echo "| figure | measured | target | met |"
+    echo "|---|---|---|---|"
+    printf '| from the request to the rows shown | %s | — | — |\n' "$(spread "$stall_results.page" 1)"
+    printf '| lead over the listener | %s | > 0 in every run: shown before the last row is reached | %s |\n' \
+      "$(spread "$stall_results.lead" 0)" "$(sort -g "$stall_results.lead" | head -1 | awk '{ print ($1 > 0) ? "yes" : "NO" }')"
+  )
+  echo "$pages_block"
+  write_block pages "$(measured_note)
+
+$pages_block"
+fi
+[ -n "$pages_only" ] && exit 0
+
 gap_block=$(
   echo "The silence between two tracks when the player goes on by itself (\"顺序播放\"), ms, median (min–max) of $runs runs:"
   echo
@@ -436,7 +495,6 @@ write_block gap "$(measured_note)
 $gap_block"
 [ -n "$gap_only" ] && exit 0
 
-read -r stall_rtt stall_mbit <<<"$stall_link"
 block=$(
   echo "Link checks, curl from the player's namespace:"
   echo

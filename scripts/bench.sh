@@ -5,14 +5,16 @@
 # minutes: the playback figures alone play for a minute per run each. Then the
 # time to first sound and the GUI stalls over shaped links (a few minutes
 # more, as root), with the silence between two tracks when the player goes on
-# by itself; `scripts/bench.sh --links` measures only those, `--gap` only the
-# last. The volume's and the saves' figures come before them;
-# `scripts/bench.sh --volume` and `--saves` measure only those.
+# by itself and the pages after a search's first; `scripts/bench.sh --links`
+# measures only those, `--gap` only the gap, `--pages` only the pages. The
+# volume's and the saves' figures come before them; `scripts/bench.sh --volume`
+# and `--saves` measure only those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/bench-common.sh
 [ "${1:-}" = "--links" ] && exec scripts/bench-links.sh
 [ "${1:-}" = "--gap" ] && exec scripts/bench-links.sh --gap
+[ "${1:-}" = "--pages" ] && exec scripts/bench-links.sh --pages
 [ "${1:-}" = "--volume" ] && exec scripts/bench-volume.sh
 [ "${1:-}" = "--saves" ] && exec scripts/bench-saves.sh
 runs=${VELMO_BENCH_RUNS:-10}

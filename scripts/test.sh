@@ -60,7 +60,7 @@ VELMO_BUILD_DIR=build-tsan VELMO_CMAKE_ARGS="-DVELMO_SANITIZE=thread" \
   scripts/build.sh service_tests playback_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp \
   ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --timeout 600 \
-  -R '^(ServiceClientTest|ConnectionsTest|PlaybackTest|TransportTest|SaveTest|ResponsiveTest|Matrix/HostileServiceTest|StressTest|SoundStateTest|StreamingPlaybackTest|Mp3StreamTest|Outputs/Mp3StreamSeekTest|SeekTest|Field/RangeFaultTest|GuiThreadTest|PlayOrderTest|TracksThatEndAtOnceTest|LyricsPlaybackTest)'
+  -R '^(ServiceClientTest|ConnectionsTest|PlaybackTest|TransportTest|SaveTest|ResponsiveTest|Matrix/HostileServiceTest|StressTest|SoundStateTest|StreamingPlaybackTest|Mp3StreamTest|Outputs/Mp3StreamSeekTest|SeekTest|Field/RangeFaultTest|GuiThreadTest|PlayOrderTest|TracksThatEndAtOnceTest|LyricsPlaybackTest|PagingTest)'
 
 echo "== fuzzing"
 scripts/fuzz.sh "${VELMO_FUZZ_SECONDS:-30}"

@@ -71,6 +71,13 @@ std::vector<CatalogueTrack> make_catalogue() {
     tracks.push_back({row.rid, row.name, row.artist, row.album, row.duration, kTones[i % std::size(kTones)]});
     ++i;
   }
+  // A search that fills several pages: no other keyword finds these.
+  for (int n = 1; n <= kLongListingTracks; ++n) {
+    tracks.push_back({kLongListingFirstRid + n - 1,
+                      std::string(kLongListingKeyword) + "第" + std::to_string(n) + "首", kLongListingKeyword,
+                      kLongListingKeyword, 180, kTones[i % std::size(kTones)]});
+    ++i;
+  }
   return tracks;
 }
 

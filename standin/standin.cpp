@@ -52,6 +52,8 @@ struct StandIn::Impl {
   std::map<std::int64_t, std::size_t> mp3_cuts;
   std::optional<std::string> url_override;
   std::set<std::int64_t> expired_addresses;
+  std::optional<std::chrono::milliseconds> address_lifetime;
+  const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   std::vector<RecordedRequest> recorded;
   std::vector<std::int64_t> completed;
 
@@ -70,9 +72,28 @@ struct StandIn::Impl {
     return web_refusal;
   }
 
-  std::optional<std::string> current_url_override() const {
+  // The address a look-up gives out for the request's rid: signed with its
+  // time of issue while addresses expire, else the override, if any.
+  std::optional<std::string> address_to_give_out(const httplib::Request& req) const {
     std::lock_guard lock(mutex);
-    return url_override;
+    std::string rid = req.get_param_value("rid");
+    if (rid.starts_with("MUSIC_")) rid.erase(0, 6);
+    if (url_override || !address_lifetime || !internal::all_digits(rid)) return url_override;
+    const auto issued =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    return listing.base_url + "/mp3/" + rid + ".mp3?issued=" + std::to_string(issued.count());
+  }
+
+  // Whether an MP3 request's address has expired: too old, or unsigned.
+  bool address_expired(const httplib::Request& req) const {
+    std::lock_guard lock(mutex);
+    if (!address_lifetime) return false;
+    const std::string issued = req.get_param_value("issued");
+    if (!internal::all_digits(issued)) return true;
+    const std::chrono::milliseconds age =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started) -
+        std::chrono::milliseconds(std::stoll(issued));
+    return age > *address_lifetime;
   }
 
   void pause_if_slow() {
@@ -148,7 +169,7 @@ struct StandIn::Impl {
     if (sender.answer_alike(mode, Endpoint::look_up, req, res)) return;
     if (mode == Misbehaviour::http_500_json) res.status = 500;
     send_json(req, res, mode, Endpoint::look_up,
-              internal::look_up_answer(listing, req, mode, current_url_override()));
+              internal::look_up_answer(listing, req, mode, address_to_give_out(req)));
   }
 
   void client_search(const httplib::Request& req, httplib::Response& res) {
@@ -171,7 +192,7 @@ struct StandIn::Impl {
     const Misbehaviour mode = current();
     if (sender.answer_alike(mode, Endpoint::look_up, req, res)) return;
     if (mode == Misbehaviour::http_500_json) res.status = 500;
-    std::string answer = internal::address_server_answer(listing, req, mode, current_url_override());
+    std::string answer = internal::address_server_answer(listing, req, mode, address_to_give_out(req));
     const char* type = answer.starts_with('{') ? internal::kJson : internal::kText;
     internal::Body body = internal::whole_body(std::make_shared<const std::string>(std::move(answer)), type);
     internal::spoil(body, mode, Endpoint::look_up);
@@ -233,9 +254,11 @@ struct StandIn::Impl {
     }
     sender.pause(own_delay);
 
-    if (address_expired(rid)) {
+    if (address_expired(rid) || address_expired(req)) {
+      // Not cut to the range asked for, which httplib would answer 416.
+      const_cast<httplib::Request&>(req).ranges.clear();
       res.status = 403;
-      res.set_content("the address has expired", internal::kText);
+      res.set_content("<html><body>403 Forbidden: the address has expired</body></html>", internal::kHtml);
       return;
     }
     const Misbehaviour mode = current();
@@ -445,6 +468,11 @@ void StandIn::clear_mp3_cut(std::int64_t rid) {
 void StandIn::set_url_override(std::string url) {
   std::lock_guard lock(impl_->mutex);
   impl_->url_override = std::move(url);
+}
+
+void StandIn::set_address_lifetime(std::optional<std::chrono::milliseconds> lifetime) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->address_lifetime = lifetime;
 }
 
 std::vector<RecordedRequest> StandIn::requests() const {

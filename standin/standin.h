@@ -27,9 +27,17 @@ struct CatalogueTrack {
   std::string tone_file;  // file name inside the tones folder, or an absolute path
 };
 
-// The bundled catalogue: mostly Chinese titles and artists, 37 tracks, each backed
-// by one of the committed tones (neighbouring tracks never share a tone).
+// The bundled catalogue: mostly Chinese titles and artists, 37 tracks, then
+// the long listing's, each backed by one of the committed tones
+// (neighbouring tracks never share a tone).
 const std::vector<CatalogueTrack>& default_catalogue();
+
+// A search for kLongListingKeyword finds kLongListingTracks tracks, four
+// pages of 30, and no other keyword finds them; their rids run on from
+// kLongListingFirstRid, in the order listed.
+inline constexpr const char* kLongListingKeyword = "长列";
+inline constexpr int kLongListingTracks = 95;
+inline constexpr std::int64_t kLongListingFirstRid = 880001;
 
 // A long track for benchmarks, backed by the MP3 at `mp3_path`; a search for
 // kBenchmarkKeyword lists it first.
@@ -192,6 +200,12 @@ class StandIn {
   void expire_mp3_address(std::int64_t rid);
   // Overrides the "url" member of the look-up answer for every track.
   void set_url_override(std::string url);
+  // From now on the look-ups give out addresses signed with their time of
+  // issue, and an MP3 request to one older than `lifetime`, or to one
+  // without a signature (given out before), answers 403, as the service's
+  // signed addresses do once they expire. None: addresses never expire, and
+  // carry no signature (the default).
+  void set_address_lifetime(std::optional<std::chrono::milliseconds> lifetime);
 
   std::vector<RecordedRequest> requests() const;
   void clear_requests();

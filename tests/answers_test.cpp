@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace velmo {
 namespace {
 
 TEST(SearchAnswer, TakesTheFourMembersInOrder) {
   const std::vector<Track> tracks = parse_search_answer(R"({"code":200,"data":{"total":"2","list":[
       {"musicrid":"MUSIC_1","rid":228908,"name":"晴天","artist":"周杰伦","pic120":"http://p/1.jpg","album":"叶惠美"},
-      {"rid":"MUSIC_2","name":"七里香","artist":"周杰伦","pic120":"http://p/2.jpg"}]}})");
+      {"rid":"MUSIC_2","name":"七里香","artist":"周杰伦","pic120":"http://p/2.jpg"}]}})")
+                                        .tracks;
   ASSERT_EQ(tracks.size(), 2u);
   EXPECT_EQ(tracks[0].rid, TrackId::number("228908"));
   EXPECT_EQ(tracks[0].name, "晴天");
@@ -22,7 +25,7 @@ TEST(SearchAnswer, TakesTheFourMembersInOrder) {
 }
 
 TEST(SearchAnswer, MissingMembersAreAbsentAndTheTrackStaysListed) {
-  const std::vector<Track> tracks = parse_search_answer(R"({"data":{"list":[{"name":"晴天"}]}})");
+  const std::vector<Track> tracks = parse_search_answer(R"({"data":{"list":[{"name":"晴天"}]}})").tracks;
   ASSERT_EQ(tracks.size(), 1u);
   EXPECT_FALSE(tracks[0].rid.present());
   EXPECT_EQ(tracks[0].artist, "");
@@ -31,7 +34,8 @@ TEST(SearchAnswer, MissingMembersAreAbsentAndTheTrackStaysListed) {
 
 TEST(SearchAnswer, MembersOfOtherKindsKeepTheTrackListed) {
   const std::vector<Track> tracks =
-      parse_search_answer(R"({"data":{"list":[{"rid":{"id":1},"name":12345,"artist":true,"pic120":[1]}]}})");
+      parse_search_answer(R"({"data":{"list":[{"rid":{"id":1},"name":12345,"artist":true,"pic120":[1]}]}})")
+          .tracks;
   ASSERT_EQ(tracks.size(), 1u);
   EXPECT_FALSE(tracks[0].rid.present()) << "no usable id: the look-up of this row fails";
   EXPECT_EQ(tracks[0].name, "12345");
@@ -59,7 +63,7 @@ TEST(SearchAnswer, TheDurationIsKeptInSecondsWhenItIsOne) {
   for (const auto& c : cases) {
     const std::string comma = *c.member != '\0' ? "," : "";
     const std::vector<Track> tracks =
-        parse_search_answer(R"({"data":{"list":[{"rid":1,"name":"晴天")" + comma + c.member + "}]}}");
+        parse_search_answer(R"({"data":{"list":[{"rid":1,"name":"晴天")" + comma + c.member + "}]}}").tracks;
     ASSERT_EQ(tracks.size(), 1u) << c.member;
     EXPECT_EQ(tracks[0].duration_seconds, c.seconds) << c.member;
   }
@@ -68,7 +72,7 @@ TEST(SearchAnswer, TheDurationIsKeptInSecondsWhenItIsOne) {
 TEST(SearchAnswer, DeeplyNestedMembersAreNeitherCopiedNorWritten) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   const std::vector<Track> tracks =
-      parse_search_answer(R"({"data":{"list":[{"rid":)" + deep + R"(,"name":)" + deep + "}]}}");
+      parse_search_answer(R"({"data":{"list":[{"rid":)" + deep + R"(,"name":)" + deep + "}]}}").tracks;
   ASSERT_EQ(tracks.size(), 1u);
   EXPECT_FALSE(tracks[0].rid.present());
   EXPECT_EQ(tracks[0].name, "");
@@ -80,7 +84,7 @@ TEST(SearchAnswer, APageTakesTheFirstRowsOfALongerAnswer) {
     for (int row = 1; row <= listed; ++row) {
       list += (row > 1 ? R"(,{"rid":)" : R"({"rid":)") + std::to_string(row) + "}";
     }
-    const std::vector<Track> tracks = parse_search_answer(R"({"data":{"list":[)" + list + "]}}");
+    const std::vector<Track> tracks = parse_search_answer(R"({"data":{"list":[)" + list + "]}}").tracks;
     ASSERT_EQ(tracks.size(), static_cast<std::size_t>(std::min(listed, kRowsPerPage))) << listed;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
       EXPECT_EQ(tracks[i].rid, TrackId::number(std::to_string(i + 1))) << listed;
@@ -89,7 +93,22 @@ TEST(SearchAnswer, APageTakesTheFirstRowsOfALongerAnswer) {
 }
 
 TEST(SearchAnswer, EmptyListIsAnEmptyResult) {
-  EXPECT_TRUE(parse_search_answer(R"({"data":{"list":[]}})").empty());
+  EXPECT_TRUE(parse_search_answer(R"({"data":{"list":[]}})").tracks.empty());
+}
+
+TEST(SearchAnswer, TotalCountsTheWholeSearch) {
+  const struct {
+    const char* data;
+    std::optional<std::size_t> total;
+  } cases[] = {
+      {R"("total":"95")", 95},         {R"("total":95)", 95},
+      {R"("total":"0")", 0},           {R"("total":"many")", std::nullopt},
+      {R"("total":-3)", std::nullopt}, {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::string comma = *c.data != '\0' ? "," : "";
+    EXPECT_EQ(parse_search_answer(R"({"data":{"list":[])" + comma + c.data + "}}").total, c.total) << c.data;
+  }
 }
 
 TEST(SearchAnswer, MalformedAnswersFail) {
@@ -116,8 +135,10 @@ TEST(AddressAnswer, MalformedAnswersFail) {
 }
 
 TEST(TrackId, TextFormForTheLookUp) {
-  const std::vector<Track> tracks = parse_search_answer(
-      R"({"data":{"list":[{"rid":228908},{"rid":9007199254740993},{"rid":"MUSIC_7"},{"rid":null},{"rid":{}}]}})");
+  const std::vector<Track> tracks =
+      parse_search_answer(
+          R"({"data":{"list":[{"rid":228908},{"rid":9007199254740993},{"rid":"MUSIC_7"},{"rid":null},{"rid":{}}]}})")
+          .tracks;
   ASSERT_EQ(tracks.size(), 5u);
   EXPECT_EQ(tracks[0].rid, TrackId::number("228908"));
   EXPECT_EQ(tracks[1].rid, TrackId::number("9007199254740993"));

@@ -2,6 +2,8 @@
 // field has seen in them.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "service/address_server_answer.h"
 #include "service/client_requests.h"
 #include "service/client_search_answer.h"
@@ -83,6 +85,15 @@ TEST(ClientSearchAnswer, QuirksOfTheFieldGiveTheSameTrack) {
     EXPECT_EQ(track.duration_seconds, c.expected.duration_seconds) << c.what;
     EXPECT_FALSE(page.transient_empty) << c.what;
   }
+}
+
+TEST(ClientSearchAnswer, TotalCountsTheWholeSearch) {
+  const std::pair<const char*, std::optional<std::size_t>> cases[] = {
+      {R"({"TOTAL":"95","abslist":[]})", 95},
+      {R"({"TOTAL":"","abslist":[]})", std::nullopt},
+      {R"({"abslist":[]})", std::nullopt},
+  };
+  for (const auto& [body, total] : cases) EXPECT_EQ(parse_client_search_answer(body).total, total) << body;
 }
 
 TEST(ClientSearchAnswer, EmptyPagesTransientOrNot) {

@@ -244,6 +244,28 @@ TEST_F(SeekTest, ASeekPastWhatHasArrivedAsksForTheRestFromThereAndTheCacheFileEn
   EXPECT_LT(heard_after, 1500ms);
 }
 
+TEST_F(SeekTest, AFarSeekThatMeetsItsAddressExpiredLooksItUpOnceMore) {
+  music.set_mp3_pace(track(0).rid, kBytesPerSecond * 3);  // the 32 s track takes 11 s
+  play_and_hear_start(0);
+  // The address the track plays from carries no signature: from now on it
+  // has expired, though the download under way goes on.
+  music.set_address_lifetime(10min);
+  output.clear();
+  seek_seconds(21.0);
+  EXPECT_TRUE(hears_tone(tone_at(kTones, 21.2), 5s)) << "heard " << heard_now();
+  const std::vector<std::string> asked = ranges_asked(track(0));
+  ASSERT_EQ(asked.size(), 2u) << "at the old address, then at the new one";
+  EXPECT_EQ(asked[0], asked[1]);
+  const std::string line = "the address no longer serves the track (HTTP 403): looking it up again\n";
+  const std::string out = output.diagnostics();
+  EXPECT_NE(out.find(line), std::string::npos) << out;
+  EXPECT_EQ(out.find(line), out.rfind(line)) << "once: " << out;
+  EXPECT_TRUE(output.failures().empty()) << output.failures();
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }, 20s));
+  EXPECT_TRUE(read_file(cache_file(0)) == music.mp3_bytes(track(0).rid))
+      << "the cache file has the served bytes";
+}
+
 TEST_F(SeekTest, AServerThatIgnoresRangesIsWaitedForAndNeverPlaysAWrongPlace) {
   music.set_mp3_ranges_ignored(true);
   music.set_mp3_pace(track(0).rid, kBytesPerSecond * 4);  // the 32 s track takes 8 s

@@ -60,7 +60,7 @@ class ServiceClientTest : public testing::Test {
 };
 
 TEST_F(ServiceClientTest, SearchSendsTheRawQueryAndReturnsTheTracks) {
-  const std::vector<Track> tracks = fetch_search_page(client, "周杰伦", 1);
+  const std::vector<Track> tracks = fetch_search_page(client, "周杰伦", 1).tracks;
   ASSERT_EQ(tracks.size(), 30u);
   const auto& first = standin::default_catalogue().front();
   EXPECT_EQ(tracks[0].rid, TrackId::number(std::to_string(first.rid)));
@@ -182,13 +182,13 @@ TEST_F(ServiceClientTest, AnUnreachableServiceIsNoRefusal) {
 TEST_F(ServiceClientTest, TransientEmptyPageIsAskedForAgainAtMostThreeTimes) {
   client = ServiceClient(ServiceSettings{service.host(), "ABCDEFGHIJ1", "周杰伦", ServiceApi::client});
   service.set_misbehaviour(standin::Misbehaviour::transient_empty_once);
-  EXPECT_EQ(fetch_search_page(client, "周杰伦", 1).size(), 30u);
+  EXPECT_EQ(fetch_search_page(client, "周杰伦", 1).tracks.size(), 30u);
   EXPECT_EQ(service.requests().size(), 2u);
 
   standin::RawCapture always_empty(200, R"({"TOTAL":"3600","SHOW":"0","abslist":[]})");
   ServiceClient empty_client(
       ServiceSettings{always_empty.host(), "ABCDEFGHIJ1", "周杰伦", ServiceApi::client});
-  EXPECT_TRUE(fetch_search_page(empty_client, "周杰伦", 1).empty());
+  EXPECT_TRUE(fetch_search_page(empty_client, "周杰伦", 1).tracks.empty());
   EXPECT_EQ(requests_to(always_empty.request_heads(), "/r.s"), 4u) << "the page and three repeats";
 }
 

@@ -74,6 +74,52 @@ TEST_F(TransportTest, PauseOrStopBeforeTheFirstByteHolds) {
   }
 }
 
+TEST_F(TransportTest, AReplayWhoseAddressNoLongerServesTheTrackLooksItUpOnceMore) {
+  const struct {
+    const char* what;
+    standin::Misbehaviour since;  // what the MP3 address answers by the replay
+    bool new_address_fails;
+    const char* why;
+  } cases[] = {
+      {"expired, the new address serves the track", standin::Misbehaviour::none, false, "HTTP 403"},
+      {"a page where the MP3 was", standin::Misbehaviour::mp3_html_page, true, "the answer is no MP3"},
+      // Last: the stand-in keeps its override.
+      {"expired, the new address fails too", standin::Misbehaviour::none, true, "HTTP 403"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    service.set_misbehaviour(standin::Misbehaviour::none);
+    service.set_address_lifetime(std::nullopt);
+    play_and_hear(0);
+    stop(state);
+    ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+    if (c.since == standin::Misbehaviour::none) {
+      // The address looked up before carries no signature: it has expired.
+      service.set_address_lifetime(std::chrono::minutes(10));
+      if (c.new_address_fails) service.set_url_override(service.mp3_url(404404));  // unsigned, too
+    }
+    service.set_misbehaviour(c.since);
+    service.clear_requests();
+    output.clear();
+    click(state.widgets.bottonPlay);
+    ASSERT_TRUE(
+        wait_until([this] { return mp3_requests(service).size() == 2 && player::live_workers() == 0; }));
+    EXPECT_EQ(player::sound_state(),
+              c.new_address_fails ? player::SoundState::stopped : player::SoundState::playing);
+    if (!c.new_address_fails) {
+      EXPECT_TRUE(hears(0));
+      EXPECT_NE(mp3_requests(service).back().query.find("issued="), std::string::npos) << "looked up anew";
+    }
+    EXPECT_EQ(output.failure_lines().size(), c.new_address_fails ? 1u : 0u) << output.failures();
+    const std::string line =
+        "the address no longer serves the track (" + std::string(c.why) + "): looking it up again\n";
+    const std::string out = output.diagnostics();
+    EXPECT_NE(out.find(line), std::string::npos) << out;
+    EXPECT_EQ(out.find(line), out.rfind(line)) << "once: " << out;
+  }
+  service.set_misbehaviour(standin::Misbehaviour::none);
+}
+
 TEST_F(TransportTest, NextAndPreviousPlayTheNeighbouringRows) {
   play_and_hear(0);
   output.clear();
@@ -101,8 +147,11 @@ TEST_F(TransportTest, NoStepBeforeTheFirstRowOrAfterTheLastOne) {
     QPushButton* button;
   } cases[] = {
       {"previous on row 0", 0, state.widgets.bottonUp},
-      {"next on row 29", 29, state.widgets.bottonDown},
+      {"next on the last row loaded", 31, state.widgets.bottonDown},
   };
+  // Every row of the search loaded: its second page holds two.
+  state.widgets.text->scrollToBottom();
+  ASSERT_TRUE(wait_until([this] { return rows().size() == 32 && !state.paging.more; }));
   for (const auto& c : cases) {
     double_click_row(c.row);
     ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));

@@ -21,6 +21,7 @@
 #include "app/lyrics/lyrics_toggle.h"
 #include "app/rows/row_menu.h"
 #include "app/save/save.h"
+#include "app/search/next_page.h"
 #include "app/search/search.h"
 #include "app/transport/transport.h"
 
@@ -107,6 +108,7 @@ void connect_controls(AppState& state) {
   on_click(state, w.bottonUp, up_song);
   on_click(state, w.bottonDown, down_song);
   on_click(state, w.bottonDownload, download);
+  follow_the_list_end(state);
   QObject::connect(w.text, &QListWidget::itemDoubleClicked, root,
                    [left_double_click = command(state, click_1)] {
                      if (QGuiApplication::mouseButtons() & Qt::LeftButton) left_double_click();

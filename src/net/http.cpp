@@ -86,6 +86,7 @@ class Transfer {
     }
     if (result == CURLE_OK) return;
     const std::string detail = error_[0] != '\0' ? error_ : api_.easy_strerror(result);
+    if (result == CURLE_HTTP_RETURNED_ERROR) throw HttpStatusFailure(what + ": " + detail, status());
     throw std::runtime_error(what + ": " + detail);
   }
 
@@ -330,6 +331,8 @@ HttpAnswer http_get_answer(const std::string& url, const std::vector<Header>& he
   return HttpAnswer{transfer.status(), std::move(buffer.body)};
 }
 
+bool address_gone(long status) { return status == 401 || status == 403 || status == 404 || status == 410; }
+
 std::string http_get(const std::string& url, const std::vector<Header>& headers,
                      const TransferLimits& limits) {
   return http_get_answer(url, headers, limits).body;
@@ -364,9 +367,12 @@ RangeResult fetch_range(const std::string& url, std::size_t from, const WholeFil
     const RangeVerdict& verdict = verdict_of(receiver);
     if (!verdict.usable) {
       const bool ignored = transfer.status() != 206;
-      return RangeResult{ignored ? RangeOutcome::ignored : RangeOutcome::refused, verdict.why};
+      return RangeResult{ignored ? RangeOutcome::ignored : RangeOutcome::refused, verdict.why,
+                         transfer.status()};
     }
-    if (receiver.past_end) return RangeResult{RangeOutcome::refused, "the body runs past the file's end"};
+    if (receiver.past_end) {
+      return RangeResult{RangeOutcome::refused, "the body runs past the file's end", transfer.status()};
+    }
     return std::nullopt;
   };
   try {

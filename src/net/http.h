@@ -43,6 +43,22 @@ TransferLimits download_limits();
 // Saving a track: as a download, and done within 10 minutes.
 TransferLimits save_limits();
 
+// A transfer that failed on its answer's status (400 or above): the MP3
+// fetches fail so.
+class HttpStatusFailure : public std::runtime_error {
+ public:
+  HttpStatusFailure(const std::string& what, long status) : std::runtime_error(what), status_(status) {}
+  long status() const { return status_; }
+
+ private:
+  long status_;
+};
+
+// Whether an MP3 address answered as one that no longer serves its file:
+// the service signs its addresses for a while, and an expired one answers
+// 401, 403, 404 or 410.
+bool address_gone(long status);
+
 // An answer's HTTP status and its body.
 struct HttpAnswer {
   long status = 0;
@@ -133,6 +149,7 @@ enum class RangeOutcome {
 struct RangeResult {
   RangeOutcome outcome = RangeOutcome::cancelled;
   std::string why;  // for ignored and refused
+  long status = 0;  // the final answer's, for ignored and refused
 };
 
 // Takes a run of a ranged body: `bytes` bytes that belong at `offset` of the

@@ -104,7 +104,7 @@ void prepare() {
 }
 
 void play(const PlaybackTrack& track, const std::filesystem::path& cache_folder, FailureReport report,
-          const net::TransferLimits& limits) {
+          const net::TransferLimits& limits, AddressRenewal renewal) {
   // Counted before the new choice supersedes the running downloads, which
   // then end: the rule below sees every worker that ran at the choice.
   const int running = live_workers();
@@ -123,7 +123,7 @@ void play(const PlaybackTrack& track, const std::filesystem::path& cache_folder,
   if (running == 1) halt_sound();
   want_to_hear_next();
   start_worker(PlaybackJob{track.url, track.name, track.artist, cache_folder, limits, choice,
-                           [choice] { return latest_choice.load() == choice; }},
+                           [choice] { return latest_choice.load() == choice; }, std::move(renewal)},
                std::move(report));
 }
 

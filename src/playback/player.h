@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "net/http.h"
+#include "playback/address_renewal.h"
 #include "playback/failure_report.h"
 #include "playback/mp3_file_check.h"  // check_mp3_file, for the window's saves
 #include "playback/sound_state.h"
@@ -52,9 +53,12 @@ void prepare();
 // bytes that are no MP3), the sound is halted too: the choice was made. A
 // track whose decoder gives up before its end tells `report` as well, on the
 // audio thread. The worker runs on a thread made beforehand when one waits:
-// made once the first rows are listed, or kept from the last track.
+// made once the first rows are listed, or kept from the last track. A range
+// for a seek (and, for an old address, the download) that meets the
+// address expired has `renewal` look it up once more, and is tried once
+// again at the new one.
 void play(const PlaybackTrack& track, const std::filesystem::path& cache_folder, FailureReport report,
-          const net::TransferLimits& limits = net::download_limits());
+          const net::TransferLimits& limits = net::download_limits(), AddressRenewal renewal = {});
 
 // Pause and resume the track. A track still on its way starts as the last
 // of them asked: paused after a pause, until a resume.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "support/files.h"
 #include "support/paths.h"
@@ -20,6 +21,10 @@ std::atomic<std::uint64_t> wake_up_count{0};
 // looks past damage for the next frame, and the few frames a check needs.
 constexpr std::size_t kFramesWithin = kResyncLimitBytes + 16 * 1024;
 
+// What a range's first bytes are when the address served something else
+// than the track: a page, say, once it has expired.
+constexpr const char* kNoFrames = "no MP3 frame where it starts";
+
 // A range's first bytes, held back until they are found to be frames of
 // the track: only then do they reach the file and the stream.
 class RangeStart {
@@ -34,11 +39,11 @@ class RangeStart {
     held_.append(data, size);
     try {
       if (!check_.feed(reinterpret_cast<const std::uint8_t*>(data), size)) {
-        if (held_.size() > kFramesWithin) why_ = "no MP3 frame where it starts";
+        if (held_.size() > kFramesWithin) why_ = kNoFrames;
         return false;
       }
     } catch (const std::exception&) {
-      why_ = "no MP3 frame where it starts";
+      why_ = kNoFrames;
       return false;
     }
     if (!(check_.format() == format_)) {
@@ -63,13 +68,15 @@ class RangeStart {
 std::uint64_t range_fetcher_wake_ups() { return wake_up_count.load(std::memory_order_relaxed); }
 
 RangeFetcher::RangeFetcher(std::string url, std::filesystem::path partial_file, net::WholeFile whole,
-                           const net::TransferLimits& limits, std::shared_ptr<Mp3Stream> stream)
+                           const net::TransferLimits& limits, std::shared_ptr<Mp3Stream> stream,
+                           AddressRenewal renewal)
     : url_(std::move(url)),
       partial_file_(std::move(partial_file)),
       whole_(std::move(whole)),
       limits_(limits),
       stream_(std::move(stream)),
       format_(stream_->frame_format()),
+      renewal_(std::move(renewal)),
       thread_([this](std::stop_token stop) { run(std::move(stop)); }) {
   name_thread(thread_, "bf-range");
 }
@@ -87,18 +94,35 @@ void RangeFetcher::run(std::stop_token stop) {
     // fetched may not have reached it yet, and a place whose range failed
     // is left to the download.
     if (!from || (*from >= last_from && *from < last_reached) || from == last_failed) continue;
-    Ended ended{*from, true, true};
-    try {
-      ended = fetch_from(*from, stop);
-    } catch (const std::exception&) {
-      // A failed transfer counts as a failed range.
-    }
+    Ended ended = try_from(*from, stop);
+    if (!ended.address_gone.empty() && renew_address(ended.address_gone)) ended = try_from(*from, stop);
     last_from = *from;
     last_reached = ended.reached;
     if (!ended.failed) continue;
     last_failed = *from;
     // Leaves the stream waiting for the download, as a slow line does.
     if (ended.give_up || ++failures >= kMostFailedRanges) return;
+  }
+}
+
+RangeFetcher::Ended RangeFetcher::try_from(std::size_t from, std::stop_token stop) {
+  try {
+    return fetch_from(from, stop);
+  } catch (const net::HttpStatusFailure& failure) {
+    const bool gone = net::address_gone(failure.status());
+    return {from, true, true, gone ? "HTTP " + std::to_string(failure.status()) : std::string()};
+  } catch (const std::exception&) {
+    return {from, true, true, {}};  // a failed transfer counts as a failed range
+  }
+}
+
+bool RangeFetcher::renew_address(const std::string& why) {
+  if (!renewal_.look_up || std::exchange(renewed_, true)) return false;
+  try {
+    url_ = renewal_.look_up(why);
+    return true;
+  } catch (const std::exception&) {
+    return false;  // the range failed as it was
   }
 }
 
@@ -141,18 +165,19 @@ RangeFetcher::Ended RangeFetcher::fetch_from(std::size_t from, std::stop_token s
   const net::RangeResult result = net::fetch_range(url_, from, whole_, limits, sink, still_wanted);
   switch (result.outcome) {
     case net::RangeOutcome::ignored:
-      return {reached, true, true};
+      return {reached, true, true,
+              net::address_gone(result.status) ? "HTTP " + std::to_string(result.status) : std::string()};
     case net::RangeOutcome::refused:
-      return {reached, true, false};
+      return {reached, true, false, {}};
     case net::RangeOutcome::cancelled:
       // Stopped by the sink: for frames that are not the track's, or because
       // it is no longer needed.
-      return {reached, !start.why().empty(), false};
+      return {reached, !start.why().empty(), false, start.why() == kNoFrames ? start.why() : std::string()};
     case net::RangeOutcome::served:
       // A range that ended before its frames could be told is not used.
-      return {reached, !frames_found, false};
+      return {reached, !frames_found, false, {}};
   }
-  return {reached, true, false};
+  return {reached, true, false, {}};
 }
 
 }  // namespace velmo::player

@@ -12,6 +12,11 @@
 // answers a Range request with anything but a 206 is not asked again for
 // this track, nor is one whose ranges failed a few times: the stream waits
 // for the download, as on a slow line, and never plays from a wrong place.
+//
+// A range that meets the address expired (an answer of 401, 403, 404 or
+// 410, or one that is no MP3 where the track's frames were) has the
+// address looked up once more (once for the track) and is asked for once
+// again there.
 #pragma once
 
 #include <atomic>
@@ -24,6 +29,7 @@
 #include <thread>
 
 #include "net/http.h"
+#include "playback/address_renewal.h"
 #include "playback/frame_check.h"
 #include "playback/mp3_stream.h"
 
@@ -37,7 +43,8 @@ class RangeFetcher {
   // range may not reach past its size limit either. Throws std::system_error
   // when no thread can start.
   RangeFetcher(std::string url, std::filesystem::path partial_file, net::WholeFile whole,
-               const net::TransferLimits& limits, std::shared_ptr<Mp3Stream> stream);
+               const net::TransferLimits& limits, std::shared_ptr<Mp3Stream> stream,
+               AddressRenewal renewal = {});
   // Cancels the range under way and waits for the thread.
   ~RangeFetcher() = default;
   RangeFetcher(const RangeFetcher&) = delete;
@@ -50,18 +57,26 @@ class RangeFetcher {
   struct Ended {
     std::size_t reached;
     bool failed;
-    bool give_up;  // the server serves no ranges of this file
+    bool give_up;              // the server serves no ranges of this file
+    std::string address_gone;  // why the address seems to have expired; empty: it has not
   };
 
   void run(std::stop_token stop);
+  // fetch_from, with a failed transfer as a failed range.
+  Ended try_from(std::size_t from, std::stop_token stop);
   Ended fetch_from(std::size_t from, std::stop_token stop);
+  // Looks the address up anew, once for the track; false when that is done
+  // already, cannot be done or failed.
+  bool renew_address(const std::string& why);
 
-  const std::string url_;
+  std::string url_;       // only the fetcher's thread changes it, once it runs
+  bool renewed_ = false;  // only the fetcher's thread touches it
   const std::filesystem::path partial_file_;
   const net::WholeFile whole_;
   const net::TransferLimits limits_;
   const std::shared_ptr<Mp3Stream> stream_;
   const FrameFormat format_;  // the track's, which a range's frames must agree with
+  const AddressRenewal renewal_;
 
   std::jthread thread_;  // last: started once the rest is ready, stopped and joined first
 };

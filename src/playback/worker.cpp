@@ -36,14 +36,27 @@ constexpr std::chrono::seconds kWarmAfter{1};
 // the track: it ends the transfer, which then removes its partial file.
 struct Superseded {};
 
+// Bytes that are no MP3: where the track's address has expired, a page.
+class NotMp3 : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A download whose address no longer serves the track, before any of it
+// sounded.
+struct AddressGone {
+  std::string why;
+};
+
 // A track that starts to sound while its download goes on. Told of every run
 // of bytes written, it first has the decoder recognise an MP3 from the first
 // frame, then (if the track is still the one chosen) hands the stream to the
 // audio library, and from then on publishes what arrives.
 class StreamingDownload {
  public:
-  StreamingDownload(const std::filesystem::path& file, const PlaybackJob& job, const FailureReport& report)
-      : file_(file), job_(job), report_(report) {}
+  StreamingDownload(const std::filesystem::path& file, const std::string& url, const PlaybackJob& job,
+                    const FailureReport& report)
+      : file_(file), url_(url), job_(job), report_(report) {}
 
   // The download's observer, on the worker inside the transfer.
   void arrived(const net::BodySoFar& body) {
@@ -57,7 +70,7 @@ class StreamingDownload {
     // leave them warm when they end.
     if (!warmed_ && ranges_ == nullptr && std::chrono::steady_clock::now() - started_ >= kWarmAfter) {
       warmed_ = true;
-      warm_beside(job_.url);
+      warm_beside(url_);
     }
     if (stream_ == nullptr) {
       open_output();
@@ -70,7 +83,8 @@ class StreamingDownload {
     } else if (ranges_ == nullptr && stream_->needs_range_from()) {
       // A seek went past what has arrived: from now on ranges follow the
       // stream's seeks, on a thread of their own, until the download ends.
-      ranges_ = std::make_unique<RangeFetcher>(job_.url, body.partial_file, body.whole, job_.limits, stream_);
+      ranges_ = std::make_unique<RangeFetcher>(url_, body.partial_file, body.whole, job_.limits, stream_,
+                                               job_.renewal);
     }
   }
 
@@ -104,8 +118,8 @@ class StreamingDownload {
     if (recognised_ && job_.still_chosen()) start_stream(stream_, job_.choice, job_.still_chosen);
   }
 
-  std::runtime_error cannot_load(const std::string& why) const {
-    return std::runtime_error("cannot load " + utf8_from_path(file_) + ": " + why);
+  NotMp3 cannot_load(const std::string& why) const {
+    return NotMp3("cannot load " + utf8_from_path(file_) + ": " + why);
   }
 
   // Opens the second connection on a short-lived thread, so that the
@@ -121,6 +135,7 @@ class StreamingDownload {
   }
 
   const std::filesystem::path& file_;
+  const std::string& url_;
   const PlaybackJob& job_;
   const FailureReport& report_;
   const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
@@ -130,10 +145,12 @@ class StreamingDownload {
   std::unique_ptr<RangeFetcher> ranges_;  // made at the first seek past what has arrived
 };
 
-// The body of a worker. Throws std::runtime_error.
-void thread_job(const PlaybackJob& job, const FailureReport& report) {
+// Downloads and plays the track from `url`. Throws std::runtime_error, or
+// AddressGone when `may_find_gone` and the address no longer serves it.
+void download_track(const PlaybackJob& job, const std::string& url, const FailureReport& report,
+                    bool may_find_gone) {
   const std::filesystem::path file = track_file_in(job.cache_folder, job.name, job.artist);
-  StreamingDownload download(file, job, report);
+  StreamingDownload download(file, url, job, report);
   try {
     std::filesystem::create_directories(job.cache_folder);
   } catch (...) {
@@ -141,7 +158,7 @@ void thread_job(const PlaybackJob& job, const FailureReport& report) {
     throw;
   }
   try {
-    net::fetch_to_file(job.url, file,
+    net::fetch_to_file(url, file,
                        {.limits = job.limits,
                         .durability = net::Durability::cache,
                         .observer = [&download](const net::BodySoFar& body) { download.arrived(body); },
@@ -149,23 +166,61 @@ void thread_job(const PlaybackJob& job, const FailureReport& report) {
                         .keep_going = {}});
   } catch (const Superseded&) {
     return;  // its sound, if heard, plays on until the later choice replaces it
+  } catch (const net::HttpStatusFailure& failure) {
+    if (may_find_gone && net::address_gone(failure.status())) {
+      throw AddressGone{"HTTP " + std::to_string(failure.status())};
+    }
+    download.abandon();
+    throw;
+  } catch (const NotMp3&) {
+    if (may_find_gone) throw AddressGone{"the answer is no MP3"};
+    download.abandon();
+    throw;
   } catch (...) {
     download.abandon();  // a failed transfer has left no file
     throw;
   }
-  try {
-    download.completed();
-  } catch (...) {
-    download.abandon();
-    // A file the audio library cannot play is of no use in the cache.
+  // A file the audio library cannot play is of no use in the cache.
+  const auto remove_file = [&file] {
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
+  };
+  try {
+    download.completed();
+  } catch (const NotMp3&) {
+    remove_file();
+    if (may_find_gone) throw AddressGone{"the answer is no MP3"};
+    download.abandon();
+    throw;
+  } catch (...) {
+    remove_file();
+    download.abandon();
     throw;
   }
-  // fetch_to_file renamed it into place only at the answer's length.
+  // fetch_to_file renamed it into place only at the answer's length. Known
+  // by the address the choice looked up, which a save asks with.
   std::error_code error;
   const std::uintmax_t length = std::filesystem::file_size(file, error);
   if (!error) note_whole_in_cache(job.url, file, length);
+}
+
+// The body of a worker. A replay's address may have expired since it was
+// looked up: the download then looks it up once more and tries once again
+// there. Throws std::runtime_error.
+void thread_job(const PlaybackJob& job, const FailureReport& report) {
+  const bool may_renew = job.renewal.old_address && job.renewal.look_up;
+  try {
+    download_track(job, job.url, report, may_renew);
+  } catch (const AddressGone& gone) {
+    std::string url;
+    try {
+      url = job.renewal.look_up(gone.why);
+    } catch (...) {
+      if (job.still_chosen()) halt_sound();  // the choice was made, and fails
+      throw;
+    }
+    download_track(job, url, report, false);
+  }
 }
 
 // The threads that run the jobs, made ahead of the choices that need them:

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "net/http.h"
+#include "playback/address_renewal.h"
 #include "playback/failure_report.h"
 
 namespace velmo::player {
@@ -25,6 +26,7 @@ struct PlaybackJob {
   // Whether the track is still the one to be heard; asked from the worker.
   // Once it is not, the download stops at its next bytes and leaves no file.
   std::function<bool()> still_chosen = [] { return true; };
+  AddressRenewal renewal;  // when the address has expired
 };
 
 // Has a thread named "bf" download and play the job's track; a failure goes

@@ -105,6 +105,16 @@ std::optional<int> optional_member_seconds(const nlohmann::json& object, const c
   return seconds;
 }
 
+std::optional<std::size_t> optional_member_count(const nlohmann::json& object, const char* key) {
+  constexpr std::size_t kLongestDigits = 9;
+  const std::string text = optional_member_text(object, key);
+  if (text.empty() || text.size() > kLongestDigits ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(std::stoul(text));
+}
+
 std::string shown_member_text(const nlohmann::json& object, const char* key) {
   return decode_html_entities(optional_member_text(object, key));
 }

@@ -44,6 +44,10 @@ std::string optional_member_text(const nlohmann::json& object, const char* key);
 // "269". Anything else, or nothing sensible (zero, past a day), is none.
 std::optional<int> optional_member_seconds(const nlohmann::json& object, const char* key);
 
+// A count the service writes as a number or as digits ("95"); none for
+// anything else.
+std::optional<std::size_t> optional_member_count(const nlohmann::json& object, const char* key);
+
 // As optional_member_text, with HTML character references decoded: titles
 // and artists come as the service's web pages show them ("Tom &amp; Jerry").
 std::string shown_member_text(const nlohmann::json& object, const char* key);

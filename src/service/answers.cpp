@@ -35,7 +35,7 @@ bool keep_read_track_members(int depth, nlohmann::json::parse_event_t event, nlo
 
 }  // namespace
 
-std::vector<Track> parse_search_answer(const std::string& body) {
+SearchPage parse_search_answer(const std::string& body) {
   const nlohmann::json answer = answer_json::parse_object(body, keep_read_track_members);
   answer_json::throw_if_refused(answer, "data");
   const nlohmann::json& data = member(answer, "data");
@@ -45,7 +45,8 @@ std::vector<Track> parse_search_answer(const std::string& body) {
 
   // A page holds kRowsPerPage rows; an answer that lists more gives its first ones.
   const std::size_t rows = std::min(list.size(), static_cast<std::size_t>(kRowsPerPage));
-  std::vector<Track> tracks;
+  SearchPage page{{}, answer_json::optional_member_count(data, "total")};
+  std::vector<Track>& tracks = page.tracks;
   tracks.reserve(rows);
   for (std::size_t row = 0; row < rows; ++row) {
     const nlohmann::json& entry = list[row];
@@ -54,7 +55,7 @@ std::vector<Track> parse_search_answer(const std::string& body) {
                            shown_member_text(entry, "artist"), optional_member_text(entry, "pic120"),
                            answer_json::optional_member_seconds(entry, "duration")});
   }
-  return tracks;
+  return page;
 }
 
 std::string parse_address_answer(const std::string& body) {

@@ -23,10 +23,18 @@ struct Track {
   std::optional<int> duration_seconds;
 };
 
+// One page of a search: its tracks, and how many the whole search finds
+// when the answer says (none when it does not).
+struct SearchPage {
+  std::vector<Track> tracks;
+  std::optional<std::size_t> total;
+};
+
 // The tracks under "data" → "list", in order, the first kRowsPerPage
-// (service/result_list.h) of them: a page holds no more. Throws std::runtime_error when
-// the body is not JSON or either member is missing or of the wrong kind.
-std::vector<Track> parse_search_answer(const std::string& body);
+// (service/result_list.h) of them: a page holds no more; the total from
+// "data" → "total". Throws std::runtime_error when the body is not JSON or
+// either member is missing or of the wrong kind.
+SearchPage parse_search_answer(const std::string& body);
 
 // The text under "url". Throws std::runtime_error like the search, for an
 // empty "url" (there is nothing to fetch) and for one with a blank or a

@@ -91,6 +91,7 @@ ClientSearchPage parse_client_search_answer(const std::string& body) {
                                 trimmed(shown_member_text(entry, "ARTIST")), picture(entry),
                                 answer_json::optional_member_seconds(entry, "DURATION")});
   }
+  page.total = answer_json::optional_member_count(answer, "TOTAL");
   const std::string total = optional_member_text(answer, "TOTAL");
   page.transient_empty =
       page.tracks.empty() && !total.empty() && total != "0" && optional_member_text(answer, "SHOW") == "0";

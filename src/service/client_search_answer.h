@@ -9,8 +9,7 @@
 
 namespace velmo {
 
-struct ClientSearchPage {
-  std::vector<Track> tracks;
+struct ClientSearchPage : SearchPage {
   // "TOTAL" counts hits but "SHOW" is "0": the interface answered an empty
   // page that a repeat of the same request fills.
   bool transient_empty = false;
@@ -25,7 +24,7 @@ inline constexpr const char* kAlbumCoverBase = "https://img1.kuwo.cn/star/albumc
 // "MUSICRID" ("MUSIC_228908", also "MUSIRC_…"), else "DC_TARGETID"; the
 // title "SONGNAME" (else "NAME") and "ARTIST" with HTML character references
 // decoded and surrounding blanks (&nbsp; above all) trimmed; the picture from
-// "web_albumpic_short"; "DURATION" in seconds. A body in single quotes is
+// "web_albumpic_short"; "DURATION" in seconds; the total from "TOTAL". A body in single quotes is
 // read as JSON once its quotes are mended. Throws std::runtime_error when the
 // body is neither, is the service's refusal, or has no "abslist" array.
 ClientSearchPage parse_client_search_answer(const std::string& body);

@@ -10,8 +10,7 @@
 
 namespace velmo {
 
-// The rows of one result page: a search asks for this many, and the next
-// button stops at the last of them.
+// The rows of one result page: a search asks for this many at a time.
 inline constexpr int kRowsPerPage = 30;
 
 struct ResultList {

@@ -61,8 +61,8 @@ Result ask_in_order(const ServiceClient& client, InterfaceOrder& order, Ask ask)
   throw std::runtime_error(last_refusal ? last_refusal->what() : "no interface is allowed");
 }
 
-std::vector<Track> ask_for_page(const ServiceClient& client, ServiceInterface which,
-                                const std::string& keyword, int page) {
+SearchPage ask_for_page(const ServiceClient& client, ServiceInterface which, const std::string& keyword,
+                        int page) {
   if (which == ServiceInterface::web_search) {
     const std::string url = search_request_url(client.settings().host, keyword, page);
     return read_or_refuse(net::http_get_answer(url, client.headers(), client.request_limits),
@@ -74,7 +74,9 @@ std::vector<Track> ask_for_page(const ServiceClient& client, ServiceInterface wh
     ClientSearchPage answer =
         read_or_refuse(net::http_get_answer(url, client.client_headers(), client.request_limits),
                        parse_client_search_answer);
-    if (!answer.transient_empty || repeats == kTransientPageRepeats) return std::move(answer.tracks);
+    if (!answer.transient_empty || repeats == kTransientPageRepeats) {
+      return std::move(static_cast<SearchPage&>(answer));
+    }
   }
 }
 
@@ -102,8 +104,8 @@ ServiceClient::ServiceClient(ServiceSettings settings)
       search_order_(std::make_shared<InterfaceOrder>(search_interfaces(settings_.api))),
       look_up_order_(std::make_shared<InterfaceOrder>(look_up_interfaces(settings_.api))) {}
 
-std::vector<Track> fetch_search_page(const ServiceClient& client, const std::string& keyword, int page) {
-  return ask_in_order<std::vector<Track>>(client, client.search_order(), [&](ServiceInterface which) {
+SearchPage fetch_search_page(const ServiceClient& client, const std::string& keyword, int page) {
+  return ask_in_order<SearchPage>(client, client.search_order(), [&](ServiceInterface which) {
     return ask_for_page(client, which, keyword, page);
   });
 }

@@ -45,9 +45,11 @@ class ServiceClient {
 };
 
 // One page (from 1) of tracks matching `keyword`, from the first interface
-// that answers. Throws std::runtime_error: at once when the service cannot
-// be reached, else naming the last interface's refusal.
-std::vector<Track> fetch_search_page(const ServiceClient& client, const std::string& keyword, int page);
+// that answers: the one that answered last goes first, so the pages after
+// the first come from the interface that answered it. Throws
+// std::runtime_error: at once when the service cannot be reached, else
+// naming the last interface's refusal.
+SearchPage fetch_search_page(const ServiceClient& client, const std::string& keyword, int page);
 
 // The MP3 address of a track, as the search. Throws std::runtime_error, also
 // for an absent id.

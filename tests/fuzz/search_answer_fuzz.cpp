@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
     const std::vector<velmo::Track> tracks =
-        velmo::parse_search_answer(std::string(reinterpret_cast<const char*>(data), size));
+        velmo::parse_search_answer(std::string(reinterpret_cast<const char*>(data), size)).tracks;
     // No more than a page.
     if (tracks.size() > static_cast<std::size_t>(velmo::kRowsPerPage)) __builtin_trap();
     for (const velmo::Track& track : tracks) {

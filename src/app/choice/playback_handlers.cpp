@@ -1,7 +1,6 @@
 #include "app/choice/playback_handlers.h"
 
 #include <QListWidget>
-#include <algorithm>
 #include <memory>
 
 #include "app/core/diagnostics.h"
@@ -15,9 +14,7 @@
 
 namespace velmo {
 
-int rows_to_step_through(const AppState& state) {
-  return std::min(static_cast<int>(state.results.size()), kRowsPerPage);
-}
+int rows_to_step_through(const AppState& state) { return static_cast<int>(state.results.size()); }
 
 bool row_to_step_to(const AppState& state, int row) { return row >= 0 && row < rows_to_step_through(state); }
 
@@ -54,9 +51,20 @@ void track_stopped(AppState& state, std::uint64_t track) {
   });
 }
 
-}  // namespace
+// Looks the current track's address up again, on the worker's threads, once
+// the one it has no longer serves the file; `old_address` when it was looked
+// up for an earlier play.
+player::AddressRenewal address_renewal(const AppState& state, bool old_address) {
+  return {[client = client_for_request(state), rid = state.current->rid,
+           sink = state.diagnostics](std::string_view why) {
+            diagnostic_line(sink, {"the address no longer serves the track (" + std::string(why) +
+                                   "): looking it up again"});
+            return fetch_mp3_url(client, rid);
+          },
+          old_address};
+}
 
-void start_current_track(AppState& state) {
+void start_track(AppState& state, bool old_address) {
   state.stopped = false;
   set_pause_resume(state, kPlaying);
   const std::uint64_t track = ++state.tracks_started;
@@ -70,8 +78,12 @@ void start_current_track(AppState& state) {
           if (const std::shared_ptr<AppState*> state = owner.lock()) track_stopped(**state, track);
         });
       },
-      state.client.download_limits);
+      state.client.download_limits, address_renewal(state, old_address));
 }
+
+}  // namespace
+
+void start_current_track(AppState& state) { start_track(state, /*old_address=*/true); }
 
 void step_to(AppState& state, int row) {
   play_num(state, row);
@@ -89,7 +101,7 @@ void play_num(AppState& state, int number) {
   const CurrentTrack& track = *state.current;
   set_now_song(state, display_text(track.name + "-" + track.artist));
 
-  start_current_track(state);
+  start_track(state, /*old_address=*/false);
   // The lyrics are asked for once the download has started: the sound comes first.
   tell_chosen(state, chosen);
   diagnostic_line(state.diagnostics, {track.url, track.name, track.artist});

@@ -7,8 +7,8 @@
 
 namespace velmo {
 
-// The rows ▶|, |◀ and going on may step to: those of the list as it stands,
-// within one result page (▶| on the last of them goes nowhere, by design:
+// The rows ▶|, |◀ and going on may step to: those loaded into the list as
+// it stands (▶| on the last of them goes nowhere, by design:
 // TransportTest.NoStepBeforeTheFirstRowOrAfterTheLastOne).
 int rows_to_step_through(const AppState& state);
 bool row_to_step_to(const AppState& state, int row);
@@ -26,7 +26,9 @@ void play_num(AppState& state, int number);
 void step_to(AppState& state, int row);
 
 // Starts a playback worker for the current track, which must be set: it
-// plays from its beginning. Shows || and clears AppState::stopped.
+// plays from its beginning. Shows || and clears AppState::stopped. Its
+// address was looked up for an earlier play and may have expired since: the
+// worker then looks it up once more.
 void start_current_track(AppState& state);
 
 // The MP3 address of `track`, waited for with the window alive

@@ -27,6 +27,7 @@
 #include "app/core/settings_keeper_state.h"
 #include "app/lyrics/lyrics_state.h"
 #include "app/save/save_state.h"
+#include "app/search/paging_state.h"
 #include "playback/player.h"
 #include "service/result_list.h"
 #include "service/service_client.h"
@@ -112,6 +113,7 @@ struct AppState {
   bool busy = false;
 
   // The rooms' own slices: each is read and changed only by its room.
+  PagingRoom paging;
   PositionRoom position;
   PlayOrderRoom play_order;
   VolumeRoom volume;

@@ -6,6 +6,7 @@
 #include "app/core/display_text.h"
 #include "app/core/handler_guard.h"
 #include "app/core/wait.h"
+#include "app/search/next_page.h"
 #include "playback/player.h"
 
 namespace velmo {
@@ -22,19 +23,26 @@ void run(AppState& state) {
   });
 }
 
+void list_rows(AppState& state, const std::vector<Track>& tracks) {
+  for (const Track& track : tracks) {
+    diagnostic_line(state.diagnostics, {track.name, track.rid.text, track.artist, track.pic120});
+    state.widgets.text->addItem(display_text(row_text(track)));
+    state.results.append(track);
+  }
+}
+
 void get_data(AppState& state, const std::string& keyword, int page) {
+  start_over(state, keyword);
   state.results.clear();
   state.widgets.text->clear();
+  SearchPage last;
   for (int p = 1; p <= page; ++p) {
-    const std::vector<Track> tracks = wait_for(state, [client = client_for_request(state), keyword, p] {
+    last = wait_for(state, [client = client_for_request(state), keyword, p] {
       return fetch_search_page(client, keyword, p);
     });
-    for (const Track& track : tracks) {
-      diagnostic_line(state.diagnostics, {track.name, track.rid.text, track.artist, track.pic120});
-      state.widgets.text->addItem(display_text(row_text(track)));
-      state.results.append(track);
-    }
+    list_rows(state, last.tracks);
   }
+  pages_listed(state, page, last);
   // A double-click is likely to follow: it then finds the audio libraries loaded.
   if (state.results.size() > 0) player::preload();
 }

@@ -11,8 +11,12 @@ namespace velmo {
 void run(AppState& state);
 
 // Replaces the result list and the rows with the tracks of pages 1 to
-// `page` for `keyword`. Throws std::runtime_error; what was appended before
-// a failure stays.
+// `page` for `keyword`; the pages after them follow as the listener nears
+// the end of the list (app/search/next_page.h). Throws std::runtime_error;
+// what was appended before a failure stays.
 void get_data(AppState& state, const std::string& keyword, int page);
+
+// Appends a row for each track, with its diagnostic line.
+void list_rows(AppState& state, const std::vector<Track>& tracks);
 
 }  // namespace velmo
