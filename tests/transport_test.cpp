@@ -103,7 +103,8 @@ TEST_F(TransportTest, AReplayWhoseAddressNoLongerServesTheTrackLooksItUpOnceMore
     output.clear();
     click(state.widgets.bottonPlay);
     ASSERT_TRUE(
-        wait_until([this] { return mp3_requests(service).size() == 2 && player::live_workers() == 0; }));
+        wait_until([this] { return mp3_requests(service).size() == 2 && player::live_workers() == 0; }))
+        << mp3_requests(service).size() << " MP3 requests; " << output.diagnostics() << output.failures();
     EXPECT_EQ(player::sound_state(),
               c.new_address_fails ? player::SoundState::stopped : player::SoundState::playing);
     if (!c.new_address_fails) {

@@ -233,8 +233,6 @@ int keep_file_going(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) 
 }
 
 // Statuses with which an address says it no longer leads to the file.
-bool refuses_address(long status) { return status == 401 || status == 403 || status == 404 || status == 410; }
-
 size_t append_to_file(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<FileSink*>(user);
   const size_t bytes = size * count;
@@ -435,7 +433,7 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path, co
   } catch (const std::runtime_error& failure) {
     if (sink.observer_failure) std::rethrow_exception(sink.observer_failure);
     if (sink.cancelled) throw TransferCancelled("GET " + url + ": cancelled");
-    if (refuses_address(transfer.status())) throw AddressRefused(failure.what());
+    if (address_gone(transfer.status())) throw AddressRefused(failure.what(), transfer.status());
     if (sink.too_large) {
       throw std::runtime_error("GET " + url + ": the body is larger than " +
                                std::to_string(limits.max_body_bytes) + " bytes");
@@ -457,7 +455,7 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path, co
     try {
       options.check(partial.path());
     } catch (const std::exception& refusal) {
-      throw AddressRefused("GET " + url + ": " + refusal.what());
+      throw AddressRefused("GET " + url + ": " + refusal.what(), transfer.status());
     }
   }
   partial.commit(options.durability);

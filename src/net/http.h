@@ -115,9 +115,11 @@ struct FetchOptions {
 
 // fetch_to_file's failure when the answer says the address serves no such
 // file (401, 403, 404 or 410) or serves something the check refuses where
-// the file was: what a signed address answers once it has expired.
-struct AddressRefused : std::runtime_error {
-  using std::runtime_error::runtime_error;
+// the file was: what a signed address answers once it has expired. Its
+// status is the answer's, so that it is also the HttpStatusFailure that
+// playback looks for.
+struct AddressRefused : HttpStatusFailure {
+  using HttpStatusFailure::HttpStatusFailure;
 };
 
 // fetch_to_file's failure when its keep_going said to stop.
