@@ -51,7 +51,6 @@ struct StandIn::Impl {
   bool mp3_ranges_ignored = false;
   std::map<std::int64_t, std::size_t> mp3_cuts;
   std::optional<std::string> url_override;
-  std::set<std::int64_t> expired_addresses;
   std::optional<std::chrono::milliseconds> address_lifetime;
   const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   std::vector<RecordedRequest> recorded;
@@ -144,22 +143,7 @@ struct StandIn::Impl {
     send_json(req, res, mode, Endpoint::search, internal::search_answer(listing, req, mode));
   }
 
-  // A look-up of an expired track hands out a fresh address for it.
-  void renew_address(const httplib::Request& req) {
-    std::string rid = req.get_param_value("rid");
-    if (rid.rfind("MUSIC_", 0) == 0) rid.erase(0, 6);
-    if (!internal::all_digits(rid)) return;
-    std::lock_guard lock(mutex);
-    expired_addresses.erase(std::stoll(rid));
-  }
-
-  bool address_expired(std::int64_t rid) const {
-    std::lock_guard lock(mutex);
-    return expired_addresses.contains(rid);
-  }
-
   void look_up(const httplib::Request& req, httplib::Response& res) {
-    renew_address(req);
     pause_if_slow();
     if (current_web_refusal() != WebRefusal::none) {
       res.set_content(internal::site_page(), internal::kHtml);
@@ -187,7 +171,6 @@ struct StandIn::Impl {
   }
 
   void address_server(const httplib::Request& req, httplib::Response& res) {
-    renew_address(req);
     pause_if_slow();
     const Misbehaviour mode = current();
     if (sender.answer_alike(mode, Endpoint::look_up, req, res)) return;
@@ -254,7 +237,7 @@ struct StandIn::Impl {
     }
     sender.pause(own_delay);
 
-    if (address_expired(rid) || address_expired(req)) {
+    if (address_expired(req)) {
       // Not cut to the range asked for, which httplib would answer 416.
       const_cast<httplib::Request&>(req).ranges.clear();
       res.status = 403;
@@ -488,11 +471,6 @@ void StandIn::clear_requests() {
 std::vector<std::int64_t> StandIn::completed_mp3s() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->completed;
-}
-
-void StandIn::expire_mp3_address(std::int64_t rid) {
-  std::lock_guard lock(impl_->mutex);
-  impl_->expired_addresses.insert(rid);
 }
 
 std::string StandIn::mp3_url(std::int64_t rid) const {

@@ -195,9 +195,6 @@ class StandIn {
   void set_mp3_cut_after(std::int64_t rid, std::size_t bytes);
   // A track's MP3 answers send every byte again.
   void clear_mp3_cut(std::int64_t rid);
-  // The address handed out for a track's MP3 has expired: its answers are
-  // 403 until the track is looked up again (either interface).
-  void expire_mp3_address(std::int64_t rid);
   // Overrides the "url" member of the look-up answer for every track.
   void set_url_override(std::string url);
   // From now on the look-ups give out addresses signed with their time of

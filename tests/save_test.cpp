@@ -198,10 +198,10 @@ TEST_F(SaveTest, AnExpiredAddressIsLookedUpOnceMoreAndTheSaveGoesOn) {
   play_and_hear(4);
   ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
   // Not whole in the cache any more: the save must download it, from the
-  // address the choice looked up, which has expired since.
+  // address the choice looked up, which carries no signature: it has expired.
   std::filesystem::remove(cache_file(4));
   const std::int64_t rid = catalogue()[4].rid;
-  service.expire_mp3_address(rid);
+  service.set_address_lifetime(std::chrono::minutes(10));
   service.clear_requests();
   output.clear();
 
@@ -211,8 +211,8 @@ TEST_F(SaveTest, AnExpiredAddressIsLookedUpOnceMoreAndTheSaveGoesOn) {
   for (const auto& request : requests_but_warm_ups(service)) asked.push_back(request.path);
   const std::string mp3 = "/mp3/" + std::to_string(rid) + ".mp3";
   EXPECT_EQ(asked, std::vector<std::string>({mp3, "/url", mp3}));
-  EXPECT_NE(output.diagnostics().find(service.mp3_url(rid) + " " + catalogue()[4].name), std::string::npos)
-      << output.diagnostics();
+  EXPECT_NE(output.diagnostics().find(service.mp3_url(rid) + "?issued="), std::string::npos)
+      << "the fresh address, written: " << output.diagnostics();
   EXPECT_TRUE(output.failures().empty()) << output.failures();
   EXPECT_EQ(boxes, std::vector<ShownBox>{confirmation()});
 }
