@@ -34,11 +34,10 @@ TEST_F(WindowTest, TitleAndFixedGeometry) {
 }
 
 TEST_F(WindowTest, ControlsInOrderWithTheirTextsPlacesAndFonts) {
-  EXPECT_EQ(
-      child_widget_names(state.widgets.root.get()),
-      QStringList({"label", "entry", "bottonSearch", "bottonPlay", "bottonUp", "bottonDown", "text_now_song",
-                   "bottonDownload", "text", "elapsed_time", "position_bar", "total_time", "play_order",
-                   "mute_button", "volume_bar", "lyrics_toggle", "lyrics_window"}));
+  EXPECT_EQ(child_widget_names(state.widgets.root.get()),
+            QStringList({"label", "entry", "bottonSearch", "bottonPlay", "bottonUp", "bottonDown",
+                         "text_now_song", "bottonDownload", "text", "elapsed_time", "position_bar",
+                         "total_time", "play_order", "mute_button", "volume_bar", "lyrics_toggle"}));
 
   const struct {
     QWidget* widget;
