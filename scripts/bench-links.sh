@@ -496,10 +496,12 @@ real_block() {
   check=$(check_link "$rtt" "$mbit")
   # TLS 1.3 or nothing, the certificate checked against the CA the mount
   # namespace trusts: connect, handshake and the first 4 KB.
+  # (curl's own connect is to the forwarder beside it: the link's TCP round
+  # trip shows in the handshake's time.)
   check+=$'\n'$("${in_player[@]}" curl -sf --tlsv1.3 -r 0-4095 -o /dev/null \
-    -w '%{time_connect} %{time_appconnect} %{time_starttransfer}\n' "$mp3_url" | awk '{
-      printf "content host over TLS 1.3, certificate verified: TCP %.0f ms, TLS %.0f ms more, first 4 KB %.0f ms", \
-        $1 * 1000, ($2 - $1) * 1000, $3 * 1000 }') || fail "the content host's certificate is not trusted"
+    -w '%{time_appconnect} %{time_starttransfer}\n' "$mp3_url" | awk -v rtt="$rtt" '{
+      printf "content host over TLS 1.3, certificate verified: TCP and TLS %.0f ms (two round trips: %d ms), the first 4 KB %.0f ms", \
+        $1 * 1000, 2 * rtt, $2 * 1000 }') || fail "the content host's certificate is not trusted"
   echo "$check"
   results=$work/results-real
   : >"$results.player"; : >"$results.mpv"; : >"$results.later"; : >"$results.later-warm"
