@@ -27,12 +27,13 @@ struct LyricsOutcome {
 
 // `track` is the current track, its download started: shows that its lyrics
 // are not known yet, and asks for them on a lyrics thread, from the playback
-// cache, else from the service. The first lyrics thread is made here, not at
-// start-up: a download has started, so the audio libraries, whose loading
-// would hold up a new thread, have loaded. Asked only now, they stay out of the way of
+// cache, else from the service. Asked only now, they stay out of the way of
 // the look-up and the first bytes, which the first sound waits for. Those of
 // an earlier choice still on their way are dropped, and never hold these
-// up. Their arrival, on the GUI thread, is told (app/core/notices.h).
+// up. Their arrival, on the GUI thread, is told (app/core/notices.h). The
+// first lyrics thread is made here, not at start-up: a download has started,
+// so the audio libraries, whose loading would hold up a new thread, have
+// loaded.
 void ask_for_lyrics(AppState& state, const ChosenTrack& track);
 
 // Shows `outcome` as the current track's lyrics. No lyrics, or a failure,
