@@ -126,7 +126,7 @@ EOT
 )
 echo "$table"
 
-write_block bench "Measured on $(date -u +%Y-%m-%d), medians of $runs runs:
+write_block bench "Measured on $(date -u +%Y-%m-%d), medians of $runs runs, load average $(cut -d' ' -f1 /proc/loadavg) on $(nproc) cores at the end:
 
 $table"
 
