@@ -483,7 +483,7 @@ done
 # the track before; mpv streams the HTTPS address beside the first. The
 # table goes to $work/real.md.
 real_block() {
-  local rtt mbit limit row mode label file player against_mpv met
+  local rtt mbit limit row label file player against_mpv met line
   read -r rtt mbit <<<"$real_link"
   echo "real layout, $rtt ms / $mbit Mbit/s"
   make_certificates
@@ -521,7 +521,7 @@ real_block() {
   mpv=$(median <"$results.mpv")
   local rows=()
   for row in "player:first track of a run (pays the refused look-up once)" \
-    "later:a later track (▶|), new connection to the content host" \
+    "later:a later track (▶\\|), new connection to the content host" \
     "later-warm:the same, the content host's connection kept from the track before"; do
     label=${row%%:*}
     file=$results.$label
@@ -535,19 +535,19 @@ real_block() {
       "$against_mpv" "$met")")
   done
   {
-  echo "Checks, curl from the player's namespace:"
-  echo
-  while IFS= read -r line; do echo "- $line"; done <<<"$check"
-  echo
-  echo "$rtt ms / $mbit Mbit/s, the search and the look-up on one host (its web interface refusing), the MP3 over"
-  echo "HTTPS from a content host of its own. Time from the click or ▶| (mpv: its start, on the HTTPS address) to"
-  echo "the first sound, ms, median (min–max) of $runs runs. Limit: the look-up's round trip, TCP and TLS to the"
-  echo "content host, the request and the first 4 KB at the rate. Targets for a later track: ≤ 1.3× the limit,"
-  echo "≤ 0.3× mpv."
-  echo
-  echo "| what | limit | player | mpv | player ÷ limit | player ÷ mpv | met |"
-  echo "|---|---|---|---|---|---|---|"
-  for row in "${rows[@]}"; do echo "$row"; done
+    echo "Checks, curl from the player's namespace:"
+    echo
+    while IFS= read -r line; do echo "- $line"; done <<<"$check"
+    echo
+    echo "$rtt ms / $mbit Mbit/s, the search and the look-up on one host (its web interface refusing), the MP3 over"
+    echo "HTTPS from a content host of its own. Time from the click or ▶| (mpv: its start, on the HTTPS address) to"
+    echo "the first sound, ms, median (min–max) of $runs runs. Limit: the look-up's round trip, TCP and TLS to the"
+    echo "content host, the request and the first 4 KB at the rate. Targets for a later track: ≤ 1.3× the limit,"
+    echo "≤ 0.3× mpv."
+    echo
+    echo "| what | limit | player | mpv | player ÷ limit | player ÷ mpv | met |"
+    echo "|---|---|---|---|---|---|---|"
+    for row in "${rows[@]}"; do echo "$row"; done
   } >"$work/real.md"
 }
 
