@@ -19,6 +19,11 @@
 //       seek-near once the track has arrived whole and plays its silent stretch, seeks to
 //                 1:00; click_ns is the moment right before the seek
 //       seek-far  ten seconds after the double-click, seeks to 3:00, as above
+//       later     once the track has arrived whole and plays its silent stretch, waits
+//                 four seconds (the content host has closed the idle connection by
+//                 then) and presses ▶|; click_ns is the moment right before the press
+//       later-warm as later, but presses ▶| at once, on the content host's connection
+//                 kept from the track before
 //   velmo-bench-probe gap            for the gap between tracks: plays on in turn
 //     ("顺序播放"), searches for 周杰伦 and double-clicks the first of its
 //     four-second tracks half a second after the rows show, then idles until
@@ -88,6 +93,9 @@ constexpr std::chrono::seconds kFarPlace{180};
 constexpr std::chrono::seconds kFarSeekAfter{10};
 // About as long as the saves' benchmark takes to download the track at 2 MB/s.
 constexpr std::chrono::seconds kIdleWatch{2};
+// Longer than the content host keeps an idle connection in the benchmark
+// (scripts/bench-links.sh), and within the track's silent stretch.
+constexpr std::chrono::seconds kColdAfter{4};
 
 long long monotonic_nanoseconds() {
   timespec now{};
@@ -166,6 +174,24 @@ void link_run(velmo::AppState& state, const std::string& mode) {
                                    place <= kSilenceMiddle + 1s;
                           },
                           [seek] { seek(kNearPlace); }, std::chrono::milliseconds(5));
+                    } else if (mode == "later" || mode == "later-warm") {
+                      click();
+                      const auto press = [&state] {
+                        timed([&state] { velmo::enter(state, [&state] { velmo::down_song(state); }); });
+                      };
+                      velmo::testing_support::once(
+                          [] {
+                            return velmo::player::live_workers() == 0 &&
+                                   velmo::player::position() >= kSilenceStart + 300ms;
+                          },
+                          [press, mode] {
+                            if (mode == "later") {
+                              QTimer::singleShot(kColdAfter, press);
+                            } else {
+                              press();
+                            }
+                          },
+                          std::chrono::milliseconds(5));
                     } else if (mode == "seek-far") {
                       click();
                       QTimer::singleShot(kFarSeekAfter, [seek] { seek(kFarPlace); });

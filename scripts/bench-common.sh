@@ -15,7 +15,7 @@ isolate_in() {
 
 # The line that goes before a table: other work on the machine shows in the
 # figures, so the load goes with them.
-measured_note() { echo "Measured on $(date -u +%Y-%m-%d), load average $(cut -d' ' -f1 /proc/loadavg) on two cores at the end."; }
+measured_note() { echo "Measured on $(date -u +%Y-%m-%d), load average $(cut -d' ' -f1 /proc/loadavg) on $(nproc) cores at the end."; }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 

@@ -9,7 +9,11 @@
 # two tracks when the player goes on by itself, on loopback and on the link
 # marked below; `--gap` measures only that. And on the link the GUI stalls
 # are taken on, the pages after a search's first while the list scrolls at
-# a reading pace; `--pages` measures only those. Needs root (namespaces).
+# a reading pace; `--pages` measures only those. Then the layout the world
+# has: the search and the look-up on one host whose web interface refuses,
+# the MP3 on a content host of its own over HTTPS (TLS 1.3, a certificate
+# from a CA made here, trusted in the player's namespace only); `--real`
+# measures only that. Needs root (namespaces).
 set -euo pipefail
 # Network namespaces and TUN devices need root.
 if [ "$(id -u)" -ne 0 ]; then
@@ -24,7 +28,13 @@ links=("50 8" "150 2" "20 100")
 stall_link="150 2"
 # The link the gap between tracks is measured on, besides loopback.
 gap_link="150 2"
+# The link of the real layout, and how long its content host keeps an idle
+# connection open (the probe's mode "later" waits longer than that).
+real_link="50 8"
+content_idle_seconds=3
+content_port=8443
 gap_only=
+real_only=
 if [ "${1:-}" = "--gap" ]; then
   links=("$gap_link")
   gap_only=yes
@@ -33,6 +43,10 @@ pages_only=
 if [ "${1:-}" = "--pages" ]; then
   links=("$stall_link")
   pages_only=yes
+fi
+if [ "${1:-}" = "--real" ]; then
+  links=()
+  real_only=yes
 fi
 # Further runs of the player on some links, as the probe's MODE[:limited]
 # (bench/probe.cpp): a click at once after the rows, held to 40 % of a core
@@ -47,7 +61,7 @@ declare -A extra_names=([at-once:limited]="click at once, 40 % of a core" [late]
 
 scripts/install-deps.sh --bench
 VELMO_BUILD_DIR=build-bench VELMO_BUILD_TYPE=Release VELMO_CMAKE_ARGS=-DVELMO_BENCH=ON \
-  scripts/build.sh velmo-bench-probe velmo-standin delay_line first_sound sound_gap unbuffered_output
+  scripts/build.sh velmo-bench-probe velmo-standin delay_line first_sound sound_gap unbuffered_output content_host
 bin=$PWD/build-bench/bin
 unbuffered_output=$(find "$PWD/build-bench" -name libunbuffered_output.so -print -quit)
 work=$(mktemp -d)
@@ -115,13 +129,37 @@ track_bytes=$(stat -c %s "$track")
 # a subshell, and $! would name that subshell instead of the program.
 in_service=(ip netns exec "$ns_service")
 in_player=(ip netns exec "$ns_player")
+# The real layout's player side trusts the bench's CA, and only it: the
+# system's bundle is replaced by the CA in a mount namespace of its own.
+tls=$work/tls
+in_player_trusting=("${in_player[@]}" unshare -m --propagation private
+  sh -c 'mount --bind "$0" /etc/ssl/certs/ca-certificates.crt && exec "$@"' "$tls/ca.pem")
+
+# A CA, and a certificate it signs for the content host at 127.0.0.1, both
+# for the length of a run.
+make_certificates() {
+  mkdir -p "$tls"
+  local key=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+  openssl req -x509 "${key[@]}" -keyout "$tls/ca.key" -out "$tls/ca.pem" -days 1 \
+    -subj "/CN=Velmo bench CA" 2>/dev/null
+  openssl req "${key[@]}" -keyout "$tls/content.key" -out "$tls/content.csr" -subj "/CN=127.0.0.1" 2>/dev/null
+  openssl x509 -req -in "$tls/content.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -CAcreateserial \
+    -out "$tls/content.pem" -days 1 \
+    -extfile <(printf 'subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n') 2>/dev/null
+}
 
 # Both namespaces, the delay line between them, the stand-in behind it. The
 # stand-in answers on its own 127.0.0.1 only and names that address in its
 # answers, so socat carries 127.0.0.1:PORT across: in the player's namespace
-# to the far end of the link, and there on to the stand-in.
+# to the far end of the link, and there on to the stand-in. LAYOUT "real":
+# the web interface refuses, and the look-ups name the MP3 on a content host
+# at 127.0.0.1:$content_port (bench/content_host, HTTPS with TLS 1.3). A
+# connection to it that has carried nothing for $content_idle_seconds s is
+# closed, as seen from the player's end: the content host has handed the
+# whole track to the kernel long before the link has carried it, so its own
+# idle time would start too early.
 link_up() {
-  local rtt=$1 mbit=$2 ns
+  local rtt=$1 mbit=$2 layout=${3:-} ns
   local bytes_per_ms=$((mbit * 1000 / 8))
   # A bucket of four packets (a millisecond's worth on the fast link), so
   # that a late timer costs no rate, and a queue of a round trip at the rate.
@@ -144,19 +182,35 @@ link_up() {
   # The far side runs at real-time priority, like the delay line: a real
   # service does not share the user's cores, and here other work on the
   # machine would hold its answers back. The player, mpv and curl do not.
-  "${in_service[@]}" chrt -f 10 "$bin/velmo-standin" --extra-track "$track" >"$work/standin.out" 2>&1 &
+  # 999001: the stand-in's long benchmark track (standin::kBenchmarkTrackRid).
+  local content_url=https://127.0.0.1:$content_port/mp3/999001.mp3 standin_args=(--extra-track "$track")
+  [ "$layout" = real ] && standin_args+=(--web-refuses --mp3-url "$content_url")
+  "${in_service[@]}" chrt -f 10 "$bin/velmo-standin" "${standin_args[@]}" >"$work/standin.out" 2>&1 &
   wait_for "$work/standin.out" 'listening on' 5 || fail "the stand-in did not start"
   service_host=$(sed -n 's/.*listening on //p' "$work/standin.out")
-  local port=${service_host##*:}
+  local port=${service_host##*:} ports
+  ports=("$port")
+  if [ "$layout" = real ]; then
+    mkdir -p "$work/content"
+    cp "$track" "$work/content/999001.mp3"
+    "${in_service[@]}" chrt -f 10 "$bin/content_host" "$tls/content.pem" "$tls/content.key" "$work/content" \
+      "$content_port" >"$work/content.out" 2>&1 &
+    wait_for "$work/content.out" 'listening on' 5 || fail "the content host did not start"
+    ports+=("$content_port")
+  fi
   # A forwarder forks for each connection, and on a busy machine a new
   # process can wait long for a core: real-time priority as well.
-  "${in_service[@]}" chrt -f 10 socat -b65536 "TCP-LISTEN:$port,bind=$service_address,reuseaddr,fork,nodelay" \
-    "TCP:127.0.0.1:$port,nodelay" 2>>"$work/socat.log" &
-  "${in_player[@]}" chrt -f 10 socat -b65536 "TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr,fork,nodelay" \
-    "TCP:$service_address:$port,nodelay" 2>>"$work/socat.log" &
-  # 999001: the stand-in's long benchmark track (standin::kBenchmarkTrackRid).
+  local idle=()
+  for port in "${ports[@]}"; do
+    [ "$port" = "$content_port" ] && idle=(-T "$content_idle_seconds")
+    "${in_service[@]}" chrt -f 10 socat -b65536 "TCP-LISTEN:$port,bind=$service_address,reuseaddr,fork,nodelay" \
+      "TCP:127.0.0.1:$port,nodelay" 2>>"$work/socat.log" &
+    "${in_player[@]}" chrt -f 10 socat "${idle[@]}" -b65536 "TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr,fork,nodelay" \
+      "TCP:$service_address:$port,nodelay" 2>>"$work/socat.log" &
+  done
   look_up_url="http://$service_host/url?rid=999001"
   mp3_url="http://$service_host/mp3/999001.mp3"
+  [ "$layout" = real ] && mp3_url=$content_url
   for _ in $(seq 100); do
     "${in_player[@]}" curl -sf -o /dev/null --max-time 5 "$look_up_url" && return 0
     sleep 0.05
@@ -332,7 +386,7 @@ gap_row() {
     "$(awk -v a="$gap" -v b="$limit" 'BEGIN { print (a <= 1.6 * b) ? "yes" : "NO" }')")")
 }
 
-if [ -z "$pages_only" ]; then
+if [ -z "$pages_only" ] && [ -z "$real_only" ]; then
   echo "gap between tracks on loopback"
   "$bin/velmo-standin" >"$work/loopback.out" 2>&1 &
   loopback_pid=$!
@@ -462,7 +516,7 @@ done
 
 read -r stall_rtt stall_mbit <<<"$stall_link"
 stall_results=$work/results-$stall_rtt-$stall_mbit
-if [ -z "$gap_only" ]; then
+if [ -z "$gap_only" ] && [ -z "$real_only" ]; then
   pages_block=$(
     echo "The next page's rows on $stall_rtt ms / $stall_mbit Mbit/s while the list moves one row every 800 ms (a reading"
     echo "pace), ms, median (min–max) over the three pages after the first of $runs runs. The page is asked"
@@ -481,6 +535,92 @@ if [ -z "$gap_only" ]; then
 $pages_block"
 fi
 [ -n "$pages_only" ] && exit 0
+# The real layout: the first track of a run, a later one (▶|) on a new
+# connection to the content host, and the same on the connection kept from
+# the track before; mpv streams the HTTPS address beside the first. The
+# table goes to $work/real.md.
+real_block() {
+  local rtt mbit limit row label file player against_mpv met line
+  read -r rtt mbit <<<"$real_link"
+  echo "real layout, $rtt ms / $mbit Mbit/s"
+  make_certificates
+  if ! link_up "$rtt" "$mbit" real; then
+    link_down
+    link_up "$rtt" "$mbit" real || fail "the link did not come up twice"
+  fi
+  in_player=("${in_player_trusting[@]}")
+  local check
+  check=$(check_link "$rtt" "$mbit")
+  # TLS 1.3 or nothing, the certificate checked against the CA the mount
+  # namespace trusts: connect, handshake and the first 4 KB.
+  # (curl's own connect is to the forwarder beside it: the link's TCP round
+  # trip shows in the handshake's time.)
+  check+=$'\n'$("${in_player[@]}" curl -sf --tlsv1.3 -r 0-4095 -o /dev/null \
+    -w '%{time_appconnect} %{time_starttransfer}\n' "$mp3_url" | awk -v rtt="$rtt" '{
+      printf "content host over TLS 1.3, certificate verified: TCP and TLS %.0f ms (two round trips: %d ms), the first 4 KB %.0f ms", \
+        $1 * 1000, 2 * rtt, $2 * 1000 }') || fail "the content host's certificate is not trusted"
+  echo "$check"
+  results=$work/results-real
+  : >"$results.player"; : >"$results.mpv"; : >"$results.later"; : >"$results.later-warm"
+  timeout=$(awk -v b="$track_bytes" -v r="$mbit" 'BEGIN { printf "%d", b * 8 / (r * 1e6) + 30 }')
+  for round in $(seq "$runs"); do
+    echo -n "  player ms: "; sound_run player
+    echo -n "  mpv ms:    "; sound_run mpv
+    echo -n "  player later ms: "; sound_run player later
+    echo -n "  player later-warm ms: "; sound_run player later-warm
+  done
+  link_down
+  in_player=(ip netns exec "$ns_player")
+  # The look-up's round trip, TCP and TLS 1.3 to the content host (a round
+  # trip each), the request and the first 4 KB at the rate.
+  limit=$(awk -v rtt="$rtt" -v r="$mbit" 'BEGIN { printf "%.1f", 4 * rtt + 4096 * 8 / (r * 1e6) * 1000 }')
+  local mpv
+  mpv=$(median <"$results.mpv")
+  local rows=()
+  for row in "player:first track of a run (pays the refused look-up once)" \
+    "later:a later track (▶\\|), new connection to the content host" \
+    "later-warm:the same, the content host's connection kept from the track before"; do
+    label=${row%%:*}
+    file=$results.$label
+    player=$(median <"$file")
+    against_mpv=$(awk -v a="$player" -v b="$mpv" 'BEGIN { printf "%.2f", a / b }')
+    met=—
+    [ "$label" = player ] || met=$(awk -v p="$player" -v l="$limit" -v m="$against_mpv" \
+      'BEGIN { print (p <= 1.3 * l && m <= 0.3) ? "yes" : "NO" }')
+    rows+=("$(printf '| %s | %s | %s | %s | %s | %s× | %s |' "${row#*:}" "$limit" "$(spread "$file" 0)" \
+      "$(spread "$results.mpv" 0)" "$(awk -v a="$player" -v b="$limit" 'BEGIN { printf "%.2f×", a / b }')" \
+      "$against_mpv" "$met")")
+  done
+  {
+    echo "Checks, curl from the player's namespace:"
+    echo
+    while IFS= read -r line; do echo "- $line"; done <<<"$check"
+    echo
+    echo "$rtt ms / $mbit Mbit/s, the search and the look-up on one host (its web interface refusing), the MP3 over"
+    echo "HTTPS from a content host of its own. Time from the click or ▶| (mpv: its start, on the HTTPS address) to"
+    echo "the first sound, ms, median (min–max) of $runs runs. Limit: the look-up's round trip, TCP and TLS to the"
+    echo "content host, the request and the first 4 KB at the rate. Targets for a later track: ≤ 1.3× the limit,"
+    echo "≤ 0.3× mpv."
+    echo
+    echo "| what | limit | player | mpv | player ÷ limit | player ÷ mpv | met |"
+    echo "|---|---|---|---|---|---|---|"
+    for row in "${rows[@]}"; do echo "$row"; done
+  } >"$work/real.md"
+}
+
+# Measures the real layout and writes its table.
+real_layout() {
+  real_block
+  cat "$work/real.md"
+  write_block real "$(measured_note)
+
+$(cat "$work/real.md")"
+}
+
+if [ -n "$real_only" ]; then
+  real_layout
+  exit 0
+fi
 
 gap_block=$(
   echo "The silence between two tracks when the player goes on by itself (\"顺序播放\"), ms, median (min–max) of $runs runs:"
@@ -525,3 +665,5 @@ echo "$block"
 write_block links "$(measured_note)
 
 $block"
+
+real_layout

@@ -5,16 +5,18 @@
 # minutes: the playback figures alone play for a minute per run each. Then the
 # time to first sound and the GUI stalls over shaped links (a few minutes
 # more, as root), with the silence between two tracks when the player goes on
-# by itself and the pages after a search's first; `scripts/bench.sh --links`
-# measures only those, `--gap` only the gap, `--pages` only the pages. The
-# volume's and the saves' figures come before them; `scripts/bench.sh --volume`
-# and `--saves` measure only those.
+# by itself, the pages after a search's first, and the real layout (an HTTPS
+# content host); `scripts/bench.sh --links` measures only those, `--gap` only
+# the gap, `--pages` only the pages, `--real` only the real layout. The
+# volume's and the saves' figures come before them; `scripts/bench.sh
+# --volume` and `--saves` measure only those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/bench-common.sh
 [ "${1:-}" = "--links" ] && exec scripts/bench-links.sh
 [ "${1:-}" = "--gap" ] && exec scripts/bench-links.sh --gap
 [ "${1:-}" = "--pages" ] && exec scripts/bench-links.sh --pages
+[ "${1:-}" = "--real" ] && exec scripts/bench-links.sh --real
 [ "${1:-}" = "--volume" ] && exec scripts/bench-volume.sh
 [ "${1:-}" = "--saves" ] && exec scripts/bench-saves.sh
 runs=${VELMO_BENCH_RUNS:-10}
@@ -111,12 +113,12 @@ table=$(cat <<EOT
 |---|---|---|---|---|---|
 | start-up (ms) | $startup_player | $startup_floor | $(against_floor "$startup_player" "$startup_floor" 1.2) |
 | memory idle (MiB) | $idle_mib | $idle_floor_mib | $(ratio "$idle_mib" "$idle_floor_mib") | ≤ 35 MiB | $(check "$idle_mib" 35) |
-| memory playing (MiB) | $playing_mib | — | — | ≤ 45 MiB | $(check "$playing_mib" 45) |
+| memory playing (MiB) | $playing_mib | — | — | ≤ 44 MiB | $(check "$playing_mib" 44) |
 | memory playing, a seek a second (MiB) | $seeking_mib | — | — | ≤ 46 MiB | $(check "$seeking_mib" 46) |
 | memory playing, lyrics window open (MiB) | $lyrics_mib | — | — | ≤ 50 MiB | $(check "$lyrics_mib" 50) |
 | search (ms) | $search_player | $search_floor | $(against_floor "$search_player" "$search_floor" 1.1) |
 | time to sound (ms) | $sound_player | $sound_floor | $(against_floor "$sound_player" "$sound_floor" 1.1) |
-| playback CPU (s per ${play_seconds} s of playing) | $cpu_player | $cpu_floor (mpv: $cpu_mpv) | $(against_floor "$cpu_player" "$cpu_floor" 1.25) |
+| playback CPU (s per ${play_seconds} s of playing) | $cpu_player | $cpu_floor (mpv: $cpu_mpv) | $(against_floor "$cpu_player" "$cpu_floor" 1.15) |
 | playback CPU, lyrics window following (s per ${play_seconds} s) | $cpu_lyrics | $cpu_floor | $(against_floor "$cpu_lyrics" "$cpu_floor" 1.3) |
 | whole run: start, search, download, ${play_seconds} s of playing (s) | $whole_player | $whole_floor | $(ratio "$whole_player" "$whole_floor") | — | — |
 | idle CPU (s per ${idle_seconds} s) | $idle_cpu | — | — | < 0.05 s | $(check "$idle_cpu" 0.049) |
@@ -124,7 +126,7 @@ EOT
 )
 echo "$table"
 
-write_block bench "Measured on $(date -u +%Y-%m-%d), medians of $runs runs:
+write_block bench "Measured on $(date -u +%Y-%m-%d), medians of $runs runs, load average $(cut -d' ' -f1 /proc/loadavg) on $(nproc) cores at the end:
 
 $table"
 

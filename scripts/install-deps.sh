@@ -30,7 +30,7 @@ for arg in "$@"; do
   case "$arg" in
     --bench)
       packages+=(libbenchmark-dev hyperfine mpv sox libsox-fmt-mp3 lame time linux-perf python3
-        iproute2 curl socat)
+        iproute2 curl socat openssl libssl-dev)
       ;;
     --windows)
       windows=true

@@ -1,7 +1,9 @@
 // velmo-standin: serves the stand-in music service until SIGINT or SIGTERM,
 // for trying the player by hand without reaching the real service. --pace
 // holds every MP3 answer to a rate, as a slow link would; --web-refuses has
-// the web interface refuse, as the real one does today.
+// the web interface refuse, as the real one does today; --mp3-url has every
+// look-up name that address, as when the MP3s come from a content host of
+// their own.
 #include <signal.h>
 
 #include <cstdio>
@@ -45,6 +47,7 @@ int main(int argc, char** argv) {
   int port = 0;
   std::size_t pace = 0;
   bool web_refuses = false;
+  std::string mp3_url;
   std::vector<standin::CatalogueTrack> catalogue = standin::default_catalogue();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -58,6 +61,11 @@ int main(int argc, char** argv) {
     }
     if (arg == "--web-refuses") {
       web_refuses = true;
+      continue;
+    }
+    if (arg == "--mp3-url") {
+      if (i + 1 >= argc) return usage_error(arg, "needs an address");
+      mp3_url = argv[++i];
       continue;
     }
     if (arg == "--pace") {
@@ -75,7 +83,7 @@ int main(int argc, char** argv) {
       return usage_error(
           arg,
           "unknown argument (usage: velmo-standin [--port N] [--extra-track MP3] [--pace BYTES_PER_SECOND] "
-          "[--web-refuses])");
+          "[--web-refuses] [--mp3-url URL])");
     }
     if (!parse_port(value, port)) {
       return usage_error("--port " + value, "not a port number from 0 to 65535");
@@ -95,6 +103,7 @@ int main(int argc, char** argv) {
     standin::StandIn service(port, std::move(catalogue), std::chrono::seconds(60));
     service.set_default_mp3_pace(pace);
     if (web_refuses) service.set_web_refusal(standin::WebRefusal::request_illegal);
+    if (!mp3_url.empty()) service.set_url_override(mp3_url);
     std::cout << "velmo-standin listening on " << service.host() << std::endl;
 
     std::thread waiter([&] {

@@ -47,10 +47,11 @@ TEST_F(LyricsWindowTest, TheToggleSitsInTheBandAndOpensAndClosesAWindowOfItsOwn)
   EXPECT_EQ(toggle->geometry(), QRect(430, 403, 22, 20));
   EXPECT_EQ(toggle->text(), "词");
   EXPECT_EQ(toggle->accessibleName(), "歌词");
-  EXPECT_EQ(state.lyrics.list->accessibleName(), "歌词");
-  EXPECT_FALSE(window()->isVisible());
+  EXPECT_EQ(window(), nullptr) << "made when first opened";
 
   click(toggle);
+  ASSERT_NE(window(), nullptr);
+  EXPECT_EQ(state.lyrics.list->accessibleName(), "歌词");
   EXPECT_TRUE(window()->isVisible());
   EXPECT_TRUE(window()->isWindow()) << "a top-level window";
   EXPECT_TRUE(toggle->isChecked());
@@ -67,8 +68,9 @@ TEST_F(LyricsWindowTest, TheToggleSitsInTheBandAndOpensAndClosesAWindowOfItsOwn)
 }
 
 TEST_F(LyricsWindowTest, LOpensAndClosesShiftLSwitchesTheModeAndTheEntryKeepsBothForTyping) {
+  const auto lyrics_list = [this]() -> QWidget* { return state.lyrics.list; };  // made by the first L
   const struct {
-    QWidget* focus;
+    QWidget* focus;  // none: the lyrics window's list
     Qt::KeyboardModifiers modifiers;
     bool shown;
     bool desktop;
@@ -78,12 +80,13 @@ TEST_F(LyricsWindowTest, LOpensAndClosesShiftLSwitchesTheModeAndTheEntryKeepsBot
       {state.widgets.entry, Qt::NoModifier, true, true},           // typed
       {state.widgets.entry, Qt::ShiftModifier, true, true},        // typed
       {state.widgets.bottonPlay, Qt::ShiftModifier, true, false},  // the window again
-      {state.lyrics.list, Qt::ShiftModifier, true, true},          // the keys of the lyrics window
+      {nullptr, Qt::ShiftModifier, true, true},                    // the keys of the lyrics window
       {state.widgets.text, Qt::NoModifier, false, true},           // L closes; the mode stays
   };
   for (const auto& p : presses) {
-    SCOPED_TRACE(p.focus->objectName().toStdString() + (p.modifiers == Qt::NoModifier ? " L" : " Shift+L"));
-    press(p.focus, p.modifiers);
+    QWidget* focus = p.focus != nullptr ? p.focus : lyrics_list();
+    SCOPED_TRACE(focus->objectName().toStdString() + (p.modifiers == Qt::NoModifier ? " L" : " Shift+L"));
+    press(focus, p.modifiers);
     EXPECT_EQ(window()->isVisible(), p.shown);
     EXPECT_EQ(state.lyrics.toggle->isChecked(), p.shown);
     EXPECT_TRUE(p.desktop ? on_desktop() : as_window());
@@ -123,7 +126,9 @@ TEST_F(LyricsWindowTest, PlaceSizeAndModeAreKeptAcrossRunsBesideTheOtherSettings
   AppState next(state.client, state.folders);
   open_settings(next, file);
   build_window(next);
-  EXPECT_FALSE(next.lyrics.window->isVisible()) << "only its place, size and mode are kept";
+  EXPECT_EQ(next.lyrics.window, nullptr) << "not opened: only its place, size and mode are kept";
+  toggle_lyrics_window(next);
+  ASSERT_NE(next.lyrics.window, nullptr);
   EXPECT_EQ(next.lyrics.window->geometry(), placed);
   EXPECT_FALSE(next.lyrics.window->windowFlags().testFlag(Qt::FramelessWindowHint));
 
@@ -133,6 +138,8 @@ TEST_F(LyricsWindowTest, PlaceSizeAndModeAreKeptAcrossRunsBesideTheOtherSettings
   AppState third(state.client, state.folders);
   open_settings(third, file);
   build_window(third);
+  toggle_lyrics_window(third);
+  ASSERT_NE(third.lyrics.window, nullptr);
   EXPECT_TRUE(third.lyrics.window->windowFlags().testFlag(Qt::FramelessWindowHint));
   EXPECT_EQ(third.lyrics.pages->currentIndex(), 1);
   EXPECT_EQ(kept()["volume"].toInt(), 40);

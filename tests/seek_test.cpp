@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 #include "app/band/position.h"
 #include "file_helpers.h"
@@ -153,6 +154,25 @@ TEST_F(SeekTest, ASeekWithinWhatHasArrivedIsHeardAtTheNewPlace) {
   }
   EXPECT_EQ(seeks_announced, 4);
   EXPECT_EQ(state.position.elapsed_time->text(), "0:01");
+}
+
+TEST_F(SeekTest, TheBandWakesJustAfterTheNextSecondOfTheSoundTurns) {
+  play_and_hear_start(0);
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+  const QTimer* band = state.position.timer;
+  const struct {
+    double to;
+    int wait_ms;  // the rest of the second, and the output's step past its turn
+    const char* then_shown;
+  } seeks[] = {{12.3, 725, "0:13"}, {5.9, 125, "0:06"}, {21.0, 1025, "0:22"}};
+  for (const auto& s : seeks) {
+    SCOPED_TRACE(s.to);
+    seek_seconds(s.to);
+    EXPECT_TRUE(band->isActive());
+    EXPECT_NEAR(band->interval(), s.wait_ms, 30) << "set afresh by the seek";
+    EXPECT_TRUE(wait_until([&] { return state.position.elapsed_time->text() == s.then_shown; }, 2s))
+        << state.position.elapsed_time->text().toStdString();
+  }
 }
 
 TEST_F(SeekTest, ASeekDuringAPauseMovesThePlaceAndStaysPaused) {

@@ -12,7 +12,6 @@
 #include "app/core/settings_file.h"
 #include "app/core/settings_keeper.h"
 #include "app/core/way_out.h"
-#include "app/lyrics/lyrics.h"
 #include "app/window.h"
 #include "net/partial_file.h"
 #include "support/paths.h"
@@ -77,7 +76,6 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
   // running player's saves are locked and stay.
   net::remove_leftover_partial_files(state.folders.downloads);
 
-  prepare_lyrics_thread();
   // Of what the listener set, only what the rooms keep outlives a run.
   open_settings(state, settings_path);
 

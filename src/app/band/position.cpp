@@ -26,9 +26,24 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// How often the band follows the sound: its times change once a second, and
-// a step of the bar is more than a second of most tracks.
-constexpr milliseconds kBandStep{500};
+// The band's times change once a second, and a pixel of the bar is more than
+// a second of most tracks: the band wakes once a second of the sound, just
+// after the second turns. The place moves in steps of the output's callback
+// (23 ms), so the wake waits one step past the turn, not to fall just short
+// of it and wake again at once. Until the stream has the whole file, the
+// length shown may change too (its estimate, then the whole file's): the
+// band looks at least this often then.
+constexpr milliseconds kSecond{1000};
+constexpr milliseconds kPastTheTurn{25};
+constexpr milliseconds kLengthStep{500};
+
+// Until the band may show something new.
+milliseconds band_wait(microseconds place, bool length_may_change) {
+  if (player::sound_state() != player::SoundState::playing) return kLengthStep;
+  const milliseconds into_second = duration_cast<milliseconds>(place) % kSecond;
+  const milliseconds turn = kSecond - into_second + kPastTheTurn;
+  return length_may_change ? std::min(turn, kLengthStep) : turn;
+}
 
 // A service length further off than this from the decoded one is worth a line.
 constexpr seconds kLengthTolerance{5};
@@ -51,9 +66,8 @@ void check_service_length(AppState& state, const player::StreamLength& decoded) 
 // once it is a second behind (a pixel of a long track is many seconds), and
 // at either end.
 bool worth_moving(const QSlider& bar, int value) {
-  constexpr int kSecond = 1000;
   if (value == bar.value()) return false;
-  if (value == bar.minimum() || value == bar.maximum() || std::abs(value - bar.value()) >= kSecond)
+  if (value == bar.minimum() || value == bar.maximum() || std::abs(value - bar.value()) >= kSecond.count())
     return true;
   const auto pixel = [&bar](int at) {
     return QStyle::sliderPositionFromValue(bar.minimum(), bar.maximum(), at, bar.width());
@@ -113,7 +127,10 @@ std::vector<QWidget*> build_position(AppState& state, QWidget* window, const QRe
   room.total_time->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   room.total_time->setAccessibleName("总时长");
 
-  room.timer = new QTimer(window);  // its step is follow_position's
+  room.timer = new QTimer(window);  // follow_position sets its every wait
+  room.timer->setSingleShot(true);
+  // A coarse timer may fire early, before the second has turned.
+  room.timer->setTimerType(Qt::PreciseTimer);
   QObject::connect(room.timer, &QTimer::timeout, window, [&state] { follow_position(state); });
   connect_position_bar(state, room.position_bar);
   // The entry takes ← and → for itself: these act from the list, a button
@@ -146,12 +163,11 @@ std::optional<microseconds> track_length(const AppState& state) {
 void follow_position(AppState& state) {
   PositionRoom& w = state.position;
   if (w.position_bar == nullptr) return;  // not built
-  if (state.current) {
-    if (const auto stream = player::length()) check_service_length(state, *stream);
-  }
+  const std::optional<player::StreamLength> stream = player::length();
+  if (state.current && stream) check_service_length(state, *stream);
   const std::optional<microseconds> length = track_length(state);
-  const std::optional<microseconds> place =
-      length ? std::optional(std::min(player::position(), *length)) : std::nullopt;
+  const microseconds heard = player::position();
+  const std::optional<microseconds> place = length ? std::optional(std::min(heard, *length)) : std::nullopt;
   const QString elapsed = clock_text(place);
   const QString total = clock_text(length);
   const bool length_changed = total != w.total_time->text();
@@ -168,7 +184,8 @@ void follow_position(AppState& state) {
     if (worth_moving(*w.position_bar, value)) w.position_bar->setValue(value);
   }
   if (something_moves()) {
-    if (!w.timer->isActive()) w.timer->start(kBandStep);
+    // Afresh: a seek or a command moves the turn.
+    w.timer->start(band_wait(heard, player::live_workers() > 0 || !stream || !stream->whole));
   } else {
     w.timer->stop();
   }

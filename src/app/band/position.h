@@ -31,13 +31,14 @@ std::optional<std::chrono::microseconds> track_length(const AppState& state);
 // every command and change of the sound. Returns the bar, for the tab order.
 std::vector<QWidget*> build_position(AppState& state, QWidget* window, const QRect& area);
 
-// Shows where the track is in the band, and keeps its timer running while
-// something plays or downloads (only then does the place move); a change of
-// the length shown is told (app/core/notices.h). Writes the diagnostic line
-// "length <url> <decoded s> <service s>" once per track when its decoded
-// length differs from the service's by more than 5 s: a preview clip may
-// have been served in place of the track. Part of the settle step, and run
-// on the timer.
+// Shows where the track is in the band, and sets its timer while something
+// plays or downloads (only then does the place move): just after the next
+// second of the sound turns, and every half second until the stream has the
+// whole file and its length; a change of the length shown is told
+// (app/core/notices.h). Writes the diagnostic line "length <url> <decoded s>
+// <service s>" once per track when its decoded length differs from the
+// service's by more than 5 s: a preview clip may have been served in place
+// of the track. Part of the settle step, and run on the timer.
 void follow_position(AppState& state);
 
 // Moves the current track to `place`, clamped to [0, length]; the end ends

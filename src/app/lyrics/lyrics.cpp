@@ -106,17 +106,6 @@ QString list_text(const LyricLine& line) {
   return text;
 }
 
-void fill_list(AppState& state) {
-  QListWidget* list = state.lyrics.list;
-  if (list == nullptr) return;  // not built
-  list->clear();
-  state.lyrics.shown_line = kShowAfresh;
-  for (const LyricLine& line : state.lyrics.lines) list->addItem(list_text(line));
-  if (state.lyrics.known && state.lyrics.lines.empty()) list->addItem(kNoLyrics);
-  for (int row = 0; row < list->count(); ++row) list->item(row)->setTextAlignment(Qt::AlignCenter);
-  list->setCurrentRow(-1);
-}
-
 // The desktop bar: the line reached and its translation.
 void show_on_bar(AppState& state, int line) {
   const LyricsRoom& lyrics = state.lyrics;
@@ -159,8 +148,15 @@ void wake_at_next_line(AppState& state, int line, milliseconds position) {
 
 }  // namespace
 
-void prepare_lyrics_thread() {
-  if (lyrics_threads().empty()) lyrics_threads().emplace_back("lyrics");
+void fill_lyrics_list(AppState& state) {
+  QListWidget* list = state.lyrics.list;
+  if (list == nullptr) return;  // not built
+  list->clear();
+  state.lyrics.shown_line = kShowAfresh;
+  for (const LyricLine& line : state.lyrics.lines) list->addItem(list_text(line));
+  if (state.lyrics.known && state.lyrics.lines.empty()) list->addItem(kNoLyrics);
+  for (int row = 0; row < list->count(); ++row) list->item(row)->setTextAlignment(Qt::AlignCenter);
+  list->setCurrentRow(-1);
 }
 
 void ask_for_lyrics(AppState& state, const ChosenTrack& track) {
@@ -170,7 +166,7 @@ void ask_for_lyrics(AppState& state, const ChosenTrack& track) {
   lyrics.known = false;
   lyrics.lrc.clear();
   lyrics.lines.clear();
-  fill_list(state);
+  fill_lyrics_list(state);
   if (lyrics.list != nullptr) show_line(state, -1);
   idle_lyrics_thread().run(
       [client = client_for_request(state), rid = track.rid,
@@ -204,7 +200,7 @@ void show_lyrics(AppState& state, LyricsOutcome outcome) {
     lyrics.lrc = std::move(outcome.lrc);
     keep = !outcome.kept;
   }
-  fill_list(state);
+  fill_lyrics_list(state);
   follow_lyrics(state);
   if (keep) {
     keep_in_cache(state);  // the event follows once the file is whole

@@ -25,16 +25,15 @@ struct LyricsOutcome {
   std::optional<std::string> failure;  // why none could be had
 };
 
-// Makes the first thread lyrics are asked for on, unless it is made: at
-// start-up, so that it is never made while the audio libraries load.
-void prepare_lyrics_thread();
-
 // `track` is the current track, its download started: shows that its lyrics
 // are not known yet, and asks for them on a lyrics thread, from the playback
 // cache, else from the service. Asked only now, they stay out of the way of
 // the look-up and the first bytes, which the first sound waits for. Those of
 // an earlier choice still on their way are dropped, and never hold these
-// up. Their arrival, on the GUI thread, is told (app/core/notices.h).
+// up. Their arrival, on the GUI thread, is told (app/core/notices.h). The
+// first lyrics thread is made here, not at start-up: a download has started,
+// so the audio libraries, whose loading would hold up a new thread, have
+// loaded.
 void ask_for_lyrics(AppState& state, const ChosenTrack& track);
 
 // Shows `outcome` as the current track's lyrics. No lyrics, or a failure,
@@ -42,6 +41,10 @@ void ask_for_lyrics(AppState& state, const ChosenTrack& track);
 // "lyrics <rid> failed: <why>". Lyrics from the service are kept in the
 // playback cache; the "kept" event follows once they are whole there.
 void show_lyrics(AppState& state, LyricsOutcome outcome);
+
+// Puts the current track's lines into the lyrics window's list, none
+// highlighted; nothing while the window is not made yet.
+void fill_lyrics_list(AppState& state);
 
 // Highlights the line the sound has reached, in the middle of the list, and
 // shows it on the desktop bar; only while the lyrics window shows. Wakes

@@ -36,7 +36,7 @@ struct LyricsRoom {
   std::uint64_t kept = 0;
 
   QPushButton* toggle = nullptr;  // in the band: opens and closes the window
-  QWidget* window = nullptr;      // a window of its own, with a page for each mode
+  QWidget* window = nullptr;      // a window of its own, with a page for each mode; made when first opened
   QStackedWidget* pages = nullptr;
   QListWidget* list = nullptr;    // the window's page: every line
   QLabel* line = nullptr;         // the desktop page: the current line

@@ -111,8 +111,30 @@ void remember_lyrics_window(AppState& state) {
   set_setting(state, kOnDesktopKey, state.lyrics.on_desktop);
 }
 
+// Only L and Shift+L: the rest of the keyboard is the main window's.
+void add_lyrics_keys(AppState& state, QWidget* keys_of) {
+  on_key(state, keys_of, Qt::Key_L, toggle_lyrics_window);
+  on_key(state, keys_of, Qt::SHIFT | Qt::Key_L, switch_lyrics_mode);
+}
+
+// The window, its widgets and their style are made when it is first asked
+// for: most runs never open it, and it would cost memory in every run.
+QWidget* lyrics_window(AppState& state) {
+  if (state.lyrics.window != nullptr) return state.lyrics.window;
+  QWidget* owner = state.lyrics.toggle->window();
+  LyricsWindow* window = make_lyrics_window(state, owner);
+  restore_lyrics_window(state);
+  QObject::connect(state.lyrics.list, &QListWidget::itemClicked, window, [&state](QListWidgetItem* item) {
+    enter(state, [&state, item] { seek_to_lyrics_line(state, state.lyrics.list->row(item)); });
+  });
+  window->on_closed = command(state, lyrics_window_closed);
+  add_lyrics_keys(state, window);
+  fill_lyrics_list(state);
+  return window;
+}
+
 void open_window(AppState& state) {
-  state.lyrics.window->show();
+  lyrics_window(state)->show();
   state.lyrics.toggle->setChecked(true);
   follow_lyrics_afresh(state);
 }
@@ -125,31 +147,21 @@ std::vector<QWidget*> build_lyrics(AppState& state, QWidget* window, const QRect
   room.toggle->setGeometry(area);
   room.toggle->setCheckable(true);  // checked while the lyrics window is open
   room.toggle->setAccessibleName("歌词");
-  LyricsWindow* lyrics_window = make_lyrics_window(state, window);
   room.timer = new QTimer(window);
   room.timer->setSingleShot(true);
   room.timer->setTimerType(Qt::PreciseTimer);  // the line changes within a few milliseconds of its time
   QObject::connect(room.timer, &QTimer::timeout, window, [&state] { follow_lyrics(state); });
-  restore_lyrics_window(state);
 
   on_click(state, room.toggle, toggle_lyrics_window);
-  QObject::connect(room.list, &QListWidget::itemClicked, window, [&state](QListWidgetItem* item) {
-    enter(state, [&state, item] { seek_to_lyrics_line(state, state.lyrics.list->row(item)); });
-  });
-  lyrics_window->on_closed = command(state, lyrics_window_closed);
   // The entry keeps L for typing (a line edit overrides shortcuts of
-  // printable keys). Only L and Shift+L: the rest of the keyboard is the
-  // main window's.
-  for (QWidget* keys_of : {window, room.window}) {
-    on_key(state, keys_of, Qt::Key_L, toggle_lyrics_window);
-    on_key(state, keys_of, Qt::SHIFT | Qt::Key_L, switch_lyrics_mode);
-  }
+  // printable keys).
+  add_lyrics_keys(state, window);
   state.notices.chosen.push_back(ask_for_lyrics);
   state.notices.settle.push_back(follow_lyrics);
   state.notices.seeked.push_back([&state] { follow_lyrics(state); });
   // Where it stands when the player ends with it open.
   on_way_out(state, [&state] {
-    if (state.lyrics.window->isVisible()) remember_lyrics_window(state);
+    if (state.lyrics.window != nullptr && state.lyrics.window->isVisible()) remember_lyrics_window(state);
   });
   return {room.toggle};
 }
@@ -157,7 +169,7 @@ std::vector<QWidget*> build_lyrics(AppState& state, QWidget* window, const QRect
 void toggle_lyrics_window(AppState& state) {
   guarded(state, "lyrics window failed", [&] {
     QWidget* window = state.lyrics.window;
-    if (!window->isVisible()) {
+    if (window == nullptr || !window->isVisible()) {
       open_window(state);
       return;
     }
@@ -169,6 +181,7 @@ void toggle_lyrics_window(AppState& state) {
 
 void switch_lyrics_mode(AppState& state) {
   guarded(state, "lyrics window failed", [&] {
+    lyrics_window(state);  // in the mode kept, before it changes
     state.lyrics.on_desktop = !state.lyrics.on_desktop;
     apply_mode(state);
     open_window(state);

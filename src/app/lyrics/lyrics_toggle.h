@@ -11,10 +11,10 @@ class QWidget;
 
 namespace velmo {
 
-// Builds the toggle into `area` of `window` and the lyrics window beside it,
-// placed and in the mode the settings keep, still hidden; has the lyrics
-// asked for when a track is chosen and followed after every command and
-// change of the sound. Returns the toggle, for the tab order.
+// Builds the toggle into `area` of `window`; the lyrics window beside it is
+// made when first opened, placed and in the mode the settings keep. Has the
+// lyrics asked for when a track is chosen and followed after every command
+// and change of the sound. Returns the toggle, for the tab order.
 std::vector<QWidget*> build_lyrics(AppState& state, QWidget* window, const QRect& area);
 
 // The toggle's and L's handler: opens the lyrics window, or closes it.
