@@ -71,7 +71,10 @@ bool lock_folder(const std::filesystem::path& folder) {
 std::filesystem::path claim_under(const std::filesystem::path& usual) {
   for (int player = 1; player <= kMostPlayers; ++player) {
     std::filesystem::path folder = usual;
-    if (player > 1) folder += "-" + std::to_string(player);
+    if (player > 1) {
+      folder += "-";
+      folder += std::to_string(player);
+    }
     if (lock_folder(folder)) return folder;
   }
   throw std::system_error(EBUSY, std::generic_category(),
