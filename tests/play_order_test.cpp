@@ -169,9 +169,12 @@ TEST_F(PlayOrderTest, WhatFollowsATrackAtItsEndInEachOrder) {
 TEST_F(PlayOrderTest, ShuffleRoundsPlayEveryRowOnceAndPreviousGoesBackThroughWhatPlayed) {
   set_play_order(state, PlayOrder::shuffle);
   double_click_row(2);
-  ASSERT_TRUE(wait_until([this] { return looked_up().size() >= 6; }, 20s))
+  ASSERT_TRUE(wait_until([this] { return state.play_order.played.history.size() >= 6; }, 20s))
       << ::testing::PrintToString(looked_up());
-  const std::vector<int> played = looked_up();
+  const std::vector<int> played = state.play_order.played.history;
+  // Each row is looked up once, while the one before it plays.
+  const std::vector<int> looked_up_so_far = looked_up();
+  EXPECT_EQ(std::vector<int>(looked_up_so_far.begin(), looked_up_so_far.begin() + 6), played);
   ASSERT_EQ(state.number, played.back());
   EXPECT_EQ(played[0], 2);
   EXPECT_EQ(std::set<int>(played.begin(), played.begin() + 4), std::set<int>({0, 1, 2, 3}))
@@ -183,9 +186,11 @@ TEST_F(PlayOrderTest, ShuffleRoundsPlayEveryRowOnceAndPreviousGoesBackThroughWha
   const std::size_t last = played.size() - 1;
   for (std::size_t back = 1; back <= 3; ++back) {
     SCOPED_TRACE(back);
+    const std::size_t asked_before = looked_up().size();
     click(state.widgets.bottonUp);
     EXPECT_EQ(state.number, played[last - back]);
-    EXPECT_EQ(looked_up().back(), played[last - back]);
+    ASSERT_GT(looked_up().size(), asked_before);
+    EXPECT_EQ(looked_up()[asked_before], played[last - back]) << "looked up first, before what follows it";
   }
   EXPECT_TRUE(hears_row(played[last - 3]));
   stop_playing();
@@ -202,7 +207,7 @@ TEST_F(PlayOrderTest, ShuffledNextTakesARowNotYetPlayedInTheRound) {
     round.insert(*state.number);
   }
   EXPECT_EQ(round, std::set<int>({0, 1, 2, 3}));
-  EXPECT_EQ(looked_up().size(), 4u);
+  EXPECT_EQ(state.tracks_started, 4u) << "none went on by itself";
   stop_playing();
 }
 
@@ -227,7 +232,8 @@ TEST_F(PlayOrderTest, AFailureWhileGoingOnMovesOnOnceMoreThenStops) {
     output.clear();
     ASSERT_TRUE(wait_until([&] { return c.tried().size() >= 2; }, 5s));
     EXPECT_TRUE(stays(c.tried, 2s)) << ::testing::PrintToString(c.tried());
-    EXPECT_EQ(c.tried(), std::vector<int>({1, 2}));
+    // Row 1 was readied while row 0 played, before the fault.
+    EXPECT_EQ(c.tried(), std::vector<int>({2, 3}));
     EXPECT_EQ(player::sound_state(), player::SoundState::stopped);
     EXPECT_EQ(output.failure_lines().size(), c.failure_lines) << output.failures();
     for (const std::string& line : output.failure_lines())

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -73,6 +75,15 @@ class StreamingDownload {
     }
   }
 
+  // Plays the whole file `size` bytes long, which nothing downloads.
+  void replay(std::size_t size) {
+    open_output();
+    stream_ = std::make_shared<Mp3Stream>(file_, output_spec());
+    stream_->on_early_end(report_);
+    stream_->publish(size, size);
+    completed();
+  }
+
   // Every byte has arrived. Throws std::runtime_error when they are no MP3.
   void completed() {
     if (stream_ == nullptr) throw cannot_load("the body is empty");
@@ -85,7 +96,10 @@ class StreamingDownload {
   // silences whatever plays: the listener has moved on from that. Else its
   // sound, if it is heard, stops now.
   void abandon() {
-    if (job_.still_chosen()) {
+    if (job_.follows) {
+      // Queued to follow, it only ever silences itself.
+      if (stream_ != nullptr) silence_if_current(*stream_);
+    } else if (job_.still_chosen()) {
       halt_sound();
     } else if (stream_ != nullptr) {
       silence_if_current(*stream_);
@@ -100,7 +114,12 @@ class StreamingDownload {
       throw cannot_load(failure.what());
     }
     // A choice made since this one has the sound: this track stays silent.
-    if (recognised_ && job_.still_chosen()) start_stream(stream_, job_.choice, job_.still_chosen);
+    if (!recognised_ || !job_.still_chosen()) return;
+    if (job_.follows) {
+      queue_stream(stream_, job_.choice, job_.still_chosen);
+    } else {
+      start_stream(stream_, job_.choice, job_.still_chosen);
+    }
   }
 
   std::runtime_error cannot_load(const std::string& why) const {
@@ -129,10 +148,63 @@ class StreamingDownload {
   std::unique_ptr<RangeFetcher> ranges_;  // made at the first seek past what has arrived
 };
 
+// The cache files that a download of this run left whole, with the address
+// each came from and its size: a track played again from one needs no
+// download, as long as it is still that file.
+class WholeCacheFiles {
+ public:
+  void note(const std::filesystem::path& file, const std::string& url) {
+    std::error_code failed;
+    const std::uintmax_t size = std::filesystem::file_size(file, failed);
+    std::lock_guard lock(mutex_);
+    if (failed) {
+      files_.erase(file);
+    } else {
+      files_[file] = {url, size};
+    }
+  }
+
+  // The size of `file` when it is whole from `url`.
+  std::optional<std::size_t> size_of(const std::filesystem::path& file, const std::string& url) const {
+    std::error_code failed;
+    const std::uintmax_t size = std::filesystem::file_size(file, failed);
+    std::lock_guard lock(mutex_);
+    const auto found = files_.find(file);
+    if (failed || found == files_.end() || found->second.url != url || found->second.size != size) {
+      return std::nullopt;
+    }
+    return static_cast<std::size_t>(size);
+  }
+
+ private:
+  struct Whole {
+    std::string url;
+    std::uintmax_t size = 0;
+  };
+  mutable std::mutex mutex_;  // guards files_: workers run side by side
+  std::map<std::filesystem::path, Whole> files_;
+};
+
+WholeCacheFiles& whole_cache_files() {
+  static WholeCacheFiles* instance = new WholeCacheFiles;  // never destroyed: workers outlive main
+  return *instance;
+}
+
 // The body of a worker. Throws std::runtime_error.
 void thread_job(const PlaybackJob& job, const FailureReport& report) {
   const std::filesystem::path file = job.cache_folder / path_from_utf8(track_file_name(job.name, job.artist));
   StreamingDownload download(file, job, report);
+  if (job.from_whole_cache_file) {
+    if (const std::optional<std::size_t> size = whole_cache_files().size_of(file, job.url)) {
+      try {
+        download.replay(*size);
+      } catch (...) {
+        download.abandon();
+        throw;
+      }
+      return;
+    }
+  }
   try {
     std::filesystem::create_directories(job.cache_folder);
   } catch (...) {
@@ -153,6 +225,7 @@ void thread_job(const PlaybackJob& job, const FailureReport& report) {
   }
   try {
     download.completed();
+    whole_cache_files().note(file, job.url);
   } catch (...) {
     download.abandon();
     // A file the audio library cannot play is of no use in the cache.

@@ -25,6 +25,12 @@ struct PlaybackJob {
   // Whether the track is still the one to be heard; asked from the worker.
   // Once it is not, the download stops at its next bytes and leaves no file.
   std::function<bool()> still_chosen = [] { return true; };
+  // Follows the track that plays when that one ends (queue_stream, audio.h)
+  // rather than replacing it as soon as it can sound.
+  bool follows = false;
+  // Played from the cache file, without a download, when a download of
+  // this run has left it whole there.
+  bool from_whole_cache_file = false;
 };
 
 // Has a thread named "bf" download and play the job's track; a failure goes

@@ -36,11 +36,6 @@ std::string printList(AppState& state, const ChosenTrack& track) {
       state, [client = client_for_request(state), rid = track.rid] { return fetch_mp3_url(client, rid); });
 }
 
-namespace {
-
-// The current track's worker failed, or its decoder gave up: once nothing
-// plays, the button offers to play it again, unless the play order moves on.
-// An entry point, from a worker's report.
 void track_stopped(AppState& state, std::uint64_t track) {
   enter(state, [&] {
     if (track != state.tracks_started || player::sound_state() != player::SoundState::stopped) return;
@@ -49,8 +44,6 @@ void track_stopped(AppState& state, std::uint64_t track) {
     for (const auto& moved_on : state.notices.failed) moved_on(state, track);
   });
 }
-
-}  // namespace
 
 void start_current_track(AppState& state) {
   state.stopped = false;
