@@ -242,6 +242,69 @@ TEST_F(PlayOrderTest, AFailureWhileGoingOnMovesOnOnceMoreThenStops) {
   }
 }
 
+// The raw output's left channel from the first sample that sounds to the
+// last: how long that lasts, and the longest run of silence inside it.
+struct HeardStretch {
+  std::size_t frames = 0;
+  std::size_t longest_silence = 0;
+};
+HeardStretch heard_stretch(const std::string& raw) {
+  constexpr int kQuiet = 1000;  // a tone at half full scale is quieter only at its zero crossings
+  const auto* samples = reinterpret_cast<const std::int16_t*>(raw.data());
+  const std::size_t frames = raw.size() / 4;
+  const auto sounds = [&](std::size_t frame) { return std::abs(samples[2 * frame]) >= kQuiet; };
+  std::size_t first = 0;
+  while (first < frames && !sounds(first)) ++first;
+  std::size_t last = frames;
+  while (last > first && !sounds(last - 1)) --last;
+  HeardStretch heard{last - first, 0};
+  std::size_t run = 0;
+  for (std::size_t frame = first; frame < last; ++frame) {
+    run = sounds(frame) ? 0 : run + 1;
+    heard.longest_silence = std::max(heard.longest_silence, run);
+  }
+  return heard;
+}
+
+TEST_F(PlayOrderTest, ATrackCutInTwoPlaysAsOneWhenTheOrderGoesOn) {
+  // One second of 659 Hz and the next second of it, each an MP3 of its own
+  // whose LAME tag tells the encoder's delay and padding.
+  const std::string tones = standin::tones_folder();
+  standin::StandIn halves{{{901, "前一半", "测试", "测试", 1, tones + "/tone-659-first-second.mp3"},
+                           {902, "后一半", "测试", "测试", 1, tones + "/tone-659-second-second.mp3"}}};
+  point_client_at(halves.host());
+  search("测试");
+  set_play_order(state, PlayOrder::in_turn);
+  double_click_row(0);
+  ASSERT_TRUE(wait_until(
+      [this] { return state.number == 1 && player::sound_state() == player::SoundState::stopped; }, 10s));
+  // The output's last buffers reach the file: two more callbacks of 1024 frames.
+  const std::filesystem::path sound = std::getenv("SDL_DISKAUDIOFILE");
+  const auto written = [&sound] { return std::filesystem::file_size(sound); };
+  const std::uintmax_t at_end = written();
+  ASSERT_TRUE(wait_until([&] { return written() >= at_end + 2 * 1024 * 4; }, 2s));
+  const HeardStretch heard = heard_stretch(read_file(sound));
+  EXPECT_LE(heard.longest_silence, 44u) << "no silence longer than 1 ms at the join";
+  EXPECT_NEAR(static_cast<double>(heard.frames), 2 * 44100.0, 44.1 * 5) << "the two seconds, and no more";
+  EXPECT_TRUE(output.failures().empty()) << output.failures();
+}
+
+TEST_F(PlayOrderTest, RepeatingATrackThatArrivedWholeSendsNoRequest) {
+  set_play_order(state, PlayOrder::repeat_track);
+  double_click_row(1);
+  ASSERT_TRUE(hears_row(1));
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+  const std::uint64_t started = state.tracks_started;
+  music.clear_requests();
+  ASSERT_TRUE(wait_until([&] { return state.tracks_started >= started + 2; }, 10s));
+  EXPECT_TRUE(hears_row(1));
+  EXPECT_TRUE(music.requests().empty())
+      << music.requests().size() << " requests, first " << music.requests().front().path;
+  EXPECT_EQ(cached_track_files().size(), 1u);
+  stop_playing();
+  EXPECT_TRUE(output.failures().empty()) << output.failures();
+}
+
 TEST_F(PlayOrderTest, ANewOrderIsKeptInTheSettings) {
   state.settings.file = home / "config/velmo/settings.ini";
   click(state.play_order.control);
