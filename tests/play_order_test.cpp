@@ -342,11 +342,13 @@ TEST_F(TracksThatEndAtOnceTest, ALoopingOrderStopsAfterTwoInARowWithOneLine) {
     set_play_order(state, order);
     music.clear_requests();
     output.clear();
+    const std::uint64_t before = state.tracks_started;
     double_click_row(0);
     ASSERT_TRUE(wait_until([this] { return !output.failures().empty(); }, 5s))
         << mp3_requests() << " downloads";
     QTest::qWait(500);  // nothing more comes
-    EXPECT_EQ(mp3_requests(), 3) << "the track chosen, then two that ended at once";
+    EXPECT_EQ(state.tracks_started - before, 3u) << "the track chosen, then two that ended at once";
+    EXPECT_LE(mp3_requests(), 3) << "a track played again from its whole cache file downloads nothing";
     EXPECT_EQ(output.failure_lines(),
               std::vector<std::string>{"velmo-player: cannot go on to the next track: two tracks in a row "
                                        "ended within a second of their start"});

@@ -185,6 +185,15 @@ void ready_next(AppState& state) {
   PlayOrderRoom& order = state.play_order;
   if (order.order == PlayOrder::once || state.stopped || order.readied_for == state.tracks_started) return;
   if (player::sound_state() != player::SoundState::playing) return;
+  // One more quick end stops going on: nothing is readied while the track
+  // might be it, so that the sound stops where it ends.
+  const auto since_went_on = steady_clock::now() - order.went_on_at;
+  if (order.quick_ends + 1 >= kQuickEndsToStop && order.went_on_to == state.tracks_started &&
+      since_went_on < kQuickEnd) {
+    order.ready_timer->start(
+        static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(kQuickEnd - since_went_on).count()));
+    return;
+  }
   const std::optional<player::StreamLength> stream = player::length();
   std::optional<std::chrono::microseconds> length;
   if (stream) length = stream->length;
