@@ -221,6 +221,16 @@ struct FileSink {
   std::exception_ptr observer_failure = nullptr;  // rethrown once libcurl has returned
 };
 
+bool rest_by_ranges(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const RestByRanges&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 size_t append_to_file(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<FileSink*>(user);
   const size_t bytes = size * count;
@@ -387,7 +397,8 @@ void warm_connection(const std::string& url) noexcept {
   }
 }
 
-void fetch_to_file(const std::string& url, const std::filesystem::path& path, const FetchOptions& options) {
+void fetch_to_file(const std::string& url, const std::filesystem::path& path, const FetchOptions& options,
+                   const RestOfBody& rest) {
   const TransferLimits& limits = options.limits;
   Transfer transfer(url, limits);
   set_common_options(transfer, url, limits);
@@ -404,15 +415,24 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path, co
   FileSink sink{transfer, head, partial.file(), partial.path(), options.observer, limits.max_body_bytes};
   transfer.set(CURLOPT_WRITEFUNCTION, append_to_file);
   transfer.set(CURLOPT_WRITEDATA, &sink);
+  bool rest_wanted = false;
   try {
     transfer.perform("GET " + url, [&sink] { return sink.written > 0; });
   } catch (const std::runtime_error&) {
-    if (sink.observer_failure) std::rethrow_exception(sink.observer_failure);
-    if (sink.too_large) {
-      throw std::runtime_error("GET " + url + ": the body is larger than " +
-                               std::to_string(limits.max_body_bytes) + " bytes");
+    rest_wanted = sink.observer_failure && rest_by_ranges(sink.observer_failure) && rest && sink.whole &&
+                  sink.whole->length != 0;
+    if (!rest_wanted) {
+      if (sink.observer_failure) std::rethrow_exception(sink.observer_failure);
+      if (sink.too_large) {
+        throw std::runtime_error("GET " + url + ": the body is larger than " +
+                                 std::to_string(limits.max_body_bytes) + " bytes");
+      }
+      throw;
     }
-    throw;
+  }
+  if (rest_wanted) {
+    if (std::fflush(partial.file()) != 0) throw std::runtime_error("cannot write " + partial.path().string());
+    rest(BodySoFar{partial.path(), sink.written, *sink.whole});
   }
   if (std::fflush(partial.file()) != 0) throw std::runtime_error("cannot write " + partial.path().string());
   // Ranges written beside the download must have agreed with it: none may

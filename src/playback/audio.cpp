@@ -244,10 +244,12 @@ bool start_stream(std::shared_ptr<Mp3Stream> stream, std::uint64_t choice,
     if (e.mixer == nullptr) throw std::runtime_error("the audio output is not open");
     if (!still_wanted()) return;
     e.paused = e.start_paused.load();
+    if (choice != heard_locked(e).choice) {
+      retired.push_back(std::move(e.queued));  // a new choice: what followed the old one does not
+      e.queued_choice = 0;
+    }
     retired.push_back(std::exchange(e.current, std::move(stream)));
-    retired.push_back(std::move(e.queued));  // a new choice: what followed the old one does not
     e.current_choice = choice;
-    e.queued_choice = 0;
     install_locked(e, retired);
     started = true;
   });

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "playback/range_start.h"
 #include "support/files.h"
 #include "support/thread_name.h"
 #include "support/unique_fd.h"
@@ -14,48 +15,6 @@ namespace velmo::player {
 namespace {
 
 std::atomic<std::uint64_t> wake_up_count{0};
-
-// How far into a range its frames must have shown: as far as the decoder
-// looks past damage for the next frame, and the few frames a check needs.
-constexpr std::size_t kFramesWithin = kResyncLimitBytes + 16 * 1024;
-
-// A range's first bytes, held back until they are found to be frames of
-// the track: only then do they reach the file and the stream.
-class RangeStart {
- public:
-  explicit RangeStart(const FrameFormat& format) : format_(format) {}
-
-  // Takes the next bytes. True once they have been found to be frames of
-  // the track: held() then holds every byte so far. False while more are
-  // needed. Sets why() and returns false for good when they are not.
-  bool take(const char* data, std::size_t size) {
-    if (!why_.empty()) return false;
-    held_.append(data, size);
-    try {
-      if (!check_.feed(reinterpret_cast<const std::uint8_t*>(data), size)) {
-        if (held_.size() > kFramesWithin) why_ = "no MP3 frame where it starts";
-        return false;
-      }
-    } catch (const std::exception&) {
-      why_ = "no MP3 frame where it starts";
-      return false;
-    }
-    if (!(check_.format() == format_)) {
-      why_ = "its frames are not the track's";
-      return false;
-    }
-    return true;
-  }
-
-  const std::string& held() const { return held_; }
-  const std::string& why() const { return why_; }
-
- private:
-  const FrameFormat format_;
-  FrameCheck check_;
-  std::string held_;
-  std::string why_;
-};
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "playback/audio.h"
 #include "playback/mp3_stream.h"
 #include "playback/range_fetcher.h"
+#include "playback/rest_by_ranges.h"
 #include "playback/track_file_name.h"
 #include "support/paths.h"
 #include "support/thread_name.h"
@@ -68,11 +69,33 @@ class StreamingDownload {
     stream_->publish(body.bytes_written, body.whole.length);
     if (!recognised_) {
       recognise();
-    } else if (ranges_ == nullptr && stream_->needs_range_from()) {
-      // A seek went past what has arrived: from now on ranges follow the
-      // stream's seeks, on a thread of their own, until the download ends.
+    } else if (ranges_ == nullptr && !ranges_refused_ && stream_->needs_range_from()) {
+      // A seek went past what has arrived. Of a file whose length is known,
+      // the download ends here, so that the place asked for has the line to
+      // itself, and ranges bring the rest (rest()).
+      if (body.whole.length != 0) throw net::RestByRanges{};
+      // Else ranges follow the stream's seeks, on a thread of their own,
+      // until the download ends.
       ranges_ = std::make_unique<RangeFetcher>(job_.url, body.partial_file, body.whole, job_.limits, stream_);
     }
+  }
+
+  // The ranges for the rest were refused: the track downloads again from
+  // its first byte, without ranges, and once that has started to arrive
+  // its stream takes over from the place the listener had sought, waiting
+  // there silent until the download brings it, as on a slow line.
+  void start_over() {
+    if (stream_ != nullptr) resume_at_ = stream_->played();
+    stream_.reset();
+    recognised_ = false;
+    ranges_refused_ = true;
+  }
+
+  // The download ended at a far seek: the rest, on the worker.
+  void rest(const net::BodySoFar& body) {
+    fetch_rest_by_ranges(job_.url, body, job_.limits, *stream_, [this] {
+      if (!job_.still_chosen()) throw Superseded{};
+    });
   }
 
   // Plays the whole file `size` bytes long, which nothing downloads.
@@ -115,7 +138,8 @@ class StreamingDownload {
     }
     // A choice made since this one has the sound: this track stays silent.
     if (!recognised_ || !job_.still_chosen()) return;
-    if (job_.follows) {
+    if (resume_at_) stream_->seek(*resume_at_);
+    if (job_.follows && !current_is_for(job_.choice)) {
       queue_stream(stream_, job_.choice, job_.still_chosen);
     } else {
       start_stream(stream_, job_.choice, job_.still_chosen);
@@ -146,6 +170,8 @@ class StreamingDownload {
   std::shared_ptr<Mp3Stream> stream_;
   bool recognised_ = false;
   std::unique_ptr<RangeFetcher> ranges_;  // made at the first seek past what has arrived
+  bool ranges_refused_ = false;           // for the rest of a far seek: none are asked for again
+  std::optional<std::chrono::microseconds> resume_at_;  // where a download started over plays from
 };
 
 // The cache files that a download of this run left whole, with the address
@@ -211,17 +237,25 @@ void thread_job(const PlaybackJob& job, const FailureReport& report) {
     download.abandon();
     throw;
   }
-  try {
-    net::fetch_to_file(job.url, file,
-                       {.limits = job.limits,
-                        .durability = net::Durability::cache,
-                        .observer = [&download](const net::BodySoFar& body) { download.arrived(body); },
-                        .check = {}});
-  } catch (const Superseded&) {
-    return;  // its sound, if heard, plays on until the later choice replaces it
-  } catch (...) {
-    download.abandon();  // a failed transfer has left no file
-    throw;
+  for (bool again = true; again;) {
+    again = false;
+    try {
+      net::fetch_to_file(job.url, file,
+                         {.limits = job.limits,
+                          .durability = net::Durability::cache,
+                          .observer = [&download](const net::BodySoFar& body) { download.arrived(body); },
+                          .check = {}},
+                         [&download](const net::BodySoFar& body) { download.rest(body); });
+    } catch (const Superseded&) {
+      return;  // its sound, if heard, plays on until the later choice replaces it
+    } catch (const RangesRefused&) {
+      if (!job.still_chosen()) return;
+      download.start_over();  // the failed transfer has left no file
+      again = true;
+    } catch (...) {
+      download.abandon();  // a failed transfer has left no file
+      throw;
+    }
   }
   try {
     download.completed();
