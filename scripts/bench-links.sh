@@ -286,25 +286,14 @@ gap_run() {
   tee -a "$out" <"$work/gap.out"
 }
 
-# The gap's limit: the look-up and the first 4 KB of the MP3, on a connection
-# already open, as curl from the player's side takes them.
-gap_limit_measured() {
-  local look_up=$1 mp3=$2
-  shift 2
-  for _ in 1 2 3 4 5; do
-    "$@" curl -sf -o /dev/null -w '%{time_total}\n' "$look_up" --next -sf -r 0-4095 -o /dev/null \
-      -w '%{time_total}\n' "$mp3" | awk '{ s += $1 } END { printf "%.2f\n", s * 1000 }'
-  done | median
-}
-
 gap_rows=()
-# Appends the table row of the gaps in FILE against LIMIT for link NAME.
+# Appends the table row of the gaps in FILE for link NAME. The next track is
+# readied before the end, so the target is no silence inserted on any link.
 gap_row() {
-  local name=$1 limit=$2 file=$3 gap
+  local name=$1 file=$2 gap
   gap=$(median <"$file")
-  gap_rows+=("$(printf '| %s | %s | %s | %s | %s |' "$name" "$limit" "$(spread "$file" 1)" \
-    "$(awk -v a="$gap" -v b="$limit" 'BEGIN { printf "%.2f×", a / b }')" \
-    "$(awk -v a="$gap" -v b="$limit" 'BEGIN { print (a <= 1.6 * b) ? "yes" : "NO" }')")")
+  gap_rows+=("$(printf '| %s | %s | %s |' "$name" "$(spread "$file" 2)" \
+    "$(awk -v a="$gap" 'BEGIN { print (a <= 1) ? "yes" : "NO" }')")")
 }
 
 echo "gap between tracks on loopback"
@@ -316,11 +305,9 @@ loopback_host=$(sed -n 's/.*listening on //p' "$work/loopback.out")
 for _ in $(seq "$runs"); do
   echo -n "  gap ms: "; gap_run "$work/gap-loopback" "$loopback_host"
 done
-# Row 1 of the search, the track that follows (228908 is row 0).
-loopback_limit=$(gap_limit_measured "http://$loopback_host/url?rid=440616" "http://$loopback_host/mp3/440616.mp3")
 kill "$loopback_pid"
 wait "$loopback_pid" 2>/dev/null || true
-gap_row loopback "$loopback_limit" "$work/gap-loopback"
+gap_row loopback "$work/gap-loopback"
 mkdir -p "$cpu_group"
 echo 100000 >"$cpu_group/cpu.cfs_period_us"
 echo 40000 >"$cpu_group/cpu.cfs_quota_us"
@@ -346,8 +333,7 @@ for link in "${links[@]}"; do
     for _ in $(seq "$runs"); do
       echo -n "  gap ms: "; gap_run "$results.gap" "$service_host" "${in_player[@]}"
     done
-    gap_row "$rtt ms / $mbit Mbit/s" \
-      "$(awk -v rtt="$rtt" -v r="$mbit" 'BEGIN { printf "%.1f", 2 * rtt + 4096 * 8 / (r * 1e6) * 1000 }')" "$results.gap"
+    gap_row "$rtt ms / $mbit Mbit/s" "$results.gap"
     if [ -n "$gap_only" ]; then
       link_down
       continue
@@ -425,8 +411,8 @@ done
 gap_block=$(
   echo "The silence between two tracks when the player goes on by itself (\"顺序播放\"), ms, median (min–max) of $runs runs:"
   echo
-  echo "| link | limit | gap | gap ÷ limit (≤ 1.6×) | met |"
-  echo "|---|---|---|---|---|"
+  echo "| link | gap (≤ 1 ms) | met |"
+  echo "|---|---|---|"
   for row in "${gap_rows[@]}"; do echo "$row"; done
 )
 echo "$gap_block"
@@ -458,7 +444,7 @@ block=$(
   echo "The GUI thread's longest stall on $stall_rtt ms / $stall_mbit Mbit/s, ms, median (min–max) of $runs runs:"
   echo
   echo "| while | stall | target | met |"
-  echo "|---|---|---|---|"
+  echo "|---|---|---|"
   for row in "${stall_rows[@]}"; do echo "$row"; done
 )
 echo "$block"

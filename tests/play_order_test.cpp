@@ -135,7 +135,7 @@ TEST_F(PlayOrderTest, WhatFollowsATrackAtItsEndInEachOrder) {
       {PlayOrder::once, 1, {1}, true},
       {PlayOrder::in_turn, 2, {2, 3}, true},  // row 3 is the last
       {PlayOrder::loop_list, 2, {2, 3, 0, 1}, false},
-      {PlayOrder::repeat_track, 1, {1, 1, 1}, false},
+      {PlayOrder::repeat_track, 1, {1}, false},  // played again from its cache file
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(play_order_text(c.order).toStdString());

@@ -393,7 +393,9 @@ void go_on_at_end(AppState& state) {
   PlayOrderRoom& order = state.play_order;
   if (state.busy || !state.current) return;
   if (order.queued && order.queued->after != state.tracks_started) order.queued.reset();  // left behind
-  if (take_queued(state) || order.end_seen == state.tracks_started) return;
+  // Gone on to the queued track, the one after it is readied in turn.
+  const bool went_on = take_queued(state);
+  if (!went_on && order.end_seen == state.tracks_started) return;
   if (!player::track_ended()) {
     ready_next(state);
     return;
