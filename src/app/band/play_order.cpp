@@ -199,11 +199,15 @@ void ready_next(AppState& state) {
   if (stream) length = stream->length;
   if (!length && state.current->duration_seconds)
     length = std::chrono::seconds(*state.current->duration_seconds);
-  const auto left = length ? *length - player::position() : std::chrono::microseconds::max();
+  if (!length) {
+    order.ready_timer->start(1000);  // looked at again once the stream can tell it
+    return;
+  }
+  const auto left = *length - player::position();
   if (left > kReadyAhead) {
-    // Its length may still be reckoned: looked at again a second later at most.
-    const auto wait = std::min<std::chrono::microseconds>(left - kReadyAhead, std::chrono::seconds(1));
-    order.ready_timer->start(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
+    // One wake for the track: a seek, a pause or a new length settles again.
+    order.ready_timer->start(
+        static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left - kReadyAhead).count()));
     return;
   }
   order.readied_for = state.tracks_started;
@@ -312,9 +316,8 @@ std::vector<QWidget*> build_play_order(AppState& state, QWidget* window, const Q
   on_click(state, room.control, cycle_play_order);
   room.ready_timer = new QTimer(window);
   room.ready_timer->setSingleShot(true);
-  QObject::connect(room.ready_timer, &QTimer::timeout, window, [&state] {
-    enter(state, [] {});  // the settle step readies the next track
-  });
+  QObject::connect(room.ready_timer, &QTimer::timeout, window,
+                   [&state] { enter(state, [&state] { ready_next(state); }); });
   // First of the settle step: what follows a command or a change of the
   // sound begins with going on, and the band and the lyrics then show the
   // track gone on to.
