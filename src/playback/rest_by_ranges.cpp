@@ -21,6 +21,9 @@ namespace {
 constexpr const char* kTooShort = "it ended before its frames could be told";
 constexpr std::size_t kEarlier = 64 * 1024;
 
+// Ranges in a row that brought no byte before the rest is given up.
+constexpr int kMostEmptyRanges = 3;
+
 // A stream that waits this far past a range's end waits for that range.
 constexpr std::size_t kSoonHere = 16 * 1024;
 
@@ -59,6 +62,13 @@ class Pieces {
     return after == spans_.end() ? length : after->first;
   }
 
+  // How many bytes have arrived.
+  std::size_t arrived() const {
+    std::size_t bytes = 0;
+    for (const auto& [first, end] : spans_) bytes += end - first;
+    return bytes;
+  }
+
   // The first byte before `length` that has not arrived.
   std::size_t first_missing() const {
     const auto first = spans_.find(0);
@@ -87,13 +97,21 @@ class Rest {
 
   void run() {
     bool earlier = false;
+    int empty_in_a_row = 0;
     while (pieces_.first_missing() < length_) {
       go_on_();
       const std::size_t from = next_place();
       // A range too short for its frames to be told is asked for once more,
       // from further back, over bytes that have arrived.
       const std::size_t back = earlier ? std::min(from, kEarlier) : 0;
+      const std::size_t missing_before = missing();
       const std::string why = fetch(from - back, pieces_.next_start(from, length_));
+      // Ranges that bring nothing, one after another, would ask the server
+      // without end.
+      empty_in_a_row = missing() < missing_before ? 0 : empty_in_a_row + 1;
+      if (why.empty() && empty_in_a_row >= kMostEmptyRanges) {
+        throw RangesRefused("cannot fetch the rest of " + url_ + ": ranges bring nothing");
+      }
       if (why.empty()) {
         earlier = false;
         continue;
@@ -115,6 +133,8 @@ class Rest {
     if (span->second < length_) return span->second;
     return pieces_.first_missing();
   }
+
+  std::size_t missing() const { return length_ - pieces_.arrived(); }
 
   // Tells the stream what it can read: the piece from the start, and the
   // one it reads in, when that is another.
