@@ -444,7 +444,7 @@ block=$(
   echo "The GUI thread's longest stall on $stall_rtt ms / $stall_mbit Mbit/s, ms, median (min–max) of $runs runs:"
   echo
   echo "| while | stall | target | met |"
-  echo "|---|---|---|"
+  echo "|---|---|---|---|"
   for row in "${stall_rows[@]}"; do echo "$row"; done
 )
 echo "$block"
