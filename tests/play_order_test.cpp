@@ -226,13 +226,14 @@ TEST_F(PlayOrderTest, AFailureWhileGoingOnMovesOnOnceMoreThenStops) {
     set_play_order(state, PlayOrder::loop_list);  // a loop would spin for ever
     double_click_row(0);
     ASSERT_TRUE(hears_row(0));
+    // Row 1 is readied, and has arrived, before the fault.
+    ASSERT_TRUE(wait_until([this] { return state.play_order.queued.has_value(); }));
     ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
     music.set_misbehaviour(c.fault);
     music.clear_requests();
     output.clear();
     ASSERT_TRUE(wait_until([&] { return c.tried().size() >= 2; }, 5s));
     EXPECT_TRUE(stays(c.tried, 2s)) << ::testing::PrintToString(c.tried());
-    // Row 1 was readied while row 0 played, before the fault.
     EXPECT_EQ(c.tried(), std::vector<int>({2, 3}));
     EXPECT_EQ(player::sound_state(), player::SoundState::stopped);
     EXPECT_EQ(output.failure_lines().size(), c.failure_lines) << output.failures();
@@ -268,16 +269,16 @@ HeardStretch heard_stretch(const std::string& raw) {
 
 TEST_F(PlayOrderTest, ATrackCutInTwoPlaysAsOneWhenTheOrderGoesOn) {
   // One second of 659 Hz and the next second of it, each an MP3 of its own
-  // whose LAME tag tells the encoder's delay and padding.
+  // whose LAME tag tells the encoder's delay and padding. The service says
+  // they last four minutes, as it often tells a length far from the file's.
   const std::string tones = standin::tones_folder();
-  standin::StandIn halves{{{901, "前一半", "测试", "测试", 1, tones + "/tone-659-first-second.mp3"},
-                           {902, "后一半", "测试", "测试", 1, tones + "/tone-659-second-second.mp3"}}};
+  standin::StandIn halves{{{901, "前一半", "测试", "测试", 240, tones + "/tone-659-first-second.mp3"},
+                           {902, "后一半", "测试", "测试", 240, tones + "/tone-659-second-second.mp3"}}};
   point_client_at(halves.host());
   search("测试");
   set_play_order(state, PlayOrder::in_turn);
   double_click_row(0);
-  ASSERT_TRUE(wait_until(
-      [this] { return state.number == 1 && player::sound_state() == player::SoundState::stopped; }, 10s));
+  ASSERT_TRUE(wait_until([this] { return state.number == 1 && player::track_ended(); }, 10s));
   // The output's last buffers reach the file: two more callbacks of 1024 frames.
   const std::filesystem::path sound = std::getenv("SDL_DISKAUDIOFILE");
   const auto written = [&sound] { return std::filesystem::file_size(sound); };

@@ -194,20 +194,20 @@ void ready_next(AppState& state) {
         static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(kQuickEnd - since_went_on).count()));
     return;
   }
-  const std::optional<player::StreamLength> stream = player::length();
-  std::optional<std::chrono::microseconds> length;
-  if (stream) length = stream->length;
-  if (!length && state.current->duration_seconds)
-    length = std::chrono::seconds(*state.current->duration_seconds);
+  // The stream's own length: the service's may be far off (a preview clip
+  // served for the track).
+  const std::optional<player::StreamLength> length = player::length();
   if (!length) {
-    order.ready_timer->start(1000);  // looked at again once the stream can tell it
+    order.ready_timer->start(200);  // looked at again once the stream can tell it
     return;
   }
-  const auto left = *length - player::position();
+  const auto left = length->length - player::position();
   if (left > kReadyAhead) {
-    // One wake for the track: a seek, a pause or a new length settles again.
-    order.ready_timer->start(
-        static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left - kReadyAhead).count()));
+    // One wake for the track (a seek or a pause settles again), or every
+    // ten seconds while its length is reckoned from a part of it.
+    auto wait = left - kReadyAhead;
+    if (!length->whole) wait = std::min<std::chrono::microseconds>(wait, std::chrono::seconds(10));
+    order.ready_timer->start(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
     return;
   }
   order.readied_for = state.tracks_started;
