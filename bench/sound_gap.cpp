@@ -6,12 +6,17 @@
 // (CLOCK_MONOTONIC) the read that brought it returned, less the samples that
 // came after it in that read: SDL's disk driver only roughly keeps to real
 // time, so counting samples alone would tell a different gap than the clock.
+// When the sound goes on without such a silence for longer than the first
+// track lasts (the next one followed it in the same output step), it prints
+// the longest run of quieter samples in that stretch instead, counted in
+// samples: no step of silence came between.
 // It then drains FILE until the writer closes it: an output writing into a
 // full FIFO would stall. Exits 1 when the writer closed before a second sound.
 //   sound_gap FILE
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +30,8 @@ constexpr int kAudible = 64;
 constexpr double kRate = 44100;
 // A tone crosses zero for a sample or two; a track ends for longer.
 constexpr long long kEndingSilence = 44100 / 200;
+// Longer than the first track: the next one has followed it by then.
+constexpr long long kPastTheFirstTrack = 44100 * 6;
 
 double monotonic_ms() {
   timespec now{};
@@ -45,11 +52,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   unsigned char buffer[65536];
-  std::size_t held = 0;       // bytes of a frame left over from the last read
-  long long frame = 0;        // frames read so far
-  long long last_sound = -1;  // the last audible frame
-  double last_sound_ms = 0;   // and when it sounded
-  bool first_ended = false;   // the first track's sound has ended
+  std::size_t held = 0;         // bytes of a frame left over from the last read
+  long long frame = 0;          // frames read so far
+  long long first_sound = -1;   // the first audible frame
+  long long longest_quiet = 0;  // frames in a row that were not, since then
+  long long last_sound = -1;    // the last audible frame
+  double last_sound_ms = 0;     // and when it sounded
+  bool first_ended = false;     // the first track's sound has ended
   bool measured = false;
   for (;;) {
     const ssize_t size = read(fifo, buffer + held, sizeof buffer - held);
@@ -67,6 +76,13 @@ int main(int argc, char** argv) {
       if (!audible) {
         if (last_sound >= 0 && frame - last_sound >= kEndingSilence) first_ended = true;
         continue;
+      }
+      if (first_sound < 0) first_sound = frame;
+      if (last_sound >= 0) longest_quiet = std::max(longest_quiet, frame - last_sound - 1);
+      if (!first_ended && frame - first_sound >= kPastTheFirstTrack) {
+        std::printf("%.2f\n", static_cast<double>(longest_quiet) * 1000.0 / kRate);
+        std::fflush(stdout);
+        measured = true;
       }
       const double sounded = arrived - static_cast<double>(frames - i) * 1000.0 / kRate;
       if (first_ended) {

@@ -347,17 +347,6 @@ gap_run() {
   tee -a "$out" <"$work/gap.out"
 }
 
-# The gap's limit: the look-up and the first 4 KB of the MP3, on a connection
-# already open, as curl from the player's side takes them.
-gap_limit_measured() {
-  local look_up=$1 mp3=$2
-  shift 2
-  for _ in 1 2 3 4 5; do
-    "$@" curl -sf -o /dev/null -w '%{time_total}\n' "$look_up" --next -sf -r 0-4095 -o /dev/null \
-      -w '%{time_total}\n' "$mp3" | awk '{ s += $1 } END { printf "%.2f\n", s * 1000 }'
-  done | median
-}
-
 # One run of the pages after the first over the link: the player searches
 # for the long listing and scrolls it at a reading pace (bench/probe.cpp);
 # appends each page's time from its request to its rows, in ms, to
@@ -377,13 +366,13 @@ pages_run() {
 }
 
 gap_rows=()
-# Appends the table row of the gaps in FILE against LIMIT for link NAME.
+# Appends the table row of the gaps in FILE for link NAME. The next track is
+# readied before the end, so the target is no silence inserted on any link.
 gap_row() {
-  local name=$1 limit=$2 file=$3 gap
+  local name=$1 file=$2 gap
   gap=$(median <"$file")
-  gap_rows+=("$(printf '| %s | %s | %s | %s | %s |' "$name" "$limit" "$(spread "$file" 1)" \
-    "$(awk -v a="$gap" -v b="$limit" 'BEGIN { printf "%.2f×", a / b }')" \
-    "$(awk -v a="$gap" -v b="$limit" 'BEGIN { print (a <= 1.6 * b) ? "yes" : "NO" }')")")
+  gap_rows+=("$(printf '| %s | %s | %s |' "$name" "$(spread "$file" 2)" \
+    "$(awk -v a="$gap" 'BEGIN { print (a <= 1) ? "yes" : "NO" }')")")
 }
 
 if [ -z "$pages_only" ] && [ -z "$real_only" ]; then
@@ -396,11 +385,9 @@ if [ -z "$pages_only" ] && [ -z "$real_only" ]; then
   for _ in $(seq "$runs"); do
     echo -n "  gap ms: "; gap_run "$work/gap-loopback" "$loopback_host"
   done
-  # Row 1 of the search, the track that follows (228908 is row 0).
-  loopback_limit=$(gap_limit_measured "http://$loopback_host/url?rid=440616" "http://$loopback_host/mp3/440616.mp3")
   kill "$loopback_pid"
   wait "$loopback_pid" 2>/dev/null || true
-  gap_row loopback "$loopback_limit" "$work/gap-loopback"
+  gap_row loopback "$work/gap-loopback"
 fi
 mkdir -p "$cpu_group"
 echo 100000 >"$cpu_group/cpu.cfs_period_us"
@@ -437,8 +424,7 @@ for link in "${links[@]}"; do
     for _ in $(seq "$runs"); do
       echo -n "  gap ms: "; gap_run "$results.gap" "$service_host" "${in_player[@]}"
     done
-    gap_row "$rtt ms / $mbit Mbit/s" \
-      "$(awk -v rtt="$rtt" -v r="$mbit" 'BEGIN { printf "%.1f", 2 * rtt + 4096 * 8 / (r * 1e6) * 1000 }')" "$results.gap"
+    gap_row "$rtt ms / $mbit Mbit/s" "$results.gap"
     if [ -n "$gap_only" ]; then
       link_down
       continue
@@ -625,8 +611,8 @@ fi
 gap_block=$(
   echo "The silence between two tracks when the player goes on by itself (\"顺序播放\"), ms, median (min–max) of $runs runs:"
   echo
-  echo "| link | limit | gap | gap ÷ limit (≤ 1.6×) | met |"
-  echo "|---|---|---|---|---|"
+  echo "| link | gap (≤ 1 ms) | met |"
+  echo "|---|---|---|"
   for row in "${gap_rows[@]}"; do echo "$row"; done
 )
 echo "$gap_block"

@@ -135,7 +135,7 @@ TEST_F(PlayOrderTest, WhatFollowsATrackAtItsEndInEachOrder) {
       {PlayOrder::once, 1, {1}, true},
       {PlayOrder::in_turn, 2, {2, 3}, true},  // row 3 is the last
       {PlayOrder::loop_list, 2, {2, 3, 0, 1}, false},
-      {PlayOrder::repeat_track, 1, {1, 1, 1}, false},
+      {PlayOrder::repeat_track, 1, {1}, false},  // played again from its cache file
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(play_order_text(c.order).toStdString());
@@ -169,9 +169,12 @@ TEST_F(PlayOrderTest, WhatFollowsATrackAtItsEndInEachOrder) {
 TEST_F(PlayOrderTest, ShuffleRoundsPlayEveryRowOnceAndPreviousGoesBackThroughWhatPlayed) {
   set_play_order(state, PlayOrder::shuffle);
   double_click_row(2);
-  ASSERT_TRUE(wait_until([this] { return looked_up().size() >= 6; }, 20s))
+  ASSERT_TRUE(wait_until([this] { return state.play_order.played.history.size() >= 6; }, 20s))
       << ::testing::PrintToString(looked_up());
-  const std::vector<int> played = looked_up();
+  const std::vector<int> played = state.play_order.played.history;
+  // Each row is looked up once, while the one before it plays.
+  const std::vector<int> looked_up_so_far = looked_up();
+  EXPECT_EQ(std::vector<int>(looked_up_so_far.begin(), looked_up_so_far.begin() + 6), played);
   ASSERT_EQ(state.number, played.back());
   EXPECT_EQ(played[0], 2);
   EXPECT_EQ(std::set<int>(played.begin(), played.begin() + 4), std::set<int>({0, 1, 2, 3}))
@@ -183,9 +186,11 @@ TEST_F(PlayOrderTest, ShuffleRoundsPlayEveryRowOnceAndPreviousGoesBackThroughWha
   const std::size_t last = played.size() - 1;
   for (std::size_t back = 1; back <= 3; ++back) {
     SCOPED_TRACE(back);
+    const std::size_t asked_before = looked_up().size();
     click(state.widgets.bottonUp);
     EXPECT_EQ(state.number, played[last - back]);
-    EXPECT_EQ(looked_up().back(), played[last - back]);
+    ASSERT_GT(looked_up().size(), asked_before);
+    EXPECT_EQ(looked_up()[asked_before], played[last - back]) << "looked up first, before what follows it";
   }
   EXPECT_TRUE(hears_row(played[last - 3]));
   stop_playing();
@@ -202,7 +207,7 @@ TEST_F(PlayOrderTest, ShuffledNextTakesARowNotYetPlayedInTheRound) {
     round.insert(*state.number);
   }
   EXPECT_EQ(round, std::set<int>({0, 1, 2, 3}));
-  EXPECT_EQ(looked_up().size(), 4u);
+  EXPECT_EQ(state.tracks_started, 4u) << "none went on by itself";
   stop_playing();
 }
 
@@ -221,19 +226,84 @@ TEST_F(PlayOrderTest, AFailureWhileGoingOnMovesOnOnceMoreThenStops) {
     set_play_order(state, PlayOrder::loop_list);  // a loop would spin for ever
     double_click_row(0);
     ASSERT_TRUE(hears_row(0));
+    // Row 1 is readied, and has arrived, before the fault.
+    ASSERT_TRUE(wait_until([this] { return state.play_order.queued.has_value(); }));
     ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
     music.set_misbehaviour(c.fault);
     music.clear_requests();
     output.clear();
     ASSERT_TRUE(wait_until([&] { return c.tried().size() >= 2; }, 5s));
     EXPECT_TRUE(stays(c.tried, 2s)) << ::testing::PrintToString(c.tried());
-    EXPECT_EQ(c.tried(), std::vector<int>({1, 2}));
+    EXPECT_EQ(c.tried(), std::vector<int>({2, 3}));
     EXPECT_EQ(player::sound_state(), player::SoundState::stopped);
     EXPECT_EQ(output.failure_lines().size(), c.failure_lines) << output.failures();
     for (const std::string& line : output.failure_lines())
       EXPECT_TRUE(line.starts_with("velmo-player: ")) << line;
     music.set_misbehaviour(standin::Misbehaviour::none);
   }
+}
+
+// The raw output's left channel from the first sample that sounds to the
+// last: how long that lasts, and the longest run of silence inside it.
+struct HeardStretch {
+  std::size_t frames = 0;
+  std::size_t longest_silence = 0;
+};
+HeardStretch heard_stretch(const std::string& raw) {
+  constexpr int kQuiet = 1000;  // a tone at half full scale is quieter only at its zero crossings
+  const auto* samples = reinterpret_cast<const std::int16_t*>(raw.data());
+  const std::size_t frames = raw.size() / 4;
+  const auto sounds = [&](std::size_t frame) { return std::abs(samples[2 * frame]) >= kQuiet; };
+  std::size_t first = 0;
+  while (first < frames && !sounds(first)) ++first;
+  std::size_t last = frames;
+  while (last > first && !sounds(last - 1)) --last;
+  HeardStretch heard{last - first, 0};
+  std::size_t run = 0;
+  for (std::size_t frame = first; frame < last; ++frame) {
+    run = sounds(frame) ? 0 : run + 1;
+    heard.longest_silence = std::max(heard.longest_silence, run);
+  }
+  return heard;
+}
+
+TEST_F(PlayOrderTest, ATrackCutInTwoPlaysAsOneWhenTheOrderGoesOn) {
+  // One second of 659 Hz and the next second of it, each an MP3 of its own
+  // whose LAME tag tells the encoder's delay and padding. The service says
+  // they last four minutes, as it often tells a length far from the file's.
+  const std::string tones = standin::tones_folder();
+  standin::StandIn halves{{{901, "前一半", "测试", "测试", 240, tones + "/tone-659-first-second.mp3"},
+                           {902, "后一半", "测试", "测试", 240, tones + "/tone-659-second-second.mp3"}}};
+  point_client_at(halves.host());
+  search("测试");
+  set_play_order(state, PlayOrder::in_turn);
+  double_click_row(0);
+  ASSERT_TRUE(wait_until([this] { return state.number == 1 && player::track_ended(); }, 10s));
+  // The output's last buffers reach the file: two more callbacks of 1024 frames.
+  const std::filesystem::path sound = std::getenv("SDL_DISKAUDIOFILE");
+  const auto written = [&sound] { return std::filesystem::file_size(sound); };
+  const std::uintmax_t at_end = written();
+  ASSERT_TRUE(wait_until([&] { return written() >= at_end + 2 * 1024 * 4; }, 2s));
+  const HeardStretch heard = heard_stretch(read_file(sound));
+  EXPECT_LE(heard.longest_silence, 44u) << "no silence longer than 1 ms at the join";
+  EXPECT_NEAR(static_cast<double>(heard.frames), 2 * 44100.0, 44.1 * 5) << "the two seconds, and no more";
+  EXPECT_TRUE(output.failures().empty()) << output.failures();
+}
+
+TEST_F(PlayOrderTest, RepeatingATrackThatArrivedWholeSendsNoRequest) {
+  set_play_order(state, PlayOrder::repeat_track);
+  double_click_row(1);
+  ASSERT_TRUE(hears_row(1));
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+  const std::uint64_t started = state.tracks_started;
+  music.clear_requests();
+  ASSERT_TRUE(wait_until([&] { return state.tracks_started >= started + 2; }, 10s));
+  EXPECT_TRUE(hears_row(1));
+  EXPECT_TRUE(music.requests().empty())
+      << music.requests().size() << " requests, first " << music.requests().front().path;
+  EXPECT_EQ(cached_track_files().size(), 1u);
+  stop_playing();
+  EXPECT_TRUE(output.failures().empty()) << output.failures();
 }
 
 TEST_F(PlayOrderTest, ANewOrderIsKeptInTheSettings) {
@@ -273,11 +343,13 @@ TEST_F(TracksThatEndAtOnceTest, ALoopingOrderStopsAfterTwoInARowWithOneLine) {
     set_play_order(state, order);
     music.clear_requests();
     output.clear();
+    const std::uint64_t before = state.tracks_started;
     double_click_row(0);
     ASSERT_TRUE(wait_until([this] { return !output.failures().empty(); }, 5s))
         << mp3_requests() << " downloads";
     QTest::qWait(500);  // nothing more comes
-    EXPECT_EQ(mp3_requests(), 3) << "the track chosen, then two that ended at once";
+    EXPECT_EQ(state.tracks_started - before, 3u) << "the track chosen, then two that ended at once";
+    EXPECT_LE(mp3_requests(), 3) << "a track played again from its whole cache file downloads nothing";
     EXPECT_EQ(output.failure_lines(),
               std::vector<std::string>{"velmo-player: cannot go on to the next track: two tracks in a row "
                                        "ended within a second of their start"});

@@ -76,6 +76,17 @@ class SeekTest : public PlayerTest {
     }
     return ranges;
   }
+  // The requests for a track's MP3 that asked for all of it.
+  std::size_t whole_downloads(const standin::CatalogueTrack& asked_for) const {
+    std::size_t count = 0;
+    for (const auto& request : music.requests()) {
+      if (request.path == "/mp3/" + std::to_string(asked_for.rid) + ".mp3" &&
+          request.headers.count("Range") == 0) {
+        ++count;
+      }
+    }
+    return count;
+  }
   std::filesystem::path cache_file(int row) const {
     return state.folders.playback_cache / player::track_file_name(track(row).name, track(row).artist);
   }
@@ -341,18 +352,24 @@ TEST_F(SeekTest, ASeekStormLeavesNoTransferThreadOrDescriptorBehind) {
   EXPECT_LE(entries_in("/proc/self/fd"), descriptors + kPooledConnections);
 }
 
-TEST_F(SeekTest, TheRangeFetcherSleepsUntilANewPlaceIsNeeded) {
+TEST_F(SeekTest, AFarSeekEndsTheDownloadAndEachNewPlaceIsAskedForOnceWhenNeeded) {
   music.set_mp3_pace(track(0).rid, kBytesPerSecond * 2);  // the 32 s track takes 16 s
   play_and_hear_start(0);
   seek_seconds(25.0);
   ASSERT_TRUE(hears_tone(tone_at(kTones, 25.2), 1500ms)) << "heard " << heard_now();
-  const std::uint64_t woken = player::range_fetcher_wake_ups();
-  QTest::qWait(1000);  // the range plays on beside the download: no new place is needed
-  EXPECT_EQ(player::range_fetcher_wake_ups(), woken) << "woken while nothing was needed";
+  QTest::qWait(1000);  // the range plays on: no new place is needed
+  EXPECT_EQ(ranges_asked(track(0)).size(), 1u) << "asked for while nothing new was needed";
   seek_seconds(13.0);  // neither downloaded yet nor in the range
   EXPECT_TRUE(hears_tone(tone_at(kTones, 13.2), 1500ms)) << "heard " << heard_now();
-  EXPECT_GE(player::range_fetcher_wake_ups(), woken + 1) << "the new place woke it";
-  EXPECT_EQ(ranges_asked(track(0)).size(), 2u);
+  const std::vector<std::string> asked = ranges_asked(track(0));
+  ASSERT_GE(asked.size(), 2u);
+  EXPECT_NEAR(static_cast<double>(std::stoul(asked[1].substr(6))), 13.0 * kBytesPerSecond,
+              0.5 * kBytesPerSecond)
+      << asked[1];
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }, 30s));
+  EXPECT_EQ(whole_downloads(track(0)), 1u) << "the rest came in ranges, not in a second download";
+  EXPECT_TRUE(read_file(cache_file(0)) == music.mp3_bytes(track(0).rid))
+      << "the cache file, put together from its ranges, has the served bytes";
 }
 
 // A Range answer met in the field that is not the place asked for, of the
@@ -409,6 +426,8 @@ TEST_P(RangeFaultTest, OnlyThePlaceAskedForIsHeardAndTheCacheFileIsTheServedFile
     EXPECT_EQ(if_range->second, music.mp3_etag(track(0).rid));
   }
   ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }, 15s));
+  // The download ended at the seek; once a range was refused it started over, once.
+  EXPECT_LE(whole_downloads(track(0)), 2u);
   const std::string kept = read_file(cache_file(0));
   EXPECT_EQ(kept.size(), music.mp3_bytes(track(0).rid).size());
   EXPECT_TRUE(kept == music.mp3_bytes(track(0).rid)) << "the cache file has the served bytes";

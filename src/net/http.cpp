@@ -232,7 +232,16 @@ int keep_file_going(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) 
   return 1;  // ends the transfer
 }
 
-// Statuses with which an address says it no longer leads to the file.
+bool rest_by_ranges(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const RestByRanges&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 size_t append_to_file(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<FileSink*>(user);
   const size_t bytes = size * count;
@@ -404,7 +413,8 @@ void warm_connection(const std::string& url) noexcept {
   }
 }
 
-void fetch_to_file(const std::string& url, const std::filesystem::path& path, const FetchOptions& options) {
+void fetch_to_file(const std::string& url, const std::filesystem::path& path, const FetchOptions& options,
+                   const RestOfBody& rest) {
   const TransferLimits& limits = options.limits;
   Transfer transfer(url, limits);
   set_common_options(transfer, url, limits);
@@ -428,17 +438,26 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path, co
     transfer.set(CURLOPT_XFERINFODATA, &sink);
     transfer.set(CURLOPT_NOPROGRESS, 0L);
   }
+  bool rest_wanted = false;
   try {
     transfer.perform("GET " + url, [&sink] { return sink.written > 0; });
   } catch (const std::runtime_error& failure) {
-    if (sink.observer_failure) std::rethrow_exception(sink.observer_failure);
-    if (sink.cancelled) throw TransferCancelled("GET " + url + ": cancelled");
-    if (address_gone(transfer.status())) throw AddressRefused(failure.what(), transfer.status());
-    if (sink.too_large) {
-      throw std::runtime_error("GET " + url + ": the body is larger than " +
-                               std::to_string(limits.max_body_bytes) + " bytes");
+    rest_wanted = sink.observer_failure && rest_by_ranges(sink.observer_failure) && rest && sink.whole &&
+                  sink.whole->length != 0;
+    if (!rest_wanted) {
+      if (sink.observer_failure) std::rethrow_exception(sink.observer_failure);
+      if (sink.cancelled) throw TransferCancelled("GET " + url + ": cancelled");
+      if (address_gone(transfer.status())) throw AddressRefused(failure.what(), transfer.status());
+      if (sink.too_large) {
+        throw std::runtime_error("GET " + url + ": the body is larger than " +
+                                 std::to_string(limits.max_body_bytes) + " bytes");
+      }
+      throw;
     }
-    throw;
+  }
+  if (rest_wanted) {
+    if (std::fflush(partial.file()) != 0) throw std::runtime_error("cannot write " + utf8_from_path(partial.path()));
+    rest(BodySoFar{partial.path(), sink.written, *sink.whole});
   }
   if (std::fflush(partial.file()) != 0)
     throw std::runtime_error("cannot write " + utf8_from_path(partial.path()));

@@ -103,6 +103,18 @@ using BodyObserver = std::function<void(const BodySoFar& body)>;
 // with its reason.
 using BodyCheck = std::function<void(const std::filesystem::path& partial_file)>;
 
+// Thrown by a BodyObserver to end the transfer where the body stands and
+// have fetch_to_file's `rest` bring the rest of it with ranges: for a body
+// whose answer announced its length, when the bytes needed next lie far
+// ahead of those arriving.
+struct RestByRanges {};
+
+// Brings the rest of the body into the partial file with ranges
+// (fetch_range), on the transferring thread, after an observer threw
+// RestByRanges: `body` tells how much the transfer had written. Throws
+// when it cannot bring every byte; the file is then removed.
+using RestOfBody = std::function<void(const BodySoFar& body)>;
+
 struct FetchOptions {
   TransferLimits limits = download_limits();
   Durability durability = Durability::keep;
@@ -135,10 +147,12 @@ struct TransferCancelled : std::runtime_error {
 // Others may write ranges of the body into the partial file meanwhile
 // (fetch_range); it replaces `path` only when it then holds exactly the
 // bytes the answer announced (or, when it announced none, that it sent),
-// and is removed otherwise. Throws AddressRefused, TransferCancelled or
-// another std::runtime_error.
+// and is removed otherwise. An observer may end the transfer early for
+// `rest` to bring the rest (RestByRanges; without `rest`, that fails the
+// transfer); the same rule holds for the file it leaves. Throws
+// AddressRefused, TransferCancelled or another std::runtime_error.
 void fetch_to_file(const std::string& url, const std::filesystem::path& path,
-                   const FetchOptions& options = {});
+                   const FetchOptions& options = {}, const RestOfBody& rest = {});
 
 // What a ranged GET ended with.
 enum class RangeOutcome {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "playback/mixer_api.h"
 #include "playback/sound_events.h"
@@ -14,6 +15,23 @@
 namespace velmo::player {
 
 namespace {
+
+// What the music hook plays: the track, and the one that follows it, which
+// the hook goes on to inside the callback in which the first ends. Fixed
+// once installed, but for `went_on`; a change of either track installs a
+// new deck (Mix_HookMusic, under SDL_mixer's audio lock, after which no
+// callback uses the old one).
+struct Deck {
+  Deck(std::shared_ptr<Mp3Stream> playing_track, std::shared_ptr<Mp3Stream> next_track)
+      : playing(std::move(playing_track)), next(std::move(next_track)) {}
+  const std::shared_ptr<Mp3Stream> playing;
+  const std::shared_ptr<Mp3Stream> next;  // null: silence after `playing`
+  // Set by the audio callback once `next` is the track heard.
+  std::atomic<bool> went_on{false};
+};
+
+// What a change of the sound lets go of: released after the audio mutex.
+using Retired = std::vector<std::shared_ptr<const void>>;
 
 // The audio library's state. Never destroyed: the audio callback may run
 // until the very end of the process.
@@ -34,15 +52,19 @@ struct Engine {
   // Set (release) once `mixer` is; read without the lock.
   std::atomic<bool> open{false};
 
-  // The track the hook plays, null when halted. Only start_stream,
-  // silence_if_current and halt_sound
-  // change it, under `mutex` and together with the hook's argument
-  // (Mix_HookMusic takes SDL_mixer's audio lock, so the audio callback is
-  // then done with the stream it played); anyone else locks `mutex` before
-  // reading it. The audio callback sees only the hook's argument.
+  // The track the hook plays, null when halted, and the one queued to
+  // follow it. Changed only under `mutex`, and then installed as a new deck
+  // (install_locked); anyone else locks `mutex` before reading them. The
+  // audio callback sees only the deck. Once the deck has gone on to `queued`,
+  // that is the track heard (heard_locked) until the next change makes it
+  // `current` (take_went_on_locked).
   std::shared_ptr<Mp3Stream> current;
-  // The choice `current` plays for; changed with it.
+  std::shared_ptr<Mp3Stream> queued;
+  // The choices `current` and `queued` play for; changed with them.
   std::uint64_t current_choice = 0;
+  std::uint64_t queued_choice = 0;
+  // The hook's argument: null when halted.
+  std::unique_ptr<Deck> deck;
 
   // Only start_stream, pause_sound and resume_sound change it, under `mutex`; the audio
   // callback reads it without a lock (a pause may start a callback late).
@@ -81,39 +103,83 @@ void apply_volume(Engine& e, Uint8* out, int length) {
                 e.spec.channels, from, gain);
 }
 
-// The music hook, on SDL's audio thread under SDL_mixer's audio lock.
-void SDLCALL play_current(void* stream, Uint8* out, int length) {
+// The music hook, on SDL's audio thread under SDL_mixer's audio lock. Where
+// the track ends part-way through `out`, the next one's sound follows in the
+// same call, so no step of silence comes between them.
+void SDLCALL play_current(void* argument, Uint8* out, int length) {
   Engine& e = engine();
-  if (stream == nullptr || e.paused.load(std::memory_order_relaxed)) {
+  auto* deck = static_cast<Deck*>(argument);
+  if (deck == nullptr || e.paused.load(std::memory_order_relaxed)) {
     std::memset(out, e.silence, static_cast<std::size_t>(length));
     e.heard_gain = e.gain.load(std::memory_order_relaxed);  // silence needs no ramp
     return;
   }
-  const bool ended = static_cast<Mp3Stream*>(stream)->fill(out, static_cast<std::size_t>(length));
+  const bool went_on = deck->went_on.load(std::memory_order_relaxed);
+  Mp3Stream& heard = went_on ? *deck->next : *deck->playing;
+  std::size_t sounded = 0;
+  bool ended = heard.fill(out, static_cast<std::size_t>(length), &sounded);
+  if (!went_on && deck->next != nullptr && heard.ended()) {
+    deck->went_on.store(true, std::memory_order_release);
+    deck->next->fill(out + sounded, static_cast<std::size_t>(length) - sounded);
+    ended = true;  // the track chosen has ended: the listener hears of it
+  }
   apply_volume(e, out, length);
   if (ended) e.events.announce_soon();
 }
 
+// The track heard and the choice it plays for: `queued` once the deck has
+// gone on to it.
+struct Heard {
+  Mp3Stream* stream;
+  std::uint64_t choice;
+};
+Heard heard_locked(const Engine& e) {
+  if (e.deck != nullptr && e.deck->went_on.load(std::memory_order_acquire)) {
+    return {e.queued.get(), e.queued_choice};
+  }
+  return {e.current.get(), e.current_choice};
+}
+
 SoundState state_locked(const Engine& e) {
-  if (e.current == nullptr || e.current->ended()) return SoundState::stopped;
+  const Mp3Stream* heard = heard_locked(e).stream;
+  if (heard == nullptr || heard->ended()) return SoundState::stopped;
   return e.paused.load() ? SoundState::paused : SoundState::playing;
 }
 
-// Runs `change(engine, retired)` under the audio mutex; the stream it retires
-// is released after the lock, and the listener hears of a change of state.
+// Once the deck has gone on, the track queued is the current one.
+void take_went_on_locked(Engine& e, Retired& retired) {
+  if (e.deck == nullptr || !e.deck->went_on.load(std::memory_order_acquire) || e.queued == nullptr) return;
+  retired.push_back(std::exchange(e.current, std::move(e.queued)));
+  e.current_choice = std::exchange(e.queued_choice, 0);
+}
+
+// Hands the hook a deck of `current` and `queued`. A callback that goes on
+// in the old deck meanwhile goes on again at once in the new one, where the
+// track it went on from has ended: the stream keeps its place.
+void install_locked(Engine& e, Retired& retired) {
+  std::unique_ptr<Deck> deck;
+  if (e.current != nullptr) deck = std::make_unique<Deck>(e.current, e.queued);
+  e.mixer->hook_music(play_current, deck.get());
+  retired.push_back(std::shared_ptr<const Deck>(std::exchange(e.deck, std::move(deck))));
+}
+
+// Runs `change(engine, retired)` under the audio mutex; the streams it
+// retires are released after the lock, and the listener hears of a change
+// of state.
 template <typename Change>
 void change_sound(Change&& change) {
   Engine& e = engine();
-  std::shared_ptr<Mp3Stream> retired;
+  Retired retired;
   SoundState before;
   SoundState after;
   {
     std::lock_guard lock(e.mutex);
     before = state_locked(e);
+    if (e.mixer != nullptr) take_went_on_locked(e, retired);
     change(e, retired);
     after = state_locked(e);
   }
-  retired.reset();  // closing its file and freeing its decoder need no lock
+  retired.clear();  // closing their files and freeing their decoders need no lock
   if (before != after) e.events.announce();
 }
 
@@ -174,23 +240,60 @@ OutputSpec output_spec() {
 bool start_stream(std::shared_ptr<Mp3Stream> stream, std::uint64_t choice,
                   const std::function<bool()>& still_wanted) {
   bool started = false;
-  change_sound([&](Engine& e, std::shared_ptr<Mp3Stream>& retired) {
+  change_sound([&](Engine& e, Retired& retired) {
     if (e.mixer == nullptr) throw std::runtime_error("the audio output is not open");
     if (!still_wanted()) return;
     e.paused = e.start_paused.load();
-    e.mixer->hook_music(play_current, stream.get());
-    retired = std::exchange(e.current, std::move(stream));
+    if (choice != heard_locked(e).choice) {
+      retired.push_back(std::move(e.queued));  // a new choice: what followed the old one does not
+      e.queued_choice = 0;
+    }
+    retired.push_back(std::exchange(e.current, std::move(stream)));
     e.current_choice = choice;
+    install_locked(e, retired);
     started = true;
   });
   return started;
 }
 
+bool queue_stream(std::shared_ptr<Mp3Stream> stream, std::uint64_t choice,
+                  const std::function<bool()>& still_wanted) {
+  bool queued = false;
+  change_sound([&](Engine& e, Retired& retired) {
+    if (e.mixer == nullptr) throw std::runtime_error("the audio output is not open");
+    if (e.current == nullptr || !still_wanted()) return;
+    retired.push_back(std::exchange(e.queued, std::move(stream)));
+    e.queued_choice = choice;
+    install_locked(e, retired);
+    queued = true;
+  });
+  return queued;
+}
+
+void drop_queued() {
+  if (!output_is_open()) return;
+  change_sound([](Engine& e, Retired& retired) {
+    if (e.queued == nullptr) return;
+    retired.push_back(std::move(e.queued));
+    e.queued_choice = 0;
+    install_locked(e, retired);
+  });
+}
+
 void silence_if_current(const Mp3Stream& stream) {
-  change_sound([&](Engine& e, std::shared_ptr<Mp3Stream>& retired) {
-    if (e.current.get() != &stream) return;
-    e.mixer->hook_music(play_current, nullptr);
-    retired = std::move(e.current);
+  change_sound([&](Engine& e, Retired& retired) {
+    if (e.queued.get() == &stream) {
+      // Not heard yet: the track before it ends in silence instead.
+      retired.push_back(std::move(e.queued));
+      e.queued_choice = 0;
+    } else if (e.current.get() == &stream) {
+      retired.push_back(std::move(e.current));
+      retired.push_back(std::move(e.queued));
+      e.queued_choice = 0;
+    } else {
+      return;
+    }
+    install_locked(e, retired);
   });
 }
 
@@ -199,10 +302,12 @@ void silence_if_current(const Mp3Stream& stream) {
 // is open there is nothing to change or to tell.
 void halt_sound() {
   if (!output_is_open()) return;
-  change_sound([](Engine& e, std::shared_ptr<Mp3Stream>& retired) {
+  change_sound([](Engine& e, Retired& retired) {
     if (e.current == nullptr) return;
-    e.mixer->hook_music(play_current, nullptr);
-    retired = std::move(e.current);
+    retired.push_back(std::move(e.current));
+    retired.push_back(std::move(e.queued));
+    e.queued_choice = 0;
+    install_locked(e, retired);
   });
 }
 
@@ -211,7 +316,7 @@ void want_to_hear_next() { engine().start_paused = false; }
 void pause_sound() {
   engine().start_paused = true;
   if (!output_is_open()) return;
-  change_sound([](Engine& e, std::shared_ptr<Mp3Stream>&) {
+  change_sound([](Engine& e, Retired&) {
     if (e.mixer != nullptr) e.paused = true;
   });
 }
@@ -219,7 +324,7 @@ void pause_sound() {
 void resume_sound() {
   engine().start_paused = false;
   if (!output_is_open()) return;
-  change_sound([](Engine& e, std::shared_ptr<Mp3Stream>&) {
+  change_sound([](Engine& e, Retired&) {
     if (e.mixer != nullptr) e.paused = false;
   });
 }
@@ -235,22 +340,33 @@ bool current_ended(std::uint64_t choice) {
   if (!output_is_open()) return false;
   Engine& e = engine();
   std::lock_guard lock(e.mutex);
-  return e.current != nullptr && e.current_choice == choice && e.current->ended();
+  const Heard heard = heard_locked(e);
+  return heard.stream != nullptr && heard.choice == choice && heard.stream->ended();
+}
+
+bool current_is_for(std::uint64_t choice) {
+  if (!output_is_open()) return false;
+  Engine& e = engine();
+  std::lock_guard lock(e.mutex);
+  const Heard heard = heard_locked(e);
+  return heard.stream != nullptr && heard.choice == choice;
 }
 
 std::chrono::microseconds current_position() {
   if (!output_is_open()) return {};
   Engine& e = engine();
   std::lock_guard lock(e.mutex);
-  return e.current != nullptr ? e.current->played() : std::chrono::microseconds{};
+  const Mp3Stream* heard = heard_locked(e).stream;
+  return heard != nullptr ? heard->played() : std::chrono::microseconds{};
 }
 
 bool seek_current(std::chrono::microseconds place) {
   if (!output_is_open()) return false;
   Engine& e = engine();
   std::lock_guard lock(e.mutex);
-  if (e.current == nullptr || e.current->ended()) return false;
-  e.current->seek(place);  // done by the audio callback, which owns the decoder
+  Mp3Stream* heard = heard_locked(e).stream;
+  if (heard == nullptr || heard->ended()) return false;
+  heard->seek(place);  // done by the audio callback, which owns the decoder
   return true;
 }
 
@@ -258,8 +374,9 @@ std::optional<StreamLength> current_length(std::uint64_t choice) {
   if (!output_is_open()) return std::nullopt;
   Engine& e = engine();
   std::lock_guard lock(e.mutex);
-  if (e.current == nullptr || e.current_choice != choice) return std::nullopt;
-  const StreamLength known = e.current->length();
+  const Heard heard = heard_locked(e);
+  if (heard.stream == nullptr || heard.choice != choice) return std::nullopt;
+  const StreamLength known = heard.stream->length();
   if (known.length.count() <= 0) return std::nullopt;
   return known;
 }

@@ -42,8 +42,21 @@ OutputSpec output_spec();
 bool start_stream(std::shared_ptr<Mp3Stream> stream, std::uint64_t choice,
                   const std::function<bool()>& still_wanted);
 
+// Makes `stream` the track that follows the one the output plays, for
+// `choice`: the output goes on to it inside the callback in which that one
+// ends, at once if it has ended. Replaces the track queued before. Not
+// done, and false, when nothing plays or `still_wanted` (asked under the
+// audio lock) says otherwise. Throws std::runtime_error before the output
+// is open.
+bool queue_stream(std::shared_ptr<Mp3Stream> stream, std::uint64_t choice,
+                  const std::function<bool()>& still_wanted);
+
+// The track queued to follow, unless the output has gone on to it, no
+// longer does.
+void drop_queued();
+
 // Silences `stream` if it is the track the output plays; any other track
-// plays on.
+// plays on. Queued to follow, it no longer does.
 void silence_if_current(const Mp3Stream& stream);
 
 // A new choice: the stream that starts next plays, even when the one that
@@ -63,6 +76,9 @@ SoundState current_sound_state();
 // Whether the track the output plays is for `choice` and has played to its
 // end.
 bool current_ended(std::uint64_t choice);
+
+// Whether the track the output plays is for `choice`.
+bool current_is_for(std::uint64_t choice);
 
 // How much of the track the output plays has sounded; zero with none.
 std::chrono::microseconds current_position();

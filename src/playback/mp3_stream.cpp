@@ -192,7 +192,7 @@ bool Mp3Stream::enough_ahead() const {
 
 void Mp3Stream::end() { ended_.store(true, std::memory_order_release); }
 
-bool Mp3Stream::fill(std::uint8_t* out, std::size_t length) noexcept {
+bool Mp3Stream::fill(std::uint8_t* out, std::size_t length, std::size_t* sounded) noexcept {
   const bool ended_before = ended();
   // The seek is taken back only once done, so that played() never shows the
   // place before it in between.
@@ -222,6 +222,7 @@ bool Mp3Stream::fill(std::uint8_t* out, std::size_t length) noexcept {
     if (decoded == Decoded::at_end) drain_at_end();
   }
   std::memset(out + produced, silence_, length - produced);
+  if (sounded != nullptr) *sounded = produced;
   played_bytes_.fetch_add(produced, std::memory_order_relaxed);
   if (!length_whole_.load(std::memory_order_relaxed)) learn_length();
   tell_reading();

@@ -112,7 +112,11 @@ class Mp3Stream {
   // pauses rather than stutter; a seek drops the hold. True only for the
   // call in which the track played to its end. Never throws: it runs on
   // SDL's audio thread.
-  bool fill(std::uint8_t* out, std::size_t length) noexcept;
+  bool fill(std::uint8_t* out, std::size_t length) noexcept { return fill(out, length, nullptr); }
+  // As above; `sounded`, unless null, is told how many of the bytes are the
+  // track's sound, from the start of `out`: the rest is silence. At the
+  // track's end that is where the next track's sound may go on.
+  bool fill(std::uint8_t* out, std::size_t length, std::size_t* sounded) noexcept;
 
   // Whether the track has played to its end; from any thread.
   bool ended() const { return ended_.load(std::memory_order_acquire); }

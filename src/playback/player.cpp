@@ -17,6 +17,12 @@ namespace {
 // Only play() and stop() change it; workers read it to learn whether their
 // choice is still the last one (a stop supersedes every choice).
 std::atomic<std::uint64_t> latest_choice{0};
+// Numbers every choice, played or queued; the thread that chooses alone
+// changes it.
+std::atomic<std::uint64_t> choices_made{0};
+// The choice queued to follow it (queue_next), 0 for none. Changed by the
+// same calls and by went_on_to_next.
+std::atomic<std::uint64_t> queued_choice{0};
 
 // Loads the audio libraries and, once asked to, opens the output, on one
 // short-lived thread at a time. A thread made while another loads a library
@@ -108,7 +114,9 @@ void play(const PlaybackTrack& track, const std::filesystem::path& cache_folder,
   // Counted before the new choice supersedes the running downloads, which
   // then end: the rule below sees every worker that ran at the choice.
   const int running = live_workers();
-  const std::uint64_t choice = ++latest_choice;
+  const std::uint64_t choice = ++choices_made;
+  latest_choice = choice;
+  drop_next();  // its worker stops at its next bytes
   // Exactly one, not "one or more", and not with none: the player's designed
   // behaviour, counted as the design counts it, in live threads (the GUI
   // thread and one worker). With one worker still downloading, the user has
@@ -122,9 +130,48 @@ void play(const PlaybackTrack& track, const std::filesystem::path& cache_folder,
   // bytes, and counts until it has ended.
   if (running == 1) halt_sound();
   want_to_hear_next();
-  start_worker(PlaybackJob{track.url, track.name, track.artist, cache_folder, limits, choice,
-                           [choice] { return latest_choice.load() == choice; }, std::move(renewal)},
+  start_worker(PlaybackJob{.url = track.url,
+                           .name = track.name,
+                           .artist = track.artist,
+                           .cache_folder = cache_folder,
+                           .limits = limits,
+                           .choice = choice,
+                           .still_chosen = [choice] { return latest_choice.load() == choice; },
+                           .renewal = std::move(renewal),
+                           .follows = false,
+                           .from_whole_cache_file = false},
                std::move(report));
+}
+
+void queue_next(const PlaybackTrack& track, const std::filesystem::path& cache_folder, FailureReport report,
+                bool from_whole_cache_file, const net::TransferLimits& limits) {
+  const std::uint64_t choice = ++choices_made;
+  queued_choice = choice;
+  PlaybackJob job{
+      .url = track.url,
+      .name = track.name,
+      .artist = track.artist,
+      .cache_folder = cache_folder,
+      .limits = limits,
+      .choice = choice,
+      .still_chosen = [choice] { return queued_choice.load() == choice || latest_choice.load() == choice; },
+      .renewal = {},
+      .follows = true,
+      .from_whole_cache_file = from_whole_cache_file};
+  start_worker(std::move(job), std::move(report));
+}
+
+void drop_next() {
+  queued_choice = 0;
+  drop_queued();
+}
+
+bool went_on_to_next() {
+  const std::uint64_t queued = queued_choice.load();
+  if (queued == 0 || !current_is_for(queued)) return false;
+  latest_choice = queued;
+  queued_choice = 0;
+  return true;
 }
 
 void pause() { pause_sound(); }
@@ -132,7 +179,8 @@ void pause() { pause_sound(); }
 void resume() { resume_sound(); }
 
 void stop() {
-  ++latest_choice;  // a track still on its way stays silent when it arrives
+  latest_choice = ++choices_made;  // a track still on its way stays silent when it arrives
+  queued_choice = 0;
   halt_sound();
 }
 

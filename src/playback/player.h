@@ -60,6 +60,25 @@ void prepare();
 void play(const PlaybackTrack& track, const std::filesystem::path& cache_folder, FailureReport report,
           const net::TransferLimits& limits = net::download_limits(), AddressRenewal renewal = {});
 
+// Readies `track` to follow the track chosen last when that one plays to
+// its end: a worker downloads it (or, with `from_whole_cache_file`, reads the
+// cache file a download of this run left whole, if it did) and decodes its
+// first frames, and the output goes on to it inside the callback in which
+// the track before ends, with no silence between. The track before is not
+// halted, and its download goes on. A later call replaces the track queued;
+// play() and stop() drop it. Failures go to `report`, as for play().
+void queue_next(const PlaybackTrack& track, const std::filesystem::path& cache_folder, FailureReport report,
+                bool from_whole_cache_file, const net::TransferLimits& limits = net::download_limits());
+
+// The track queued last no longer follows, unless the output has gone on
+// to it.
+void drop_next();
+
+// Whether the output has gone on to the track queued last: from then on it
+// is the track chosen last (track_ended, length and the rest tell of it),
+// and nothing is queued. Asked on the thread that chooses.
+bool went_on_to_next();
+
 // Pause and resume the track. A track still on its way starts as the last
 // of them asked: paused after a pause, until a resume.
 void pause();

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "playback/range_start.h"
 #include "support/files.h"
 #include "support/paths.h"
 #include "support/thread_name.h"
@@ -16,52 +17,6 @@ namespace velmo::player {
 namespace {
 
 std::atomic<std::uint64_t> wake_up_count{0};
-
-// How far into a range its frames must have shown: as far as the decoder
-// looks past damage for the next frame, and the few frames a check needs.
-constexpr std::size_t kFramesWithin = kResyncLimitBytes + 16 * 1024;
-
-// What a range's first bytes are when the address served something else
-// than the track: a page, say, once it has expired.
-constexpr const char* kNoFrames = "no MP3 frame where it starts";
-
-// A range's first bytes, held back until they are found to be frames of
-// the track: only then do they reach the file and the stream.
-class RangeStart {
- public:
-  explicit RangeStart(const FrameFormat& format) : format_(format) {}
-
-  // Takes the next bytes. True once they have been found to be frames of
-  // the track: held() then holds every byte so far. False while more are
-  // needed. Sets why() and returns false for good when they are not.
-  bool take(const char* data, std::size_t size) {
-    if (!why_.empty()) return false;
-    held_.append(data, size);
-    try {
-      if (!check_.feed(reinterpret_cast<const std::uint8_t*>(data), size)) {
-        if (held_.size() > kFramesWithin) why_ = kNoFrames;
-        return false;
-      }
-    } catch (const std::exception&) {
-      why_ = kNoFrames;
-      return false;
-    }
-    if (!(check_.format() == format_)) {
-      why_ = "its frames are not the track's";
-      return false;
-    }
-    return true;
-  }
-
-  const std::string& held() const { return held_; }
-  const std::string& why() const { return why_; }
-
- private:
-  const FrameFormat format_;
-  FrameCheck check_;
-  std::string held_;
-  std::string why_;
-};
 
 }  // namespace
 
@@ -172,7 +127,7 @@ RangeFetcher::Ended RangeFetcher::fetch_from(std::size_t from, std::stop_token s
     case net::RangeOutcome::cancelled:
       // Stopped by the sink: for frames that are not the track's, or because
       // it is no longer needed.
-      return {reached, !start.why().empty(), false, start.why() == kNoFrames ? start.why() : std::string()};
+      return {reached, !start.why().empty(), false, start.why() == kNoFramesWhereItStarts ? start.why() : std::string()};
     case net::RangeOutcome::served:
       // A range that ended before its frames could be told is not used.
       return {reached, !frames_found, false, {}};

@@ -1,5 +1,6 @@
 // Which tracks have arrived whole in the playback cache: a save copies such
-// a file instead of downloading the track again.
+// a file instead of downloading the track again, and 单曲循环 plays it again
+// without one.
 #pragma once
 
 #include <cstdint>
@@ -17,5 +18,10 @@ void note_whole_in_cache(const std::string& url, const std::filesystem::path& fi
 // The cache file that the track from `url` arrived whole in, while it is
 // still there at that length; none otherwise. From any thread.
 std::optional<std::filesystem::path> whole_in_cache(const std::string& url);
+
+// The length of `file` while it holds the track from `url` whole; none
+// otherwise. A replay plays such a file without a download.
+std::optional<std::uintmax_t> whole_in_cache_length(const std::string& url,
+                                                    const std::filesystem::path& file);
 
 }  // namespace velmo::player

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -15,6 +17,7 @@
 #include "playback/audio.h"
 #include "playback/mp3_stream.h"
 #include "playback/range_fetcher.h"
+#include "playback/rest_by_ranges.h"
 #include "playback/track_file_name.h"
 #include "playback/whole_in_cache.h"
 #include "support/paths.h"
@@ -80,12 +83,46 @@ class StreamingDownload {
     stream_->publish(body.bytes_written, body.whole.length);
     if (!recognised_) {
       recognise();
-    } else if (ranges_ == nullptr && stream_->needs_range_from()) {
-      // A seek went past what has arrived: from now on ranges follow the
-      // stream's seeks, on a thread of their own, until the download ends.
+    } else if (ranges_ == nullptr && !ranges_refused_ && stream_->needs_range_from()) {
+      // A seek went past what has arrived. Of a file whose length is known,
+      // the download ends here, so that the place asked for has the line to
+      // itself, and ranges bring the rest (rest()).
+      if (body.whole.length != 0) throw net::RestByRanges{};
+      // Else ranges follow the stream's seeks, on a thread of their own,
+      // until the download ends.
       ranges_ = std::make_unique<RangeFetcher>(url_, body.partial_file, body.whole, job_.limits, stream_,
                                                job_.renewal);
     }
+  }
+
+  // The ranges for the rest were refused: the track downloads again from
+  // its first byte, without ranges, and once that has started to arrive
+  // its stream takes over from the place the listener had sought, waiting
+  // there silent until the download brings it, as on a slow line.
+  void start_over() {
+    if (stream_ != nullptr) resume_at_ = stream_->played();
+    stream_.reset();
+    recognised_ = false;
+    ranges_refused_ = true;
+  }
+
+  // The download ended at a far seek: the rest, on the worker.
+  void rest(const net::BodySoFar& body) {
+    fetch_rest_by_ranges(
+        url_, body, job_.limits, *stream_,
+        [this] {
+          if (!job_.still_chosen()) throw Superseded{};
+        },
+        job_.renewal);
+  }
+
+  // Plays the whole file `size` bytes long, which nothing downloads.
+  void replay(std::size_t size) {
+    open_output();
+    stream_ = std::make_shared<Mp3Stream>(file_, output_spec());
+    stream_->on_early_end(report_);
+    stream_->publish(size, size);
+    completed();
   }
 
   // Every byte has arrived. Throws std::runtime_error when they are no MP3.
@@ -100,7 +137,10 @@ class StreamingDownload {
   // silences whatever plays: the listener has moved on from that. Else its
   // sound, if it is heard, stops now.
   void abandon() {
-    if (job_.still_chosen()) {
+    if (job_.follows) {
+      // Queued to follow, it only ever silences itself.
+      if (stream_ != nullptr) silence_if_current(*stream_);
+    } else if (job_.still_chosen()) {
       halt_sound();
     } else if (stream_ != nullptr) {
       silence_if_current(*stream_);
@@ -115,7 +155,13 @@ class StreamingDownload {
       throw cannot_load(failure.what());
     }
     // A choice made since this one has the sound: this track stays silent.
-    if (recognised_ && job_.still_chosen()) start_stream(stream_, job_.choice, job_.still_chosen);
+    if (!recognised_ || !job_.still_chosen()) return;
+    if (resume_at_) stream_->seek(*resume_at_);
+    if (job_.follows && !current_is_for(job_.choice)) {
+      queue_stream(stream_, job_.choice, job_.still_chosen);
+    } else {
+      start_stream(stream_, job_.choice, job_.still_chosen);
+    }
   }
 
   NotMp3 cannot_load(const std::string& why) const {
@@ -143,6 +189,8 @@ class StreamingDownload {
   std::shared_ptr<Mp3Stream> stream_;
   bool recognised_ = false;
   std::unique_ptr<RangeFetcher> ranges_;  // made at the first seek past what has arrived
+  bool ranges_refused_ = false;           // for the rest of a far seek: none are asked for again
+  std::optional<std::chrono::microseconds> resume_at_;  // where a download started over plays from
 };
 
 // Downloads and plays the track from `url`. Throws std::runtime_error, or
@@ -151,34 +199,53 @@ void download_track(const PlaybackJob& job, const std::string& url, const Failur
                     bool may_find_gone) {
   const std::filesystem::path file = track_file_in(job.cache_folder, job.name, job.artist);
   StreamingDownload download(file, url, job, report);
+  if (job.from_whole_cache_file) {
+    if (const std::optional<std::uintmax_t> length = whole_in_cache_length(job.url, file)) {
+      try {
+        download.replay(static_cast<std::size_t>(*length));
+      } catch (...) {
+        download.abandon();
+        throw;
+      }
+      return;
+    }
+  }
   try {
     std::filesystem::create_directories(job.cache_folder);
   } catch (...) {
     download.abandon();
     throw;
   }
-  try {
-    net::fetch_to_file(url, file,
-                       {.limits = job.limits,
-                        .durability = net::Durability::cache,
-                        .observer = [&download](const net::BodySoFar& body) { download.arrived(body); },
-                        .check = {},
-                        .keep_going = {}});
-  } catch (const Superseded&) {
-    return;  // its sound, if heard, plays on until the later choice replaces it
-  } catch (const net::HttpStatusFailure& failure) {
-    if (may_find_gone && net::address_gone(failure.status())) {
-      throw AddressGone{"HTTP " + std::to_string(failure.status())};
+  for (bool again = true; again;) {
+    again = false;
+    try {
+      net::fetch_to_file(url, file,
+                         {.limits = job.limits,
+                          .durability = net::Durability::cache,
+                          .observer = [&download](const net::BodySoFar& body) { download.arrived(body); },
+                          .check = {},
+                          .keep_going = {}},
+                         [&download](const net::BodySoFar& body) { download.rest(body); });
+    } catch (const Superseded&) {
+      return;  // its sound, if heard, plays on until the later choice replaces it
+    } catch (const RangesRefused&) {
+      if (!job.still_chosen()) return;
+      download.start_over();  // the failed transfer has left no file
+      again = true;
+    } catch (const net::HttpStatusFailure& failure) {
+      if (may_find_gone && net::address_gone(failure.status())) {
+        throw AddressGone{"HTTP " + std::to_string(failure.status())};
+      }
+      download.abandon();
+      throw;
+    } catch (const NotMp3&) {
+      if (may_find_gone) throw AddressGone{"the answer is no MP3"};
+      download.abandon();
+      throw;
+    } catch (...) {
+      download.abandon();  // a failed transfer has left no file
+      throw;
     }
-    download.abandon();
-    throw;
-  } catch (const NotMp3&) {
-    if (may_find_gone) throw AddressGone{"the answer is no MP3"};
-    download.abandon();
-    throw;
-  } catch (...) {
-    download.abandon();  // a failed transfer has left no file
-    throw;
   }
   // A file the audio library cannot play is of no use in the cache.
   const auto remove_file = [&file] {

@@ -27,6 +27,12 @@ struct PlaybackJob {
   // Once it is not, the download stops at its next bytes and leaves no file.
   std::function<bool()> still_chosen = [] { return true; };
   AddressRenewal renewal;  // when the address has expired
+  // Follows the track that plays when that one ends (queue_stream, audio.h)
+  // rather than replacing it as soon as it can sound.
+  bool follows = false;
+  // Played from the cache file, without a download, when a download of
+  // this run has left it whole there.
+  bool from_whole_cache_file = false;
 };
 
 // Has a thread named "bf" download and play the job's track; a failure goes

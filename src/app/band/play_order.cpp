@@ -1,6 +1,7 @@
 #include "app/band/play_order.h"
 
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <exception>
@@ -8,6 +9,9 @@
 
 #include "app/choice/playback_handlers.h"
 #include "app/core/controls.h"
+#include "app/core/diagnostics.h"
+#include "app/core/display_text.h"
+#include "app/core/gui_thread.h"
 #include "app/core/handler_guard.h"
 #include "app/core/notices.h"
 #include "app/core/settings_keeper.h"
@@ -94,13 +98,18 @@ std::optional<int> row_after(AppState& state, int row) {
 }
 
 // Plays what the order puts next; `after_failure` when a failure has already
-// moved it on once, so that one more failure stops it.
-void go_on(AppState& state, bool after_failure) {
+// moved it on once, so that one more failure stops it. `failed`: the row
+// readied to follow failed, which counts as that first failure.
+void go_on(AppState& state, bool after_failure, std::optional<int> failed = std::nullopt) {
   PlayOrderRoom& order = state.play_order;
   if (order.order == PlayOrder::repeat_track) {
-    start_current_track(state);  // a cache file is never reused: it downloads again
+    start_current_track(state);  // downloads it again
   } else {
-    std::optional<int> row = row_after(state, state.number.value_or(-1));
+    if (failed) {
+      after_failure = true;
+      played_rows(state).round.insert(*failed);
+    }
+    std::optional<int> row = row_after(state, failed.value_or(state.number.value_or(-1)));
     for (;;) {
       if (!row) return;  // past the last row: the sound stays stopped
       try {
@@ -130,6 +139,143 @@ bool too_many_quick_ends(AppState& state) {
   order.quick_ends = quick ? order.quick_ends + 1 : 0;
   if (order.quick_ends < kQuickEndsToStop) return false;
   order.quick_ends = 0;
+  return true;
+}
+
+// How long before a track's end the one that follows is readied: its
+// look-up, the start of its download and its first frames, on a slow line
+// too.
+constexpr std::chrono::seconds kReadyAhead{5};
+
+void queued_failed(AppState& state, std::uint64_t serial);
+
+// The report of a queued track's worker, which reaches the state on the GUI
+// thread.
+player::FailureReport queued_report(const AppState& state, std::uint64_t serial) {
+  return [sink = state.diagnostics, owner = std::weak_ptr(state.self), serial](std::string_view why) {
+    report_failure(sink, "playback worker failed", why);
+    post_to_gui_thread([owner, serial] {
+      if (const std::shared_ptr<AppState*> alive = owner.lock()) queued_failed(**alive, serial);
+    });
+  };
+}
+
+// A queued track's worker failed. Gone on to, it is the current track's
+// failure; still waiting, going on at the end does it the plain way.
+void queued_failed(AppState& state, std::uint64_t serial) {
+  PlayOrderRoom& order = state.play_order;
+  if (serial == order.went_on_serial) {
+    track_stopped(state, order.went_on_track);
+    return;
+  }
+  enter(state, [&] {
+    if (!order.queued || order.queued->serial != serial) return;
+    order.queued->failed = true;
+    // The track before has already ended, waiting for this one.
+    if (order.end_seen == state.tracks_started && !state.busy) {
+      const int row = order.queued->chosen.row;
+      guarded(state, "cannot go on to the next track", [&] { go_on(state, false, row); });
+    }
+  });
+}
+
+// The track the order puts after the current one, looked up and queued to
+// follow it, once it is near its end; until then the timer is set for then.
+void ready_next(AppState& state) {
+  PlayOrderRoom& order = state.play_order;
+  if (order.order == PlayOrder::once || state.stopped || order.readied_for == state.tracks_started) return;
+  if (player::sound_state() != player::SoundState::playing) return;
+  // One more quick end stops going on: nothing is readied while the track
+  // might be it, so that the sound stops where it ends.
+  const auto since_went_on = steady_clock::now() - order.went_on_at;
+  if (order.quick_ends + 1 >= kQuickEndsToStop && order.went_on_to == state.tracks_started &&
+      since_went_on < kQuickEnd) {
+    order.ready_timer->start(
+        static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(kQuickEnd - since_went_on).count()));
+    return;
+  }
+  // The stream's own length: the service's may be far off (a preview clip
+  // served for the track).
+  const std::optional<player::StreamLength> length = player::length();
+  if (!length) {
+    order.ready_timer->start(200);  // looked at again once the stream can tell it
+    return;
+  }
+  const auto left = length->length - player::position();
+  if (left > kReadyAhead) {
+    // One wake for the track (a seek or a pause settles again), or every
+    // ten seconds while its length is reckoned from a part of it.
+    auto wait = left - kReadyAhead;
+    if (!length->whole) wait = std::min<std::chrono::microseconds>(wait, std::chrono::seconds(10));
+    order.ready_timer->start(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
+    return;
+  }
+  order.readied_for = state.tracks_started;
+  guarded(state, "cannot ready the next track", [&] {
+    QueuedTrack next;
+    if (order.order == PlayOrder::repeat_track) {
+      const CurrentTrack& current = *state.current;
+      next.chosen =
+          ChosenTrack{state.number.value_or(-1), current.rid, current.name, current.artist, current.pic120,
+                      current.duration_seconds};
+      next.url = current.url;
+      next.same_track = true;
+    } else {
+      const std::optional<int> row = row_after(state, state.number.value_or(-1));
+      if (!row) return;  // past the last row: nothing follows
+      next.chosen = chosen_track(state.results, *row);
+      try {
+        next.url = printList(state, next.chosen);
+      } catch (const std::exception&) {
+        // Told when going on at the end moves on past it, as a failure there is.
+        next.failed = true;
+      }
+    }
+    next.after = state.tracks_started;
+    next.serial = ++order.queues;
+    if (next.failed) {
+      order.queued = std::move(next);
+      return;
+    }
+    player::queue_next({next.url, next.chosen.name, next.chosen.artist}, state.folders.playback_cache,
+                       queued_report(state, next.serial), next.same_track, state.client.download_limits);
+    order.queued = std::move(next);
+  });
+}
+
+// The sound has gone on to the queued track: it becomes the current one, as
+// if going on had chosen it at the end.
+bool take_queued(AppState& state) {
+  PlayOrderRoom& order = state.play_order;
+  if (!order.queued || order.queued->after != state.tracks_started || !player::went_on_to_next())
+    return false;
+  const QueuedTrack next = std::move(*order.queued);
+  order.queued.reset();
+  order.end_seen = state.tracks_started;
+  const bool stop_here = too_many_quick_ends(state);
+  const std::uint64_t track = ++state.tracks_started;
+  order.went_on_serial = next.serial;
+  order.went_on_track = track;
+  order.went_on_to = track;
+  order.went_on_at = steady_clock::now();
+  order.after_failure = false;
+  if (!next.same_track) {
+    const ChosenTrack& chosen = next.chosen;
+    state.current = CurrentTrack{
+        {next.url, chosen.name, chosen.artist}, chosen.rid, chosen.pic120, chosen.duration_seconds};
+    set_now_song(state, display_text(chosen.name + "-" + chosen.artist));
+    state.number = chosen.row;
+    tell_chosen(state, chosen);
+    diagnostic_line(state.diagnostics, {next.url, chosen.name, chosen.artist});
+    diagnostic_line(state.diagnostics, {std::to_string(chosen.row)});
+  }
+  if (stop_here) {
+    player::stop();
+    state.stopped = true;
+    set_pause_resume(state, kPaused);
+    report_failure(state.diagnostics, "cannot go on to the next track",
+                   "two tracks in a row ended within a second of their start");
+  }
   return true;
 }
 
@@ -168,6 +314,10 @@ std::vector<QWidget*> build_play_order(AppState& state, QWidget* window, const Q
   room.control->setFlat(true);
   show_play_order(state);
   on_click(state, room.control, cycle_play_order);
+  room.ready_timer = new QTimer(window);
+  room.ready_timer->setSingleShot(true);
+  QObject::connect(room.ready_timer, &QTimer::timeout, window,
+                   [&state] { enter(state, [&state] { ready_next(state); }); });
   // First of the settle step: what follows a command or a change of the
   // sound begins with going on, and the band and the lyrics then show the
   // track gone on to.
@@ -182,6 +332,10 @@ void set_play_order(AppState& state, PlayOrder order) {
   guarded(state, "cannot change the play order", [&] {
     if (order == state.play_order.order) return;
     state.play_order.order = order;
+    // What follows is the new order's to choose.
+    player::drop_next();
+    state.play_order.queued.reset();
+    state.play_order.readied_for = 0;
     if (order == PlayOrder::shuffle) start_round(state);
     show_play_order(state);
     set_setting(state, kOrderKey, play_order_name(order));
@@ -240,16 +394,27 @@ void step_back_through_history(AppState& state) {
 
 void go_on_at_end(AppState& state) {
   PlayOrderRoom& order = state.play_order;
-  if (state.busy || !state.current || order.end_seen == state.tracks_started) return;
-  if (!player::track_ended()) return;
+  if (state.busy || !state.current) return;
+  if (order.queued && order.queued->after != state.tracks_started) order.queued.reset();  // left behind
+  // Gone on to the queued track, the one after it is readied in turn.
+  const bool went_on = take_queued(state);
+  if (!went_on && order.end_seen == state.tracks_started) return;
+  if (!player::track_ended()) {
+    ready_next(state);
+    return;
+  }
   order.end_seen = state.tracks_started;
   if (order.order == PlayOrder::once) return;
+  // Its first frames not in yet: the sound goes on to it when they are.
+  if (order.queued && !order.queued->failed) return;
+  std::optional<int> failed;
+  if (order.queued) failed = order.queued->chosen.row;
   if (too_many_quick_ends(state)) {
     report_failure(state.diagnostics, "cannot go on to the next track",
                    "two tracks in a row ended within a second of their start");
     return;
   }
-  guarded(state, "cannot go on to the next track", [&] { go_on(state, false); });
+  guarded(state, "cannot go on to the next track", [&] { go_on(state, false, failed); });
 }
 
 void go_on_after_failure(AppState& state, std::uint64_t track) {

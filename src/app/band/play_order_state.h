@@ -5,13 +5,17 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
+#include "app/core/chosen_track.h"
 #include "service/track_id.h"
 
 class QPushButton;
+class QTimer;
 
 namespace velmo {
 
@@ -32,6 +36,19 @@ struct PlayedRows {
   std::set<int> round;        // played, or failed, in this round of the shuffle
 };
 
+// A track readied to follow the current one, from a few seconds before its
+// end, so that the sound goes on without a gap (player::queue_next).
+struct QueuedTrack {
+  ChosenTrack chosen;
+  std::string url;
+  bool same_track = false;  // "单曲循环": the current track again
+  // AppState::tracks_started of the track it follows: any other start
+  // leaves it behind.
+  std::uint64_t after = 0;
+  std::uint64_t serial = 0;  // PlayOrderRoom::queues when it was queued
+  bool failed = false;       // its worker failed before the sound went on to it
+};
+
 struct PlayOrderRoom {
   PlayOrder order = PlayOrder::once;
   PlayedRows played;
@@ -47,6 +64,16 @@ struct PlayOrderRoom {
   // have the order download without end.
   std::chrono::steady_clock::time_point went_on_at;
   int quick_ends = 0;
+  // The track readied to follow, until the sound goes on to it; the track
+  // (AppState::tracks_started) for which one was last readied or tried; and
+  // the serial and track of the last one gone on to, for its worker's
+  // failures.
+  std::optional<QueuedTrack> queued;
+  std::uint64_t readied_for = 0;
+  std::uint64_t queues = 0;
+  std::uint64_t went_on_serial = 0;
+  std::uint64_t went_on_track = 0;
+  QTimer* ready_timer = nullptr;   // wakes a few seconds before the end
   QPushButton* control = nullptr;  // shows the order; a click moves it on
   std::mt19937 random{std::random_device{}()};
 };

@@ -37,11 +37,6 @@ std::string printList(AppState& state, const ChosenTrack& track) {
       state, [client = client_for_request(state), rid = track.rid] { return fetch_mp3_url(client, rid); });
 }
 
-namespace {
-
-// The current track's worker failed, or its decoder gave up: once nothing
-// plays, the button offers to play it again, unless the play order moves on.
-// An entry point, from a worker's report.
 void track_stopped(AppState& state, std::uint64_t track) {
   enter(state, [&] {
     if (track != state.tracks_started || player::sound_state() != player::SoundState::stopped) return;
@@ -50,6 +45,8 @@ void track_stopped(AppState& state, std::uint64_t track) {
     for (const auto& moved_on : state.notices.failed) moved_on(state, track);
   });
 }
+
+namespace {
 
 // Looks the current track's address up again, on the worker's threads, once
 // the one it has no longer serves the file; `old_address` when it was looked

@@ -31,6 +31,11 @@ void step_to(AppState& state, int row);
 // worker then looks it up once more.
 void start_current_track(AppState& state);
 
+// The worker of track `track` (AppState::tracks_started) failed, or its
+// decoder gave up: once nothing plays, the button offers to play it again,
+// unless the play order moves on. An entry point, from a worker's report.
+void track_stopped(AppState& state, std::uint64_t track);
+
 // The MP3 address of `track`, waited for with the window alive
 // (app/core/wait.h). Throws std::runtime_error.
 std::string printList(AppState& state, const ChosenTrack& track);
