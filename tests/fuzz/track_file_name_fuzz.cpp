@@ -41,14 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   require(is_valid_utf8(file));
   require(file.front() != '.');  // never a hidden file
-  if (is_valid_utf8(name) && is_valid_utf8(artist) && name.size() + artist.size() <= 250 &&
+  // Within the room that leaves a byte for the '_' a device name gains.
+  if (is_valid_utf8(name) && is_valid_utf8(artist) && name.size() + artist.size() <= 249 &&
       name.find_first_of("/\\<>:\"|?*") == std::string::npos &&
       artist.find_first_of("/\\<>:\"|?*") == std::string::npos) {
     bool printable = true;
     for (unsigned char c : name + artist) printable = printable && c >= 0x20 && c != 0x7F;
     std::string expected = name + "-" + artist + ".mp3";
     if (expected.front() == '.') expected.front() = '_';
-    if (printable) require(file == expected);
+    // A stem Windows keeps for a device ("CON.x-…") gains a leading '_'; such
+    // a stem ends at a dot before the extension.
+    const bool device = file == "_" + expected && expected.find('.') < expected.size() - 4;
+    if (printable) require(file == expected || device);
   }
   return 0;
 }
