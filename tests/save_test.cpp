@@ -10,6 +10,7 @@
 
 #include "app/rows/row_menu.h"
 #include "app/save/save.h"
+#include "app/save/save_indicator.h"
 #include "expected_requests.h"
 #include "playback/player.h"
 #include "playback_fixture.h"
@@ -72,6 +73,20 @@ class SaveTest : public PlaybackTest {
   }
   QProgressBar* indicator() const { return state.save.indicator; }
 };
+
+TEST(SaveProgressText, TellsTheRowTheShareAndTheBytesInUnitsThatMove) {
+  const struct {
+    SaveProgress progress;
+    const char* text;
+  } cases[] = {
+      {{1, 1, 1'800'000, 4'100'000}, "43% · 1.8/4.1 MB"},
+      {{2, 5, 1'800'000, 4'100'000}, "2/5 · 43% · 1.8/4.1 MB"},
+      {{1, 1, 39'000, 100'000}, "39% · 39/100 KB"},
+      {{1, 1, 2'500'000, 0}, "… · 2.5 MB"},  // no length announced
+      {{1, 1, 0, 0}, "… · 0 KB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(progress_text(c.progress).toStdString(), c.text);
+}
 
 TEST_F(SaveTest, AWholeTrackInTheCacheIsCopiedAndAnyOtherDownloaded) {
   const auto play_whole = [this](int row) {

@@ -6,7 +6,12 @@ namespace velmo {
 
 namespace {
 
-QString megabytes(std::uint64_t bytes) { return QString::number(static_cast<double>(bytes) / 1e6, 'f', 1); }
+// In megabytes with one decimal, as a track's size is told; a body under a
+// megabyte (a short clip) in kilobytes, so that its numbers still move.
+QString amount(std::uint64_t bytes, std::uint64_t scale) {
+  return scale >= 1'000'000 ? QString::number(static_cast<double>(bytes) / 1e6, 'f', 1)
+                            : QString::number(bytes / 1000);
+}
 
 }  // namespace
 
@@ -20,9 +25,10 @@ QString progress_text(const SaveProgress& progress) {
   if (progress.rows > 1) text = QString("%1/%2 · ").arg(progress.row).arg(progress.rows);
   const std::optional<int> percent = percent_of_row(progress);
   text += percent ? QString("%1%").arg(*percent) : QString("…");
-  text += " · " + megabytes(progress.bytes);
-  if (progress.total != 0) text += "/" + megabytes(progress.total);
-  return text + " MB";
+  const std::uint64_t scale = std::max(progress.bytes, progress.total);
+  text += " · " + amount(progress.bytes, scale);
+  if (progress.total != 0) text += "/" + amount(progress.total, scale);
+  return text + (scale >= 1'000'000 ? " MB" : " KB");
 }
 
 double fraction_of_save(const SaveProgress& progress) {
