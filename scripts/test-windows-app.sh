@@ -140,22 +140,6 @@ import -window "$window" "$build_dir/window-windows.png"
 # Wine runs the program in a process of its own named after it.
 step "memory while playing: $(ps -eo rss=,args= | awk '/[v]elmo-player\.exe/ && !/wine64 velmo/ { print int($1 / 1024) " MiB"; exit }')"
 
-step "a second player beside the first: a cache folder of its own, and the media keys the first holds"
-(cd "$stage" && VELMO_SERVICE_HOST=127.0.0.1:$port SDL_AUDIODRIVER=dummy exec "$wine" velmo-player.exe) \
-  >"$build_dir/second-player.log" 2>&1 &
-second_pid=$!
-two_windows() { [ "$(xdotool search --onlyvisible --name '^Velmo_music' | wc -l)" -ge 2 ]; }
-wait_for 60 two_windows || fail "no second window"
-second=$(xdotool search --onlyvisible --name '^Velmo_music' | grep -vx "$window" | head -1)
-held_line() { grep -q '^media keys play/pause, next, previous are held by another program' "$build_dir/second-player.log"; }
-wait_for 10 held_line || fail "the second player did not say that the media keys are held"
-# Start-up empties the cache folder it has locked: the lock beside it is what is left.
-[ -f "$profile/AppData/Local/velmo/music_back_file-2.lock" ] || fail "the second player has no cache folder of its own"
-[ -n "$(cache_file)" ] || fail "the second player emptied the first one's cache"
-xdotool windowfocus --sync "$second" key alt+F4
-wait "$second_pid" || fail "the second player ended with status $?"
-xdotool windowfocus --sync "$window"
-
 step "pausing and going on with ▶/||"
 click 368 73
 wait_for 10 silent || fail "still sounding after ||"
@@ -177,6 +161,24 @@ step "the next key started $(last_started)"
 key XF86AudioPrev
 wait_for 20 eval '[ "$(last_started)" = 晴天 ]' || fail "the previous key did not go back to 晴天"
 wait_for 30 sounding || fail "silent after the previous key"
+
+# After the keys: the tracks are four seconds long, and the second player takes
+# some of them.
+step "a second player beside the first: a cache folder of its own, and the media keys the first holds"
+(cd "$stage" && VELMO_SERVICE_HOST=127.0.0.1:$port SDL_AUDIODRIVER=dummy exec "$wine" velmo-player.exe) \
+  >"$build_dir/second-player.log" 2>&1 &
+second_pid=$!
+two_windows() { [ "$(xdotool search --onlyvisible --name '^Velmo_music' | wc -l)" -ge 2 ]; }
+wait_for 60 two_windows || fail "no second window"
+second=$(xdotool search --onlyvisible --name '^Velmo_music' | grep -vx "$window" | head -1)
+held_line() { grep -q '^media keys play/pause, next, previous are held by another program' "$build_dir/second-player.log"; }
+wait_for 10 held_line || fail "the second player did not say that the media keys are held"
+# Start-up empties the cache folder it has locked: the lock beside it is what is left.
+[ -f "$profile/AppData/Local/velmo/music_back_file-2.lock" ] || fail "the second player has no cache folder of its own"
+[ -n "$(cache_file)" ] || fail "the second player emptied the first one's cache"
+xdotool windowfocus --sync "$second" key alt+F4
+wait "$second_pid" || fail "the second player ended with status $?"
+xdotool windowfocus --sync "$window"
 
 step "saving with 下载"
 click 60 73
