@@ -199,7 +199,8 @@ std::string origin_of(const std::string& url) {
 
 bool idles_for(const std::string& url) { return pool().holds_open(origin_of(url)); }
 
-WarmUpClaim::WarmUpClaim(const std::string& url) : origin_(origin_of(url)), held_(warm_ups().claim(origin_)) {}
+WarmUpClaim::WarmUpClaim(const std::string& url)
+    : origin_(origin_of(url)), held_(warm_ups().claim(origin_)) {}
 
 WarmUpClaim::~WarmUpClaim() {
   if (held_) warm_ups().release(origin_);

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
@@ -478,7 +478,8 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path, co
     }
   }
   if (rest_wanted) {
-    if (std::fflush(partial.file()) != 0) throw std::runtime_error("cannot write " + utf8_from_path(partial.path()));
+    if (std::fflush(partial.file()) != 0)
+      throw std::runtime_error("cannot write " + utf8_from_path(partial.path()));
     rest(BodySoFar{partial.path(), sink.written, *sink.whole});
   }
   if (std::fflush(partial.file()) != 0)
