@@ -46,6 +46,7 @@ struct StandIn::Impl {
   std::optional<std::string> lyrics_body;         // answered as it is, in place of the lyrics
   std::chrono::milliseconds delay{2000};
   std::map<std::int64_t, std::chrono::milliseconds> mp3_delays;
+  std::chrono::milliseconds options_delay{0};
   std::map<std::int64_t, std::size_t> mp3_paces;
   std::size_t default_mp3_pace = 0;
   bool mp3_ranges_ignored = false;
@@ -100,6 +101,15 @@ struct StandIn::Impl {
     {
       std::lock_guard lock(mutex);
       if (misbehaviour == Misbehaviour::slow) duration = delay;
+    }
+    sender.pause(duration);
+  }
+
+  void pause_before_options() {
+    std::chrono::milliseconds duration{0};
+    {
+      std::lock_guard lock(mutex);
+      duration = options_delay;
     }
     sender.pause(duration);
   }
@@ -305,6 +315,7 @@ StandIn::StandIn(int port, std::vector<CatalogueTrack> catalogue, std::chrono::s
   });
   server.set_pre_routing_handler([&impl](const httplib::Request& req, httplib::Response&) {
     impl.record(req);
+    if (req.method == "OPTIONS") impl.pause_before_options();
     if (req.path.rfind("/mp3/", 0) == 0 && impl.ranges_ignored()) {
       // httplib answers 206 for the ranges it parsed into the request it
       // hands us; without them it sends the whole body with 200.
@@ -383,6 +394,11 @@ void StandIn::set_lyrics_delay(std::chrono::milliseconds delay, std::optional<st
   std::lock_guard lock(impl_->mutex);
   impl_->lyrics_delay = delay;
   impl_->lyrics_delayed_for = only_for ? std::optional(std::to_string(*only_for)) : std::nullopt;
+}
+
+void StandIn::set_options_delay(std::chrono::milliseconds delay) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->options_delay = delay;
 }
 
 void StandIn::set_lyrics_answer(std::optional<std::string> body) {

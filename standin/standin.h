@@ -179,6 +179,9 @@ class StandIn {
   // the track's own lyrics again.
   void set_lyrics_answer(std::optional<std::string> body);
   void set_delay(std::chrono::milliseconds delay);  // for Misbehaviour::slow
+  // An OPTIONS request (a client's warm-up) waits this long before its
+  // answer (0: not at all), as a connection slow to make would.
+  void set_options_delay(std::chrono::milliseconds delay);
   // A per-track MP3 delay, so that tests can order downloads (0: none).
   void set_mp3_delay(std::int64_t rid, std::chrono::milliseconds delay);
   // Paces a track's MP3 answers to `bytes_per_second` on average, in small

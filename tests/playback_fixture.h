@@ -51,11 +51,12 @@ class PlaybackTest : public PlayerTest {
     double_click_row(row);
     ASSERT_TRUE(hears(row)) << "heard " << heard_now();
   }
-  // Waits until the MP3 of row `row` has been asked for.
-  bool mp3_requested(int row) {
+  // Waits until the MP3 of row `row` has been asked for, of `from` or the service.
+  bool mp3_requested(int row, const standin::StandIn* from = nullptr) {
+    const standin::StandIn& server = from != nullptr ? *from : service;
     const std::string path = "/mp3/" + std::to_string(catalogue()[row].rid) + ".mp3";
-    return wait_until([this, path] {
-      for (const auto& request : mp3_requests(service)) {
+    return wait_until([&server, path] {
+      for (const auto& request : mp3_requests(server)) {
         if (request.path == path) return true;
       }
       return false;

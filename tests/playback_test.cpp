@@ -209,6 +209,52 @@ TEST_F(PlaybackTest, ALookUpDuringALongDownloadTakesASecondWarmConnection) {
   EXPECT_TRUE(hears(2));
 }
 
+TEST_F(PlaybackTest, TheLastTracksContentHostIsWarmedBesideTheLookUp) {
+  const struct {
+    const char* what;
+    std::chrono::seconds keep_alive;
+    bool warmed;
+  } cases[] = {
+      {"the host keeps the connection: it is used again", 60s, false},
+      {"the host has closed it: a new one beside the look-up, taken by the download", 1s, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    standin::StandIn content(0, catalogue(), c.keep_alive);
+    const std::string first_url = content.mp3_url(catalogue()[1].rid);
+    service.set_url_override(first_url);
+    play_and_hear(1);
+    ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+    ASSERT_TRUE(wait_until([&] { return net::idles_for(first_url) != c.warmed; }, 3s));
+    std::set<int> ports_before;
+    for (const auto& request : content.requests()) ports_before.insert(request.client_port);
+    content.clear_requests();
+    // The warm connection is still on its way when the download starts.
+    content.set_options_delay(300ms);
+    service.set_url_override(content.mp3_url(catalogue()[2].rid));
+    double_click_row(2);
+    ASSERT_TRUE(mp3_requested(2, &content));
+    // Up to the download: a long one warms another connection beside itself later.
+    auto requests = content.requests();
+    requests.erase(std::find_if(requests.begin(), requests.end(),
+                                [](const auto& request) { return request.method == "GET"; }) +
+                       1,
+                   requests.end());
+    ASSERT_EQ(requests.size(), c.warmed ? 2u : 1u);
+    const int download = requests.back().client_port;
+    if (c.warmed) {
+      EXPECT_EQ(requests.front().method, "OPTIONS");
+      EXPECT_EQ(requests.front().client_port, download) << "the download took the warm connection";
+      EXPECT_EQ(ports_before.count(download), 0u);
+    } else {
+      EXPECT_EQ(ports_before.count(download), 1u);
+    }
+    EXPECT_TRUE(hears(2));
+    player::stop();
+    ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+  }
+}
+
 TEST_F(PlaybackTest, DoubleClickOnThePlayingRowDownloadsAgainAndRestarts) {
   play_and_hear(0);
   ASSERT_TRUE(wait_until([] { return player::position() >= 2500ms; }));

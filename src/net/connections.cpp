@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -24,6 +27,10 @@ namespace {
 constexpr std::size_t kMostIdleHandles = 4;
 // An easy handle keeps up to five connections (CURLOPT_MAXCONNECTS).
 constexpr std::size_t kOriginsRemembered = 5;
+// How long a transfer waits for a warm-up to its origin: about what TCP and
+// TLS take on a slow line. A warm-up that takes longer is left to itself,
+// and the transfer connects on its own.
+constexpr std::chrono::milliseconds kWarmUpWait{1000};
 
 // The share and one mutex for each kind of data libcurl locks in it.
 class SharedCaches {
@@ -103,9 +110,14 @@ class HandlePool {
     return taken;
   }
 
-  bool holds(const std::string& origin) {
+  // Whether a handle's last transfer went to `origin` and left its
+  // connection open and quiet.
+  bool holds_open(const std::string& origin) {
     std::lock_guard lock(mutex_);
-    return std::any_of(idle_.begin(), idle_.end(), talked_to(origin));
+    return std::any_of(idle_.begin(), idle_.end(), [&origin](const IdleHandle& idle) {
+      return !idle.origins.empty() && idle.origins.back() == origin && idle.last_socket != CURL_SOCKET_BAD &&
+             !bytes_waiting(idle.last_socket);
+    });
   }
 
   void give_back(IdleHandle idle) {
@@ -131,6 +143,38 @@ HandlePool& pool() {
   return *instance;
 }
 
+// The origins a warm-up is under way to. Never destroyed, as the pool.
+class WarmUps {
+ public:
+  bool claim(const std::string& origin) {
+    std::lock_guard lock(mutex_);
+    return under_way_.insert(origin).second;
+  }
+
+  void release(const std::string& origin) {
+    {
+      std::lock_guard lock(mutex_);
+      under_way_.erase(origin);
+    }
+    ended_.notify_all();
+  }
+
+  void wait_for(const std::string& origin) {
+    std::unique_lock lock(mutex_);
+    ended_.wait_for(lock, kWarmUpWait, [&] { return !under_way_.contains(origin); });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  std::set<std::string> under_way_;
+};
+
+WarmUps& warm_ups() {
+  static WarmUps* instance = new WarmUps;
+  return *instance;
+}
+
 }  // namespace
 
 std::string origin_of(const std::string& url) {
@@ -153,9 +197,19 @@ std::string origin_of(const std::string& url) {
          part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
 }
 
-bool idles_for(const std::string& url) { return pool().holds(origin_of(url)); }
-PooledHandle::PooledHandle(const std::string& url, bool leave_idle_ones) : leave_idle_ones_(leave_idle_ones) {
+bool idles_for(const std::string& url) { return pool().holds_open(origin_of(url)); }
+
+WarmUpClaim::WarmUpClaim(const std::string& url)
+    : origin_(origin_of(url)), held_(warm_ups().claim(origin_)) {}
+
+WarmUpClaim::~WarmUpClaim() {
+  if (held_) warm_ups().release(origin_);
+}
+
+PooledHandle::PooledHandle(const std::string& url, bool leave_idle_ones, bool for_warm_up)
+    : leave_idle_ones_(leave_idle_ones) {
   const std::string origin = origin_of(url);
+  if (!leave_idle_ones_ && !for_warm_up) warm_ups().wait_for(origin);
   IdleHandle idle = leave_idle_ones_ ? IdleHandle{nullptr, {}, CURL_SOCKET_BAD} : pool().take(origin);
   if (idle.handle != nullptr && bytes_waiting(idle.last_socket)) {
     curl().easy_cleanup(idle.handle);  // closes the spoilt connection with the others

@@ -26,10 +26,14 @@ namespace velmo::net {
 // given back when the transfer ends, so that it keeps no pointer into the
 // transfer's buffers. Throws std::runtime_error.
 // With `leave_idle_ones`, a new handle always, cleaned up at the end rather
-// than given back (TransferLimits::no_idle_connections).
+// than given back (TransferLimits::no_idle_connections). Otherwise, while a
+// warm-up to the same origin is under way (WarmUpClaim), it first waits a
+// short while for that one to end, and so takes the connection it made
+// rather than making another; the warm-up's own handle (`for_warm_up`)
+// does not wait.
 class PooledHandle {
  public:
-  explicit PooledHandle(const std::string& url, bool leave_idle_ones = false);
+  explicit PooledHandle(const std::string& url, bool leave_idle_ones = false, bool for_warm_up = false);
   ~PooledHandle();
   PooledHandle(const PooledHandle&) = delete;
   PooledHandle& operator=(const PooledHandle&) = delete;
@@ -42,9 +46,29 @@ class PooledHandle {
   std::vector<std::string> origins_;  // those it has talked to, the latest last
 };
 
-// Whether an idle handle has lately talked to `url`'s scheme, host and
-// port.
+// Whether an idle handle keeps an open connection to `url`'s scheme, host
+// and port, as far as can be told without using it: its last transfer went
+// there and left the connection open, and the server has neither closed it
+// nor sent anything on it since.
 bool idles_for(const std::string& url);
+
+// A warm-up of `url`'s origin, announced from the moment it is made until it
+// is destroyed, when the warm connection is back among the idle ones (or the
+// warm-up has failed). `held()` is false when another warm-up to that origin
+// is already under way: this one then has nothing to do.
+class WarmUpClaim {
+ public:
+  explicit WarmUpClaim(const std::string& url);
+  ~WarmUpClaim();
+  WarmUpClaim(const WarmUpClaim&) = delete;
+  WarmUpClaim& operator=(const WarmUpClaim&) = delete;
+
+  bool held() const { return held_; }
+
+ private:
+  std::string origin_;
+  bool held_;
+};
 
 // "scheme://host:port" of a URL as the pool compares them, as libcurl reads
 // the URL: lower case, without user information, the scheme's default port

@@ -4,15 +4,18 @@
 #include "net/curl_api.h"
 #include "net/partial_file.h"
 #include "support/paths.h"
+#include "support/thread_name.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
 namespace velmo::net {
 
@@ -61,8 +64,8 @@ bool spoilt_connection_failure(CURLcode result) {
 // One transfer on a pooled easy handle, with its error text.
 class Transfer {
  public:
-  Transfer(const std::string& url, const TransferLimits& limits)
-      : api_(curl()), handle_(url, limits.no_idle_connections) {
+  Transfer(const std::string& url, const TransferLimits& limits, bool for_warm_up = false)
+      : api_(curl()), handle_(url, limits.no_idle_connections, for_warm_up) {
     set(CURLOPT_ERRORBUFFER, error_);
   }
   Transfer(const Transfer&) = delete;
@@ -397,10 +400,12 @@ RangeResult fetch_range(const std::string& url, std::size_t from, const WholeFil
   return {RangeOutcome::served, {}};
 }
 
+namespace {
+
+// Carries "OPTIONS *" to `url`'s origin, leaving the connection idle.
 void warm_connection(const std::string& url) noexcept {
   try {
-    if (idles_for(url)) return;
-    Transfer transfer(url, service_request_limits());
+    Transfer transfer(url, service_request_limits(), /*for_warm_up=*/true);
     set_common_options(transfer, url, service_request_limits());
     transfer.set(CURLOPT_CUSTOMREQUEST, "OPTIONS");
     transfer.set(CURLOPT_REQUEST_TARGET, "*");
@@ -410,6 +415,23 @@ void warm_connection(const std::string& url) noexcept {
     transfer.perform("OPTIONS " + url, [] { return true; });
   } catch (...) {
     // The next transfer connects itself.
+  }
+}
+
+}  // namespace
+
+void warm_connection_beside(const std::string& url) noexcept {
+  try {
+    if (idles_for(url)) return;
+    // Claimed here, before the thread runs: a transfer that starts at once
+    // after this call already waits for the warm connection.
+    auto claim = std::make_unique<WarmUpClaim>(url);
+    if (!claim->held()) return;
+    std::thread warmer([url, claim = std::move(claim)] { warm_connection(url); });
+    name_thread(warmer, "bf-warm");
+    warmer.detach();
+  } catch (...) {
+    // No thread: the next transfer there connects itself.
   }
 }
 
@@ -456,7 +478,8 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path, co
     }
   }
   if (rest_wanted) {
-    if (std::fflush(partial.file()) != 0) throw std::runtime_error("cannot write " + utf8_from_path(partial.path()));
+    if (std::fflush(partial.file()) != 0)
+      throw std::runtime_error("cannot write " + utf8_from_path(partial.path()));
     rest(BodySoFar{partial.path(), sink.written, *sink.whole});
   }
   if (std::fflush(partial.file()) != 0)

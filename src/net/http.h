@@ -74,13 +74,16 @@ HttpAnswer http_get_answer(const std::string& url, const std::vector<Header>& he
 std::string http_get(const std::string& url, const std::vector<Header>& headers,
                      const TransferLimits& limits);
 
-// Opens a connection to the scheme, host and port of `url` and leaves it
-// idle for the next transfer there, unless one idles there already: for a
-// transfer that holds its own for long. libcurl keeps only a connection
-// that has carried a request, so it carries the one that asks nothing of a
-// resource, "OPTIONS *". Any failure is left for that next transfer, which
-// then connects itself.
-void warm_connection(const std::string& url) noexcept;
+// Opens a connection to the scheme, host and port of `url` on a short-lived
+// thread and leaves it idle for the next transfer there, unless one idles
+// there already (or another warm-up there is under way): for a transfer
+// that holds its own for long, or one that follows a round trip elsewhere.
+// A transfer there that starts meanwhile waits a short while for it
+// (PooledHandle) instead of opening one more. libcurl keeps only a
+// connection that has carried a request, so it carries the one that asks
+// nothing of a resource, "OPTIONS *". Any failure is left for that next
+// transfer, which then connects itself.
+void warm_connection_beside(const std::string& url) noexcept;
 
 // A body on its way into its partial file: the file's path and how many
 // bytes it holds now, all of them readable through a descriptor of the

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "playback/audio.h"
+#include "playback/last_download.h"
 #include "playback/mpg123_api.h"
 #include "playback/worker.h"
 #include "support/thread_name.h"
@@ -104,7 +105,8 @@ void preload() {
   preparation().load();
 }
 
-void prepare() {
+void prepare(const std::string& look_up_origin) {
+  warm_last_download_origin(look_up_origin);
   if (output_is_open()) return;
   preparation().load_and_open();
 }

@@ -35,11 +35,13 @@ struct PlaybackTrack {
 // again and reports it.
 void preload();
 
-// Gets the sound ready while the look-up of a choice is in flight: loads the
-// audio libraries, unless that is done, and opens the output, on a
-// short-lived thread (the one preload started, if it still runs). Harmless
-// if that fails, as above.
-void prepare();
+// Gets the sound ready while the look-up of a choice, at `look_up_origin`,
+// is in flight: loads the audio libraries, unless that is done, and opens
+// the output, on a short-lived thread (the one preload started, if it still
+// runs); and warms the connection to the content host the last track came
+// from, when that is another host (last_download.h). Harmless if that
+// fails, as above.
+void prepare(const std::string& look_up_origin);
 
 // Starts a worker that downloads `track` into `cache_folder` and plays it
 // from its beginning as soon as enough of it has arrived, while the rest

@@ -15,6 +15,7 @@
 
 #include "net/http.h"
 #include "playback/audio.h"
+#include "playback/last_download.h"
 #include "playback/mp3_stream.h"
 #include "playback/range_fetcher.h"
 #include "playback/rest_by_ranges.h"
@@ -73,7 +74,7 @@ class StreamingDownload {
     // leave them warm when they end.
     if (!warmed_ && ranges_ == nullptr && std::chrono::steady_clock::now() - started_ >= kWarmAfter) {
       warmed_ = true;
-      warm_beside(url_);
+      net::warm_connection_beside(url_);
     }
     if (stream_ == nullptr) {
       open_output();
@@ -168,18 +169,6 @@ class StreamingDownload {
     return NotMp3("cannot load " + utf8_from_path(file_) + ": " + why);
   }
 
-  // Opens the second connection on a short-lived thread, so that the
-  // download reads on meanwhile.
-  static void warm_beside(const std::string& url) {
-    try {
-      std::thread warmer([url] { net::warm_connection(url); });
-      name_thread(warmer, "bf-warm");
-      warmer.detach();
-    } catch (...) {
-      // No thread: the next transfer there connects itself.
-    }
-  }
-
   const std::filesystem::path& file_;
   const std::string& url_;
   const PlaybackJob& job_;
@@ -216,6 +205,7 @@ void download_track(const PlaybackJob& job, const std::string& url, const Failur
     download.abandon();
     throw;
   }
+  note_download_from(url);
   for (bool again = true; again;) {
     again = false;
     try {

@@ -117,4 +117,10 @@ std::string fetch_mp3_url(const ServiceClient& client, const TrackId& rid) {
   });
 }
 
+std::string look_up_origin(const ServiceClient& client) {
+  const std::vector<ServiceInterface> order = client.look_up_order().current();
+  return order.empty() ? interface_origin(client.settings(), ServiceInterface::web_look_up)
+                       : interface_origin(client.settings(), order.front());
+}
+
 }  // namespace velmo

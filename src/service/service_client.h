@@ -55,4 +55,7 @@ SearchPage fetch_search_page(const ServiceClient& client, const std::string& key
 // for an absent id.
 std::string fetch_mp3_url(const ServiceClient& client, const TrackId& rid);
 
+// "scheme://host[:port]" where the next look-up is asked first.
+std::string look_up_origin(const ServiceClient& client);
+
 }  // namespace velmo

@@ -90,8 +90,8 @@ void step_to(AppState& state, int row) {
 
 void play_num(AppState& state, int number) {
   const ChosenTrack chosen = chosen_track(state.results, number);
-  // The output opens while the look-up is in flight.
-  player::prepare();
+  // The output opens, and the content host's connection, while the look-up is in flight.
+  player::prepare(look_up_origin(state.client));
   const std::string url = printList(state, chosen);
   state.current =
       CurrentTrack{{url, chosen.name, chosen.artist}, chosen.rid, chosen.pic120, chosen.duration_seconds};
