@@ -13,7 +13,9 @@
 # has: the search and the look-up on one host whose web interface refuses,
 # the MP3 on a content host of its own over HTTPS (TLS 1.3, a certificate
 # from a CA made here, trusted in the player's namespace only); `--real`
-# measures only that. Needs root (namespaces).
+# measures only that. `--link "RTT MBIT"` measures only the player's first
+# sound on that one link (no mpv, no further runs) and prints it beside the
+# limit, writing nothing. Needs root (namespaces).
 set -euo pipefail
 # Network namespaces and TUN devices need root.
 if [ "$(id -u)" -ne 0 ]; then
@@ -47,6 +49,11 @@ fi
 if [ "${1:-}" = "--real" ]; then
   links=()
   real_only=yes
+fi
+link_only=
+if [ "${1:-}" = "--link" ]; then
+  links=("${2:?--link needs \"RTT MBIT\"}")
+  link_only=yes
 fi
 # Further runs of the player on some links, as the probe's MODE[:limited]
 # (bench/probe.cpp): a click at once after the rows, held to 40 % of a core
@@ -365,6 +372,10 @@ pages_run() {
   echo
 }
 
+# The limit of the first sound on a link of RTT ms and MBIT Mbit/s: two
+# round trips and the first 4 KB at the rate.
+first_sound_limit() { awk -v rtt="$1" -v r="$2" 'BEGIN { printf "%.1f", 2 * rtt + 4096 * 8 / (r * 1e6) * 1000 }'; }
+
 gap_rows=()
 # Appends the table row of the gaps in FILE for link NAME. The next track is
 # readied before the end, so the target is no silence inserted on any link.
@@ -375,7 +386,7 @@ gap_row() {
     "$(awk -v a="$gap" 'BEGIN { print (a <= 1) ? "yes" : "NO" }')")")
 }
 
-if [ -z "$pages_only" ] && [ -z "$real_only" ]; then
+if [ -z "$pages_only" ] && [ -z "$real_only" ] && [ -z "$link_only" ]; then
   echo "gap between tracks on loopback"
   "$bin/velmo-standin" >"$work/loopback.out" 2>&1 &
   loopback_pid=$!
@@ -409,6 +420,18 @@ for link in "${links[@]}"; do
   checks+=("$(check_link "$rtt" "$mbit")")
   echo "${checks[-1]}"
   results=$work/results-$rtt-$mbit
+  if [ -n "$link_only" ]; then
+    : >"$results.player"
+    timeout=30
+    for _ in $(seq "$runs"); do
+      echo -n "  player ms: "; sound_run player
+    done
+    link_down
+    limit=$(first_sound_limit "$rtt" "$mbit")
+    echo "$rtt ms / $mbit Mbit/s: first sound $(spread "$results.player" 0) ms of $runs runs, limit $limit ms," \
+      "$(awk -v a="$(median <"$results.player")" -v b="$limit" 'BEGIN { printf "%.2f×", a / b }'), $(measured_note)"
+    exit 0
+  fi
   if [ "$link" = "$stall_link" ]; then
     : >"$results.page"; : >"$results.lead"
     for _ in $(seq "$runs"); do
@@ -459,7 +482,7 @@ for link in "${links[@]}"; do
   done
   link_down
 
-  limit=$(awk -v rtt="$rtt" -v r="$mbit" 'BEGIN { printf "%.1f", 2 * rtt + 4096 * 8 / (r * 1e6) * 1000 }')
+  limit=$(first_sound_limit "$rtt" "$mbit")
   player=$(median <"$results.player")
   mpv=$(median <"$results.mpv")
   met=$(awk -v p="$player" -v l="$limit" -v m="$mpv" 'BEGIN { print (p <= 1.6 * l && p <= 0.5 * m) ? "yes" : "NO" }')

@@ -7,7 +7,8 @@
 # more, as root), with the silence between two tracks when the player goes on
 # by itself, the pages after a search's first, and the real layout (an HTTPS
 # content host); `scripts/bench.sh --links` measures only those, `--gap` only
-# the gap, `--pages` only the pages, `--real` only the real layout. The
+# the gap, `--pages` only the pages, `--real` only the real layout, `--link
+# "RTT MBIT"` only the player's first sound on that link. The
 # volume's and the saves' figures come before them; `scripts/bench.sh
 # --volume` and `--saves` measure only those.
 set -euo pipefail
@@ -17,6 +18,7 @@ source scripts/bench-common.sh
 [ "${1:-}" = "--gap" ] && exec scripts/bench-links.sh --gap
 [ "${1:-}" = "--pages" ] && exec scripts/bench-links.sh --pages
 [ "${1:-}" = "--real" ] && exec scripts/bench-links.sh --real
+[ "${1:-}" = "--link" ] && exec scripts/bench-links.sh "$@"
 [ "${1:-}" = "--volume" ] && exec scripts/bench-volume.sh
 [ "${1:-}" = "--saves" ] && exec scripts/bench-saves.sh
 runs=${VELMO_BENCH_RUNS:-10}
