@@ -8,6 +8,7 @@
 
 #include "net/partial_file.h"
 #include "support/files.h"
+#include "support/paths.h"
 #include "support/unique_fd.h"
 
 #ifdef __linux__
@@ -20,7 +21,7 @@ namespace velmo::net {
 namespace {
 
 [[noreturn]] void cannot_copy(const std::filesystem::path& source, int error) {
-  throw std::system_error(error, std::generic_category(), "cannot copy " + source.string());
+  throw std::system_error(error, std::generic_category(), "cannot copy " + utf8_from_path(source));
 }
 
 #ifdef __linux__
@@ -69,7 +70,8 @@ void copy_to_file(const std::filesystem::path& source, const std::filesystem::pa
 #else
   copy_through_buffer(from.get(), partial.file(), source);
 #endif
-  if (std::fflush(partial.file()) != 0) throw std::runtime_error("cannot write " + partial.path().string());
+  if (std::fflush(partial.file()) != 0)
+    throw std::runtime_error("cannot write " + utf8_from_path(partial.path()));
   if (check) check(partial.path());
   partial.commit(durability);
 }
