@@ -153,6 +153,12 @@ void take_went_on_locked(Engine& e, Retired& retired) {
   e.current_choice = std::exchange(e.queued_choice, 0);
 }
 
+// No track follows `current` any more.
+void drop_queued_locked(Engine& e, Retired& retired) {
+  retired.push_back(std::move(e.queued));
+  e.queued_choice = 0;
+}
+
 // Hands the hook a deck of `current` and `queued`. A callback that goes on
 // in the old deck meanwhile goes on again at once in the new one, where the
 // track it went on from has ended: the stream keeps its place.
@@ -245,8 +251,7 @@ bool start_stream(std::shared_ptr<Mp3Stream> stream, std::uint64_t choice,
     if (!still_wanted()) return;
     e.paused = e.start_paused.load();
     if (choice != heard_locked(e).choice) {
-      retired.push_back(std::move(e.queued));  // a new choice: what followed the old one does not
-      e.queued_choice = 0;
+      drop_queued_locked(e, retired);  // a new choice: what followed the old one does not
     }
     retired.push_back(std::exchange(e.current, std::move(stream)));
     e.current_choice = choice;
@@ -274,8 +279,7 @@ void drop_queued() {
   if (!output_is_open()) return;
   change_sound([](Engine& e, Retired& retired) {
     if (e.queued == nullptr) return;
-    retired.push_back(std::move(e.queued));
-    e.queued_choice = 0;
+    drop_queued_locked(e, retired);
     install_locked(e, retired);
   });
 }
@@ -284,12 +288,10 @@ void silence_if_current(const Mp3Stream& stream) {
   change_sound([&](Engine& e, Retired& retired) {
     if (e.queued.get() == &stream) {
       // Not heard yet: the track before it ends in silence instead.
-      retired.push_back(std::move(e.queued));
-      e.queued_choice = 0;
+      drop_queued_locked(e, retired);
     } else if (e.current.get() == &stream) {
       retired.push_back(std::move(e.current));
-      retired.push_back(std::move(e.queued));
-      e.queued_choice = 0;
+      drop_queued_locked(e, retired);
     } else {
       return;
     }
@@ -305,8 +307,7 @@ void halt_sound() {
   change_sound([](Engine& e, Retired& retired) {
     if (e.current == nullptr) return;
     retired.push_back(std::move(e.current));
-    retired.push_back(std::move(e.queued));
-    e.queued_choice = 0;
+    drop_queued_locked(e, retired);
     install_locked(e, retired);
   });
 }
