@@ -342,9 +342,13 @@ class WorkerThreads {
   bool a_thread_waits_locked() const { return waiting_ > jobs_.size(); }
 
   void start_thread(Job first) {
-    const char* name = first ? kWorkerName : kSpareName;
-    std::thread thread([this, first = std::move(first)]() mutable { serve(std::move(first)); });
-    name_thread(thread, name);  // before this returns: no job starts under the wrong name
+    std::thread thread([this, first = std::move(first)]() mutable {
+      // The thread names itself, before it can take a job: named by its
+      // maker once started, a spare could already have taken a job as "bf"
+      // and then work on under the spare's name.
+      name_thread(this_thread_handle(), first ? kWorkerName : kSpareName);
+      serve(std::move(first));
+    });
     thread.detach();
   }
 
