@@ -1,7 +1,7 @@
 #include "service/answers.h"
 
 #include "service/html_entities.h"
-#include "service/result_list.h"
+#include "service/requests.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "service/client_search_answer.h"
 #include "service/interfaces.h"
 #include "service/js_object_quotes.h"
-#include "service/result_list.h"
+#include "service/requests.h"
 
 namespace velmo {
 namespace {

@@ -152,10 +152,10 @@ TEST_P(HostileServiceTest, EndsCleanlyAndTheNextUseWorks) {
     case Operation::search:
       if (c.fails) {
         EXPECT_TRUE(rows().isEmpty());
-        EXPECT_EQ(state.results.size(), 0u);
+        EXPECT_EQ(state.results->size(), 0u);
       } else {
         EXPECT_EQ(rows().size(), 30);
-        EXPECT_EQ(state.results.size(), 30u);
+        EXPECT_EQ(state.results->size(), 30u);
       }
       break;
     case Operation::look_up:

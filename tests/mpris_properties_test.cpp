@@ -98,7 +98,7 @@ TEST_F(MprisPropertiesTest, MetadataIsTheLookedUpTrack) {
 
 TEST_F(MprisPropertiesTest, StepsAreAllowedAsTheButtonsTakeThem) {
   const struct {
-    const char* keyword;  // 30 rows, or 2 for 林俊杰
+    const char* keyword;  // 30 rows of 32, or 2 for 林俊杰
     std::optional<int> number;
     bool next;
     bool previous;
@@ -106,7 +106,7 @@ TEST_F(MprisPropertiesTest, StepsAreAllowedAsTheButtonsTakeThem) {
       {"周杰伦", std::nullopt, false, false},
       {"周杰伦", 0, true, false},
       {"周杰伦", 1, true, true},
-      {"周杰伦", 29, false, true},
+      {"周杰伦", 29, true, true},  // the last row loaded: the next page, then its first row
       {"林俊杰", 1, false, true},
       {"林俊杰", 0, true, false},
       {"林俊杰", 5, false, false},  // the row of an earlier, longer list

@@ -32,10 +32,10 @@ class OddNamesTest : public PlaybackTest {
     search("怪名");
   }
   std::string file_name_of(int row) const {
-    return player::track_file_name(state.results.kuwo_name.at(row), state.results.kuwo_artist.at(row));
+    return player::track_file_name(state.results->kuwo_name(row), state.results->kuwo_artist(row));
   }
   std::string lyrics_name_of(int row) const {
-    return player::lyrics_file_name(state.results.kuwo_name.at(row), state.results.kuwo_artist.at(row));
+    return player::lyrics_file_name(state.results->kuwo_name(row), state.results->kuwo_artist(row));
   }
   // Saves once the lyrics are there too, so that they are saved beside it.
   void play_and_save(int row) {
@@ -70,7 +70,7 @@ TEST_F(OddNamesTest, ControlsInANameAreNotShownButKept) {
   EXPECT_EQ(rows()[2], QString::fromUtf8("歌曲:abcdef ghi  歌手:xyz"));
   double_click_row(2);
   EXPECT_EQ(now_song(state), "abcdef ghi-xyz");
-  EXPECT_EQ(state.results.kuwo_name[2], "abc\u202Edef\nghi") << "the data stays as received";
+  EXPECT_EQ(state.results->kuwo_name(2), "abc\u202Edef\nghi") << "the data stays as received";
   EXPECT_EQ(rows()[0], QString::fromStdString("歌曲:" + repeated("长", 100) + "  歌手:周杰伦"))
       << "text without them is shown as it is";
 }

@@ -63,12 +63,12 @@ TEST_F(PagingTest, ScrollingListsEveryPageUpToTheTotalOnTheInterfaceThatAnswered
     EXPECT_FALSE(state.paging.asking) << c.what;
     EXPECT_EQ(pages_asked_at(c.path), c.pages) << c.what;
 
-    ASSERT_EQ(state.results.size(), static_cast<std::size_t>(standin::kLongListingTracks)) << c.what;
+    ASSERT_EQ(state.results->size(), static_cast<std::size_t>(standin::kLongListingTracks)) << c.what;
     for (const int row : {0, 30, 94}) {
       EXPECT_EQ(rows()[row].toStdString(),
                 "歌曲:" + long_listing_name(row) + "  歌手:" + standin::kLongListingKeyword)
           << c.what;
-      EXPECT_EQ(state.results.kuwo_rid[row].text, std::to_string(standin::kLongListingFirstRid + row))
+      EXPECT_EQ(state.results->kuwo_rid(row).text, std::to_string(standin::kLongListingFirstRid + row))
           << c.what;
     }
     // One line a row, as the first page writes them.
@@ -132,7 +132,7 @@ TEST_F(PagingTest, AFailedPageIsOneLineAndTheRowsStay) {
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_TRUE(failures[0].starts_with("velmo-player: next page failed: ")) << failures[0];
   EXPECT_EQ(rows(), first);
-  EXPECT_EQ(state.results.size(), 30u);
+  EXPECT_EQ(state.results->size(), 30u);
 }
 
 TEST_F(PagingTest, APageForAnEarlierSearchIsDropped) {
@@ -148,7 +148,7 @@ TEST_F(PagingTest, APageForAnEarlierSearchIsDropped) {
   // The earlier page went out first, and both wait as long: its answer
   // came in while the search waited, and found a list that had started over.
   EXPECT_EQ(rows(), shown);
-  EXPECT_EQ(state.results.size(), 2u);
+  EXPECT_EQ(state.results->size(), 2u);
 }
 
 }  // namespace

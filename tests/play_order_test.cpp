@@ -169,9 +169,9 @@ TEST_F(PlayOrderTest, WhatFollowsATrackAtItsEndInEachOrder) {
 TEST_F(PlayOrderTest, ShuffleRoundsPlayEveryRowOnceAndPreviousGoesBackThroughWhatPlayed) {
   set_play_order(state, PlayOrder::shuffle);
   double_click_row(2);
-  ASSERT_TRUE(wait_until([this] { return state.play_order.played.history.size() >= 6; }, 20s))
+  ASSERT_TRUE(wait_until([this] { return state.choice.played.memory.history.size() >= 6; }, 20s))
       << ::testing::PrintToString(looked_up());
-  const std::vector<int> played = state.play_order.played.history;
+  const std::vector<int> played = state.choice.played.memory.history;
   // Each row is looked up once, while the one before it plays.
   const std::vector<int> looked_up_so_far = looked_up();
   EXPECT_EQ(std::vector<int>(looked_up_so_far.begin(), looked_up_so_far.begin() + 6), played);
@@ -189,8 +189,13 @@ TEST_F(PlayOrderTest, ShuffleRoundsPlayEveryRowOnceAndPreviousGoesBackThroughWha
     const std::size_t asked_before = looked_up().size();
     click(state.widgets.bottonUp);
     EXPECT_EQ(state.number, played[last - back]);
-    ASSERT_GT(looked_up().size(), asked_before);
-    EXPECT_EQ(looked_up()[asked_before], played[last - back]) << "looked up first, before what follows it";
+    // A readying still in flight at the press may reach the service first;
+    // it is dropped, and the row stepped to is the one heard.
+    const std::vector<int> asked = looked_up();
+    EXPECT_NE(std::find(asked.begin() + static_cast<std::ptrdiff_t>(asked_before), asked.end(),
+                        played[last - back]),
+              asked.end())
+        << "the row stepped to is looked up";
   }
   EXPECT_TRUE(hears_row(played[last - 3]));
   stop_playing();
@@ -227,7 +232,7 @@ TEST_F(PlayOrderTest, AFailureWhileGoingOnMovesOnOnceMoreThenStops) {
     double_click_row(0);
     ASSERT_TRUE(hears_row(0));
     // Row 1 is readied, and has arrived, before the fault.
-    ASSERT_TRUE(wait_until([this] { return state.play_order.queued.has_value(); }));
+    ASSERT_TRUE(wait_until([this] { return state.choice.going_on.next.stage == Readying::Stage::queued; }));
     ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
     music.set_misbehaviour(c.fault);
     music.clear_requests();

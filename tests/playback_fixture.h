@@ -39,7 +39,7 @@ class PlaybackTest : public PlayerTest {
   // The tone of a row of the result list as it stands.
   int tone_of(int row) const {
     for (const auto& track : catalogue()) {
-      if (state.results.kuwo_rid.at(row).text == std::to_string(track.rid)) return tone_frequency(track);
+      if (state.results->kuwo_rid(row).text == std::to_string(track.rid)) return tone_frequency(track);
     }
     return -1;
   }

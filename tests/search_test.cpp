@@ -24,11 +24,11 @@ TEST_F(SearchTest, ListsOneRowPerTrackAndWritesADiagnosticLine) {
   ASSERT_EQ(rows().size(), 30);
   EXPECT_EQ(rows()[0], expected_row(catalogue[0]));
   EXPECT_EQ(rows()[29], expected_row(catalogue[29]));
-  ASSERT_EQ(state.results.size(), 30u);
-  EXPECT_EQ(state.results.kuwo_rid[1], TrackId::number(std::to_string(catalogue[1].rid)));
-  EXPECT_EQ(state.results.kuwo_name[1], catalogue[1].name);
-  EXPECT_EQ(state.results.kuwo_artist[1], catalogue[1].artist);
-  EXPECT_EQ(state.results.kuwo_pic120[1],
+  ASSERT_EQ(state.results->size(), 30u);
+  EXPECT_EQ(state.results->kuwo_rid(1), TrackId::number(std::to_string(catalogue[1].rid)));
+  EXPECT_EQ(state.results->kuwo_name(1), catalogue[1].name);
+  EXPECT_EQ(state.results->kuwo_artist(1), catalogue[1].artist);
+  EXPECT_EQ(state.results->row(1).pic120,
             "http://" + service.host() + "/pic/" + std::to_string(catalogue[1].rid) + ".jpg");
   EXPECT_EQ(state.widgets.text->currentRow(), -1) << "no row is selected";
 
@@ -55,7 +55,7 @@ TEST_F(SearchTest, EmptyEntryShowsTheReminderAndKeepsTheList) {
   EXPECT_EQ(boxes, std::vector<ShownBox>({{"温馨提示:", "请输入歌曲名/歌手名后再进行搜索！"}}));
   EXPECT_TRUE(service.requests().empty());
   EXPECT_EQ(rows(), earlier);
-  EXPECT_EQ(state.results.size(), 30u);
+  EXPECT_EQ(state.results->size(), 30u);
 }
 
 TEST_F(SearchTest, BlanksAreSearchedUnchanged) {
@@ -71,7 +71,7 @@ TEST_F(SearchTest, AnswerWithoutTracksEmptiesTheList) {
   service.set_misbehaviour(standin::Misbehaviour::empty_list);
   search("周杰伦");
   EXPECT_TRUE(rows().isEmpty());
-  EXPECT_EQ(state.results.size(), 0u);
+  EXPECT_EQ(state.results->size(), 0u);
   EXPECT_TRUE(boxes.empty());
 }
 
@@ -84,7 +84,7 @@ TEST_F(SearchTest, FailedSearchLeavesAnEmptyListAndTheNextOneWorks) {
     search("周杰伦");
     const std::string err = output.failures();
     EXPECT_TRUE(rows().isEmpty());
-    EXPECT_EQ(state.results.size(), 0u);
+    EXPECT_EQ(state.results->size(), 0u);
     EXPECT_EQ(err.rfind("velmo-player: search failed: ", 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   }
@@ -119,8 +119,8 @@ TEST_F(SearchTest, PastedTextIsNotCutShort) {
 TEST_F(SearchTest, TrackWithTextIdIsListed) {
   service.set_misbehaviour(standin::Misbehaviour::rid_as_text);
   search("周杰伦");
-  ASSERT_EQ(state.results.size(), 30u);
-  EXPECT_EQ(state.results.kuwo_rid[0].kind, TrackId::Kind::text);
+  ASSERT_EQ(state.results->size(), 30u);
+  EXPECT_EQ(state.results->kuwo_rid(0).kind, TrackId::Kind::text);
 }
 
 TEST_F(SearchTest, RealReminderBoxIsModalWithItsTitleAndMessage) {

@@ -53,7 +53,7 @@ class ServiceFallbackTest : public PlaybackTest {
     ASSERT_EQ(rows().size(), 30);
     for (int row = 0; row < 30; ++row) {
       EXPECT_EQ(rows()[row], expected_row(catalogue()[row])) << row;
-      EXPECT_EQ(state.results.kuwo_rid[row].text, std::to_string(catalogue()[row].rid)) << row;
+      EXPECT_EQ(state.results->kuwo_rid(row).text, std::to_string(catalogue()[row].rid)) << row;
     }
   }
 };
@@ -64,7 +64,7 @@ TEST_F(ServiceFallbackTest, SearchAndPlayWithEachRefusalOfTheWebInterface) {
     point_client_at(service.host());  // a new run: the web interface is asked first again
     refuse_on_the_web(refusal);
     search_and_see_the_catalogue();
-    EXPECT_EQ(state.results.kuwo_duration[3], catalogue()[3].duration_seconds);
+    EXPECT_EQ(state.results->row(3).duration_seconds, catalogue()[3].duration_seconds);
     play_and_hear(3);
     EXPECT_EQ(now_song(state).toStdString(), catalogue()[3].name + "-" + catalogue()[3].artist);
     EXPECT_EQ(pause_resume(state), "||");

@@ -102,9 +102,10 @@ TEST_F(TransportTest, AReplayWhoseAddressNoLongerServesTheTrackLooksItUpOnceMore
     service.clear_requests();
     output.clear();
     click(state.widgets.bottonPlay);
-    ASSERT_TRUE(
-        wait_until([this] { return mp3_requests(service).size() == 2 && player::live_workers() == 0; }))
-        << mp3_requests(service).size() << " MP3 requests; " << output.diagnostics() << output.failures();
+    ASSERT_TRUE(wait_until([this] {
+      return mp3_requests(service).size() == 2 && player::live_workers() == 0;
+    })) << mp3_requests(service).size()
+        << " MP3 requests; " << output.diagnostics() << output.failures();
     EXPECT_EQ(player::sound_state(),
               c.new_address_fails ? player::SoundState::stopped : player::SoundState::playing);
     if (!c.new_address_fails) {
@@ -152,7 +153,7 @@ TEST_F(TransportTest, NoStepBeforeTheFirstRowOrAfterTheLastOne) {
   };
   // Every row of the search loaded: its second page holds two.
   state.widgets.text->scrollToBottom();
-  ASSERT_TRUE(wait_until([this] { return rows().size() == 32 && !state.paging.more; }));
+  ASSERT_TRUE(wait_until([this] { return rows().size() == 32 && !state.results->more_to_load(); }));
   for (const auto& c : cases) {
     double_click_row(c.row);
     ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
@@ -184,14 +185,14 @@ TEST_F(TransportTest, AfterANewSearchTheStepsGoFromTheOldIndexIntoTheNewList) {
   play_and_hear(5);
   search("范特西");
   ASSERT_GE(rows().size(), 5);
-  const TrackId expected_rid = state.results.kuwo_rid[4];
+  const TrackId expected_rid = state.results->kuwo_rid(4);
   service.clear_requests();
   click(state.widgets.bottonUp);
   EXPECT_EQ(state.number, 4);
   ASSERT_FALSE(requests_but_warm_ups(service).empty());
   EXPECT_NE(requests_but_warm_ups(service)[0].query.find("rid=" + expected_rid.text + "&"),
             std::string::npos);
-  EXPECT_EQ(now_song(state).toStdString(), state.results.kuwo_name[4] + "-" + state.results.kuwo_artist[4]);
+  EXPECT_EQ(now_song(state).toStdString(), state.results->kuwo_name(4) + "-" + state.results->kuwo_artist(4));
 }
 
 TEST_F(TransportTest, EmptyEntryAnswersEvenWhileATrackPlays) {

@@ -4,9 +4,11 @@
 #include <stdexcept>
 
 #include "service/answer_json.h"
-#include "service/result_list.h"
+#include "service/requests.h"
 
 namespace velmo {
+
+std::string row_text(const Track& track) { return "歌曲:" + track.name + "  歌手:" + track.artist; }
 
 namespace {
 

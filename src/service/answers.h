@@ -23,6 +23,9 @@ struct Track {
   std::optional<int> duration_seconds;
 };
 
+// The text of a row: "歌曲:{name}  歌手:{artist}".
+std::string row_text(const Track& track);
+
 // One page of a search: its tracks, and how many the whole search finds
 // when the answer says (none when it does not).
 struct SearchPage {
@@ -31,7 +34,7 @@ struct SearchPage {
 };
 
 // The tracks under "data" → "list", in order, the first kRowsPerPage
-// (service/result_list.h) of them: a page holds no more; the total from
+// (service/requests.h) of them: a page holds no more; the total from
 // "data" → "total". Throws std::runtime_error when the body is not JSON or
 // either member is missing or of the wrong kind.
 SearchPage parse_search_answer(const std::string& body);

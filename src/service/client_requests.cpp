@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "service/requests.h"
-#include "service/result_list.h"
 
 namespace velmo {
 

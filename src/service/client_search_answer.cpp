@@ -5,7 +5,7 @@
 
 #include "service/answer_json.h"
 #include "service/js_object_quotes.h"
-#include "service/result_list.h"
+#include "service/requests.h"
 
 namespace velmo {
 

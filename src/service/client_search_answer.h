@@ -20,7 +20,7 @@ struct ClientSearchPage : SearchPage {
 inline constexpr const char* kAlbumCoverBase = "https://img1.kuwo.cn/star/albumcover/";
 
 // The tracks under "abslist", in order, the first kRowsPerPage
-// (service/result_list.h) of them, as a page holds no more: the id is the first run of digits in
+// (service/requests.h) of them, as a page holds no more: the id is the first run of digits in
 // "MUSICRID" ("MUSIC_228908", also "MUSIRC_…"), else "DC_TARGETID"; the
 // title "SONGNAME" (else "NAME") and "ARTIST" with HTML character references
 // decoded and surrounding blanks (&nbsp; above all) trimmed; the picture from

@@ -1,7 +1,5 @@
 #include "service/requests.h"
 
-#include "service/result_list.h"
-
 namespace velmo {
 
 namespace {

@@ -6,6 +6,9 @@
 
 namespace velmo {
 
+// The rows of one result page: a search asks for this many at a time.
+inline constexpr int kRowsPerPage = 30;
+
 // Every byte outside RFC 3986's unreserved set (A-Z a-z 0-9 - . _ ~) as %XX,
 // UTF-8 bytes one by one.
 std::string percent_encode(const std::string& text);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "service/client_search_answer.h"
-#include "service/result_list.h"
+#include "service/requests.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "service/answers.h"
-#include "service/result_list.h"
+#include "service/requests.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

@@ -1,12 +1,10 @@
-// The play order: what follows a track that has played to its end, the
-// control in the band below the list that cycles through the orders, the
-// order kept across runs, and going on by itself.
+// The play order: its names, the control in the band below the list that
+// cycles through the orders, and the order kept across runs. What each order
+// puts next is the sequencer's (app/lists/sequencer.h).
 #pragma once
 
 #include <QRect>
 #include <QString>
-#include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "app/core/app_state.h"
@@ -41,29 +39,5 @@ void set_play_order(AppState& state, PlayOrder order);
 
 // The control's command: the next order.
 void cycle_play_order(AppState& state);
-
-// While shuffling, ▶| and going on take a row not yet played in this round;
-// once every row has played, a new round begins, without the current row.
-// Throws std::runtime_error for an empty result list.
-int shuffled_row(AppState& state);
-
-// While shuffling, |◀ goes back to the row that played before the current
-// one; none at the start of the history or once the list has changed.
-std::optional<int> row_played_before(const AppState& state);
-
-// |◀ while shuffling: plays row_played_before(). Does nothing without one.
-// Throws as play_num does.
-void step_back_through_history(AppState& state);
-
-// Part of the settle step: once the track chosen last has played to its
-// end, plays what the order puts next, as ▶| does. A failure moves on at
-// most once more, then stops with one line on stderr; so do two tracks in a
-// row that it started and that ended within a second. Waits for a handler
-// that is waiting: its own end settles again.
-void go_on_at_end(AppState& state);
-
-// The worker of track `track` failed and nothing plays: if going on started
-// it, and not already after a failure, moves on once more.
-void go_on_after_failure(AppState& state, std::uint64_t track);
 
 }  // namespace velmo

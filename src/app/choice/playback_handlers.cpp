@@ -3,23 +3,21 @@
 #include <QListWidget>
 #include <memory>
 
+#include "app/choice/sequence.h"
 #include "app/core/diagnostics.h"
 #include "app/core/display_text.h"
-#include "app/core/gui_thread.h"
 #include "app/core/handler_guard.h"
 #include "app/core/notices.h"
 #include "app/core/wait.h"
 #include "playback/player.h"
-#include "service/result_list.h"
 
 namespace velmo {
 
-int rows_to_step_through(const AppState& state) { return static_cast<int>(state.results.size()); }
-
-bool row_to_step_to(const AppState& state, int row) { return row >= 0 && row < rows_to_step_through(state); }
-
 void click_1(AppState& state) {
   guarded(state, "playback failed", [&] {
+    // The double-click's selection is no pick to save, whether or not the
+    // row plays.
+    state.rows.picked = false;
     // Of several rows selected, the one the listener is on.
     const QListWidget* list = state.widgets.text;
     const QList<QListWidgetItem*> selected = list->selectedItems();
@@ -27,7 +25,7 @@ void click_1(AppState& state) {
     const int row =
         list->row(list->currentItem() != nullptr && list->currentItem()->isSelected() ? list->currentItem()
                                                                                       : selected.first());
-    state.number = row;
+    set_current_row(state, state.results, row);
     play_num(state, row);
   });
 }
@@ -67,13 +65,11 @@ void start_track(AppState& state, bool old_address) {
   const std::uint64_t track = ++state.tracks_started;
   player::play(
       *state.current, state.folders.playback_cache,
-      [sink = state.diagnostics, owner = std::weak_ptr(state.self), track](std::string_view why) {
+      [sink = state.diagnostics, link = link_to(state), track](std::string_view why) {
         report_failure(sink, "playback worker failed", why);
         // From the worker's (or the audio) thread to the GUI thread, where
         // the state lives and dies.
-        post_to_gui_thread([owner, track] {
-          if (const std::shared_ptr<AppState*> state = owner.lock()) track_stopped(**state, track);
-        });
+        post_to_state(link, [track](AppState& state) { track_stopped(state, track); });
       },
       state.client.download_limits, address_renewal(state, old_address));
 }
@@ -84,21 +80,30 @@ void start_current_track(AppState& state) { start_track(state, /*old_address=*/t
 
 void step_to(AppState& state, int row) {
   play_num(state, row);
-  state.number = row;
   diagnostic_line(state.diagnostics, {std::to_string(row)});
 }
 
 void play_num(AppState& state, int number) {
-  const ChosenTrack chosen = chosen_track(state.results, number);
+  std::shared_ptr<TrackList> list = playing_list_shared(state);
+  const ChosenTrack chosen = list->chosen(number);
   // The output opens, and the content host's connection, while the look-up is in flight.
   player::prepare(look_up_origin(state.client));
   const std::string url = printList(state, chosen);
+  make_current(state, std::move(list), chosen, url, Sounding::start);
+}
+
+void make_current(AppState& state, std::shared_ptr<TrackList> list, const ChosenTrack& chosen,
+                  const std::string& url, Sounding sounding) {
   state.current =
       CurrentTrack{{url, chosen.name, chosen.artist}, chosen.rid, chosen.pic120, chosen.duration_seconds};
+  set_current_row(state, std::move(list), chosen.row);
   const CurrentTrack& track = *state.current;
   set_now_song(state, display_text(track.name + "-" + track.artist));
-
-  start_track(state, /*old_address=*/false);
+  if (sounding == Sounding::start) {
+    start_track(state, /*old_address=*/false);
+  } else {
+    ++state.tracks_started;
+  }
   // The lyrics are asked for once the download has started: the sound comes first.
   tell_chosen(state, chosen);
   diagnostic_line(state.diagnostics, {track.url, track.name, track.artist});

@@ -1,29 +1,39 @@
-// Turning a row of the result list into sound.
+// Turning a row of a track list into sound, and the one way a track becomes
+// current.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app/core/app_state.h"
 
 namespace velmo {
 
-// The rows ▶|, |◀ and going on may step to: those loaded into the list as
-// it stands (▶| on the last of them goes nowhere, by design:
-// TransportTest.NoStepBeforeTheFirstRowOrAfterTheLastOne).
-int rows_to_step_through(const AppState& state);
-bool row_to_step_to(const AppState& state, int row);
-
-// Handler of a left double-click on the result list.
+// Handler of a left double-click (or Return) on the result list.
 void click_1(AppState& state);
 
-// Looks up row `number`, makes it the current track, shows it, starts a
-// playback worker and tells that it was chosen (app/core/notices.h). Throws
-// std::runtime_error when the look-up fails; then nothing has changed.
+// Looks up row `number` of the playing list, makes it the current track and
+// starts a playback worker (make_current). Throws std::runtime_error when
+// the look-up fails; then nothing has changed.
 void play_num(AppState& state, int number);
 
 // Plays row `row` and makes it the current row, only if the look-up
 // succeeds; writes the row. Throws as play_num does.
 void step_to(AppState& state, int row);
+
+// How a track made current comes to sound.
+enum class Sounding {
+  start,      // a worker starts for it now
+  gone_on_to  // the output has already gone on to it (a readied track)
+};
+
+// The one way a track becomes current, whichever way it was chosen: row
+// `chosen.row` of `list`, whose MP3 is at `url`. Sets the chosen record, the
+// current row, the label, the button (for a start), the diagnostic line,
+// and tells the rooms (app/core/notices.h): the highlight follows, the
+// lyrics are asked for, the history notes it.
+void make_current(AppState& state, std::shared_ptr<TrackList> list, const ChosenTrack& chosen,
+                  const std::string& url, Sounding sounding);
 
 // Starts a playback worker for the current track, which must be set: it
 // plays from its beginning. Shows || and clears AppState::stopped. Its

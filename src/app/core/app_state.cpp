@@ -20,6 +20,24 @@ AppState::AppState(ServiceClient service_client, Folders player_folders)
   open_gui_thread_mailbox();  // workers tell of their tracks through it
 }
 
+StateLink link_to(const AppState& state) { return state.self; }
+
+void post_to_state(const StateLink& link, std::function<void(AppState&)> news) {
+  post_to_gui_thread([link, news = std::move(news)] {
+    if (const std::shared_ptr<AppState*> alive = link.lock()) news(**alive);
+  });
+}
+
+void set_current_row(AppState& state, std::shared_ptr<TrackList> list, int row) {
+  state.number_contents = list->contents();
+  state.playing = std::move(list);
+  state.number = row;
+}
+
+bool current_row_of_these_rows(const AppState& state) {
+  return state.playing != nullptr && state.playing->contents() == state.number_contents;
+}
+
 ServiceClient client_for_request(const AppState& state) {
   ServiceClient client = state.client;
   client.notices = [sink = state.diagnostics](const std::string& line) { diagnostic_line(sink, {line}); };

@@ -1,4 +1,4 @@
-// The application's state for the whole run: the result list, the current
+// The application's state for the whole run: the track lists, the current
 // track, the entry snapshot, the window's controls and each room's slice.
 // Only the GUI thread touches it.
 //
@@ -21,15 +21,17 @@
 #include "app/band/play_order_state.h"
 #include "app/band/position_state.h"
 #include "app/band/volume_state.h"
+#include "app/choice/choice_state.h"
 #include "app/core/diagnostics.h"
 #include "app/core/folders.h"
 #include "app/core/notices.h"
 #include "app/core/settings_keeper_state.h"
+#include "app/lists/track_list.h"
 #include "app/lyrics/lyrics_state.h"
+#include "app/rows/rows_state.h"
 #include "app/save/save_state.h"
 #include "app/search/paging_state.h"
 #include "playback/player.h"
-#include "service/result_list.h"
 #include "service/service_client.h"
 
 class QLabel;
@@ -85,8 +87,14 @@ struct AppState {
 
   ServiceClient client;
   Folders folders;
-  ResultList results;
-  std::optional<int> number;              // the row last chosen
+  // The search's list, shown in the list box: a new search replaces its
+  // rows, the list stays the same object.
+  std::shared_ptr<TrackList> results = std::make_shared<TrackList>(SearchSource{});
+  // The list of the current row, and the row last chosen there (the
+  // design's `number`); TrackList::contents of that list when it was chosen.
+  std::shared_ptr<TrackList> playing;
+  std::optional<int> number;
+  std::uint64_t number_contents = 0;
   std::optional<CurrentTrack> current;    // unset until a look-up succeeds
   std::optional<std::string> user_input;  // the entry as last copied, UTF-8
   // The sound of the current track was stopped (by the listener, or by its
@@ -96,7 +104,7 @@ struct AppState {
   // track is still the current one.
   std::uint64_t tracks_started = 0;
   // Lets what other threads report reach this state on the GUI thread, for
-  // as long as it lives.
+  // as long as it lives (post_to_state).
   std::shared_ptr<AppState*> self = std::make_shared<AppState*>(this);
   Widgets widgets;
   // Who follows the player's state (app/core/settle.h).
@@ -114,12 +122,26 @@ struct AppState {
 
   // The rooms' own slices: each is read and changed only by its room.
   PagingRoom paging;
+  RowsRoom rows;
+  ChoiceRoom choice;
   PositionRoom position;
   PlayOrderRoom play_order;
   VolumeRoom volume;
   LyricsRoom lyrics;
   SaveRoom save;
 };
+
+// The way back to the state from another thread: news posted through it
+// runs on the GUI thread, and not at all once the state is gone.
+using StateLink = std::weak_ptr<AppState*>;
+StateLink link_to(const AppState& state);
+void post_to_state(const StateLink& link, std::function<void(AppState&)> news);
+
+// Row `row` of `list` is the current row (the design's `number`).
+void set_current_row(AppState& state, std::shared_ptr<TrackList> list, int row);
+
+// Whether the current row still names a row of its list's rows as they are.
+bool current_row_of_these_rows(const AppState& state);
 
 // A copy of the service client for a helper thread: what the service layer
 // has to tell becomes a diagnostic line on the state's sink.

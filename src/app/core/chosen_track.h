@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "service/result_list.h"
 #include "service/track_id.h"
 
 namespace velmo {
@@ -19,8 +18,5 @@ struct ChosenTrack {
   std::string pic120;
   std::optional<int> duration_seconds;  // as the service gave it
 };
-
-// Row `row` of `results`. Throws std::runtime_error for a row outside it.
-ChosenTrack chosen_track(const ResultList& results, int row);
 
 }  // namespace velmo

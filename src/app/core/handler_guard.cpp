@@ -15,11 +15,7 @@ void enter(AppState& state, const std::function<void()>& handler) {
 }
 
 void follow_sound(AppState& state) {
-  player::on_sound_change([owner = std::weak_ptr(state.self)] {
-    post_to_gui_thread([owner] {
-      if (const std::shared_ptr<AppState*> alive = owner.lock()) settle(**alive);
-    });
-  });
+  player::on_sound_change([link = link_to(state)] { post_to_state(link, settle); });
 }
 
 bool guarded(AppState& state, std::string_view what, const std::function<void()>& body) {

@@ -21,4 +21,8 @@ void tell_chosen(AppState& state, const ChosenTrack& track) {
   for (const auto& listener : state.notices.chosen) listener(state, track);
 }
 
+void tell_rows_loaded(AppState& state) {
+  for (const auto& listener : state.notices.rows_loaded) listener(state);
+}
+
 }  // namespace velmo

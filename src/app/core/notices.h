@@ -24,6 +24,8 @@ struct Notices {
   std::vector<std::function<void()>> seeked;
   // A row's track has been looked up and its download started.
   std::vector<std::function<void(AppState&, const ChosenTrack&)>> chosen;
+  // Rows were appended to the search's list, or its next page failed.
+  std::vector<std::function<void(AppState&)>> rows_loaded;
   // The worker of track `track` (AppState::tracks_started) failed, and
   // nothing plays.
   std::vector<std::function<void(AppState&, std::uint64_t track)>> failed;
@@ -42,5 +44,6 @@ void settle(AppState& state);
 void tell_changed(AppState& state);
 void tell_seeked(AppState& state);
 void tell_chosen(AppState& state, const ChosenTrack& track);
+void tell_rows_loaded(AppState& state);
 
 }  // namespace velmo

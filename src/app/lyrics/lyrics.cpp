@@ -88,15 +88,13 @@ void keep_in_cache(AppState& state) {
   const CurrentTrack& track = *state.current;
   idle_lyrics_thread().run(
       [file = player::lyrics_file_in(state.folders.playback_cache, track.name, track.artist),
-       lrc = state.lyrics.lrc, sink = state.diagnostics, owner = std::weak_ptr(state.self)] {
+       lrc = state.lyrics.lrc, sink = state.diagnostics, link = link_to(state)] {
         try {
           keep_lyrics(file, lrc, net::Durability::cache);
         } catch (const std::exception& failure) {
           report_failure(sink, "cannot keep the lyrics", failure.what());
         }
-        post_to_gui_thread([owner] {
-          if (const std::shared_ptr<AppState*> state = owner.lock()) tell_kept(**state);
-        });
+        post_to_state(link, tell_kept);
       });
 }
 
@@ -171,15 +169,13 @@ void ask_for_lyrics(AppState& state, const ChosenTrack& track) {
   idle_lyrics_thread().run(
       [client = client_for_request(state), rid = track.rid,
        kept_file = player::lyrics_file_in(state.folders.playback_cache, track.name, track.artist),
-       asked = lyrics.asked, choice, owner = std::weak_ptr(state.self)] {
+       asked = lyrics.asked, choice, link = link_to(state)] {
         if (asked->load() != choice) return;  // superseded before its turn came
         LyricsOutcome outcome = find_lyrics(client, rid, kept_file);
         if (asked->load() != choice) return;  // superseded while it was asked for
         // To the GUI thread, where the state lives and dies.
-        post_to_gui_thread([owner, choice, outcome = std::move(outcome)]() mutable {
-          if (const std::shared_ptr<AppState*> state = owner.lock()) {
-            lyrics_arrived(**state, choice, std::move(outcome));
-          }
+        post_to_state(link, [choice, outcome = std::move(outcome)](AppState& state) mutable {
+          lyrics_arrived(state, choice, std::move(outcome));
         });
       });
 }

@@ -2,11 +2,10 @@
 
 #include <QStringList>
 
-#include "app/band/play_order.h"
 #include "app/band/play_order_bus.h"
 #include "app/band/position.h"
 #include "app/band/volume.h"
-#include "app/choice/playback_handlers.h"
+#include "app/choice/sequence.h"
 #include "playback/player.h"
 
 namespace velmo {
@@ -59,17 +58,6 @@ QVariantMap track_metadata(const AppState& state) {
 }
 
 bool can_play(const AppState& state) { return state.current.has_value(); }
-
-// Shuffled, ▶| takes any row and |◀ the one that played before.
-bool can_go_next(const AppState& state) {
-  if (shuffles(state.play_order.order)) return state.number && row_to_step_to(state, 0);
-  return state.number && row_to_step_to(state, *state.number + 1);
-}
-
-bool can_go_previous(const AppState& state) {
-  if (shuffles(state.play_order.order)) return state.number && row_played_before(state).has_value();
-  return state.number && row_to_step_to(state, *state.number - 1);
-}
 
 bool can_seek(const AppState& state) {
   return player::sound_state() != player::SoundState::stopped && track_length(state).has_value();

@@ -6,6 +6,7 @@
 #include <QDBusObjectPath>
 #include <QString>
 #include <QVariantMap>
+#include "app/choice/sequence.h"
 
 #include "app/core/app_state.h"
 
@@ -25,9 +26,8 @@ QVariantMap track_metadata(const AppState& state);
 // Whether Play has a track to play: one has been chosen.
 bool can_play(const AppState& state);
 
-// Whether ▶| and |◀ would step to another row now (shuffled, too).
-bool can_go_next(const AppState& state);
-bool can_go_previous(const AppState& state);
+// Whether ▶| and |◀ would step to another row now: the sequencer's
+// can_go_next and can_go_previous (app/choice/sequence.h).
 
 // Whether a track is loaded (playing or paused) with a length to seek in.
 bool can_seek(const AppState& state);

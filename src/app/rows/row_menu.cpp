@@ -38,9 +38,8 @@ void copy_titles(AppState& state) {
   guarded(state, "copy failed", [&] {
     QStringList lines;
     for (const int row : selected_rows(state)) {
-      const auto at = static_cast<std::size_t>(row);
-      lines << QString::fromStdString(state.results.kuwo_name.at(at) + " - " +
-                                      state.results.kuwo_artist.at(at));
+      lines << QString::fromStdString(state.results->kuwo_name(row) + " - " +
+                                      state.results->kuwo_artist(row));
     }
     if (!lines.isEmpty()) QGuiApplication::clipboard()->setText(lines.join('\n'));
   });

@@ -2,14 +2,16 @@
 
 #include <QKeySequence>
 #include <QProgressBar>
+#include <QPushButton>
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/core/chosen_track.h"
 #include "app/core/controls.h"
+#include "app/core/display_text.h"
 #include "app/core/gui_thread.h"
 #include "app/core/handler_guard.h"
 #include "app/core/task_thread.h"
+#include "app/rows/result_rows.h"
 #include "app/save/save_indicator.h"
 #include "playback/player.h"
 #include "playback/track_file_name.h"
@@ -34,17 +36,18 @@ SaveItem item_of_current(const AppState& state) {
 // earlier under its address while it is whole in the playback cache (it is
 // copied from there); else a track to be looked up.
 SaveItem item_of_row(const AppState& state, int row) {
-  const ChosenTrack chosen = chosen_track(state.results, row);
+  const ChosenTrack chosen = state.results->chosen(row);
   if (state.current && state.current->rid == chosen.rid) return item_of_current(state);
   const auto address = state.save.addresses.find(chosen.rid.text);
   const bool whole = address != state.save.addresses.end() && player::whole_in_cache(address->second);
   return {chosen.rid, chosen.name, chosen.artist, whole ? address->second : std::string(), {}};
 }
 
-// The selected rows in the list's order; with none, the current track.
+// The rows the listener picked, in the list's order; with none, the current
+// track.
 std::vector<SaveItem> items_to_save(const AppState& state) {
   std::vector<SaveItem> items;
-  for (const int row : selected_rows(state)) items.push_back(item_of_row(state, row));
+  for (const int row : picked_rows(state)) items.push_back(item_of_row(state, row));
   if (items.empty() && state.current) items.push_back(item_of_current(state));
   return items;
 }
@@ -94,6 +97,11 @@ void save_ended(AppState& state, const SaveTally& tally) {
 }
 
 void start_save(AppState& state, std::vector<SaveItem> items) {
+  // The progress shows under the label: it names the current track, never
+  // the "未选中歌曲" of an earlier press.
+  if (now_song(state) == kNoSongChosen) {
+    set_now_song(state, state.current ? display_text(state.current->name + "-" + state.current->artist) : "");
+  }
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   state.save.cancel = cancel;
   show_progress(state, SaveProgress{1, static_cast<int>(items.size()), 0, 0});
@@ -101,21 +109,36 @@ void start_save(AppState& state, std::vector<SaveItem> items) {
               state.folders.downloads,  state.folders.playback_cache,
               state.client.save_limits, state.diagnostics};
   // News reaches the state on the GUI thread, in the order it was told.
-  save_thread().run([job = std::move(job), cancel, owner = std::weak_ptr(state.self)] {
-    const SaveTally tally = run_saves(job, *cancel, [owner](const SaveProgress& progress) {
-      post_to_gui_thread([owner, progress] {
-        if (const auto state = owner.lock()) show_progress(**state, progress);
-      });
+  save_thread().run([job = std::move(job), cancel, link = link_to(state)] {
+    const SaveTally tally = run_saves(job, *cancel, [link](const SaveProgress& progress) {
+      post_to_state(link, [progress](AppState& state) { show_progress(state, progress); });
     });
-    post_to_gui_thread([owner, tally] {
-      if (const auto state = owner.lock()) save_ended(**state, tally);
-    });
+    post_to_state(link, [tally](AppState& state) { save_ended(state, tally); });
   });
 }
 
 }  // namespace
 
-void build_save(AppState& state, QWidget* window, const QRect& area) {
+std::vector<QWidget*> build_save(AppState& state, QWidget* window) {
+  QPushButton* button = add_button(window, "bottonDownload", "下  载", 15);
+  state.widgets.bottonDownload = button;
+  button->move(30, 58);
+  button->adjustSize();
+  button->setAccessibleName("下载");  // its text is spaced out for the eye
+  on_click(state, button, download);
+  on_key(state, window, Qt::Key_Escape, cancel_save);
+  state.notices.chosen.push_back([](AppState& state, const ChosenTrack& chosen) {
+    if (state.current) state.save.addresses[chosen.rid.text] = state.current->url;
+  });
+  state.notices.settle.push_back([](AppState& state) {
+    if (!state.save.box_due) return;
+    // After the settle step, from the event loop: the handler is done by then.
+    post_to_state(link_to(state), show_box_when_free);
+  });
+  return {button};
+}
+
+void build_save_progress(AppState& state, QWidget* window, const QRect& area) {
   auto* indicator = add_control<QProgressBar>(window, "save_progress", 7);
   indicator->setGeometry(area);
   indicator->setTextVisible(true);
@@ -128,17 +151,6 @@ void build_save(AppState& state, QWidget* window, const QRect& area) {
   indicator->setAccessibleName("下载进度");
   indicator->hide();
   state.save.indicator = indicator;
-  on_key(state, window, Qt::Key_Escape, cancel_save);
-  state.notices.chosen.push_back([](AppState& state, const ChosenTrack& chosen) {
-    if (state.current) state.save.addresses[chosen.rid.text] = state.current->url;
-  });
-  state.notices.settle.push_back([](AppState& state) {
-    if (!state.save.box_due) return;
-    // After the settle step, from the event loop: the handler is done by then.
-    post_to_gui_thread([owner = std::weak_ptr(state.self)] {
-      if (const auto alive = owner.lock()) show_box_when_free(**alive);
-    });
-  });
 }
 
 void download(AppState& state) {

@@ -5,13 +5,19 @@
 
 #include <QRect>
 #include <QWidget>
+#include <vector>
 
 #include "app/core/app_state.h"
 
 namespace velmo {
 
-// The indicator in `area`, Esc, and the addresses of chosen tracks noted.
-void build_save(AppState& state, QWidget* window, const QRect& area);
+// Builds bottonDownload into `window`, with Esc, and has the addresses of
+// chosen tracks noted. Returns the button for the tab order.
+std::vector<QWidget*> build_save(AppState& state, QWidget* window);
+
+// Builds the progress indicator into `area`: made after the band, so that
+// it is read after it.
+void build_save_progress(AppState& state, QWidget* window, const QRect& area);
 
 void download(AppState& state);     // command of bottonDownload and of the list's 下载
 void cancel_save(AppState& state);  // Esc and the list's 取消下载: the row being saved leaves no file

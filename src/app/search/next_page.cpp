@@ -13,7 +13,7 @@
 #include "app/core/notices.h"
 #include "app/core/task_thread.h"
 #include "app/search/search.h"
-#include "service/result_list.h"
+#include "service/requests.h"
 
 namespace velmo {
 
@@ -40,14 +40,14 @@ bool near_the_end(const QListWidget& list) {
 
 // Whether a page may follow the rows listed so far, the last page having
 // brought `page_rows` of them.
-bool may_have_more(const PagingRoom& paging, std::size_t listed, std::size_t page_rows) {
+bool may_have_more(const SearchSource& paging, std::size_t listed, std::size_t page_rows) {
   if (page_rows == 0) return false;
   if (paging.total) return listed < *paging.total;
   return page_rows >= static_cast<std::size_t>(kRowsPerPage);  // a full page: another may follow
 }
 
 // The rows of `page` not past the search's total.
-std::vector<Track> rows_within_the_total(const PagingRoom& paging, std::size_t listed,
+std::vector<Track> rows_within_the_total(const SearchSource& paging, std::size_t listed,
                                          std::vector<Track> rows) {
   if (paging.total && listed + rows.size() > *paging.total) {
     rows.resize(*paging.total > listed ? *paging.total - listed : 0);
@@ -58,22 +58,23 @@ std::vector<Track> rows_within_the_total(const PagingRoom& paging, std::size_t l
 // On the GUI thread: the next page, or why it failed.
 void page_arrived(AppState& state, std::uint64_t search, std::optional<SearchPage> page,
                   const std::string& why) {
-  PagingRoom& paging = state.paging;
-  if (search != paging.search) return;  // a new search has started over
-  paging.asking = false;
+  if (search != state.paging.search) return;  // a new search has started over
+  state.paging.asking = false;
+  SearchSource& paging = *state.results->search();
   if (!page) {
     // The rows already listed stay; this list asks for no more.
     paging.more = false;
     report_failure(state.diagnostics, "next page failed", why);
-    return;
+  } else {
+    ++paging.pages_loaded;
+    if (page->total) paging.total = page->total;
+    const std::vector<Track> rows =
+        rows_within_the_total(paging, state.results->size(), std::move(page->tracks));
+    list_rows(state, rows);
+    paging.more = may_have_more(paging, state.results->size(), rows.size());
   }
-  ++paging.pages_loaded;
-  if (page->total) paging.total = page->total;
-  const std::vector<Track> rows =
-      rows_within_the_total(paging, state.results.size(), std::move(page->tracks));
-  list_rows(state, rows);
-  paging.more = may_have_more(paging, state.results.size(), rows.size());
-  tell_changed(state);  // ▶| may now go further
+  tell_rows_loaded(state);
+  settle(state);  // ▶| may now go further, or a step that waited for the rows has gone on
   ask_near_the_end(state);
 }
 
@@ -88,10 +89,10 @@ ServiceClient page_client(const AppState& state) {
 }
 
 void ask_for_next_page(AppState& state) {
-  PagingRoom& paging = state.paging;
-  paging.asking = true;
+  state.paging.asking = true;
+  const SearchSource& paging = *state.results->search();
   page_thread().run([client = page_client(state), keyword = paging.keyword, page = paging.pages_loaded + 1,
-                     search = paging.search, owner = std::weak_ptr(state.self)] {
+                     search = state.paging.search, link = link_to(state)] {
     std::optional<SearchPage> arrived;
     std::string why;
     try {
@@ -101,32 +102,32 @@ void ask_for_next_page(AppState& state) {
     } catch (...) {
       why = "unknown failure";
     }
-    post_to_gui_thread([owner, search, arrived = std::move(arrived), why = std::move(why)]() mutable {
-      if (const std::shared_ptr<AppState*> alive = owner.lock()) {
-        page_arrived(**alive, search, std::move(arrived), why);
-      }
-    });
+    post_to_state(link,
+                  [search, arrived = std::move(arrived), why = std::move(why)](AppState& state) mutable {
+                    page_arrived(state, search, std::move(arrived), why);
+                  });
   });
 }
 
 }  // namespace
 
-void start_over(AppState& state, const std::string& keyword) {
-  state.paging = PagingRoom{keyword, std::nullopt, 0, false, false, state.paging.search + 1};
-}
+void start_over(AppState& state) { state.paging = PagingRoom{false, state.paging.search + 1}; }
 
 void pages_listed(AppState& state, int pages, const SearchPage& last) {
-  PagingRoom& paging = state.paging;
+  SearchSource& paging = *state.results->search();
   paging.pages_loaded = pages;
   paging.total = last.total;
-  paging.more = may_have_more(paging, state.results.size(), last.tracks.size());
+  paging.more = may_have_more(paging, state.results->size(), last.tracks.size());
 }
 
 void ask_near_the_end(AppState& state) {
-  const PagingRoom& paging = state.paging;
-  if (!paging.more || paging.asking) return;
+  if (!state.results->more_to_load() || state.paging.asking) return;
   const QListWidget& list = *state.widgets.text;
   if (list.count() > 0 && near_the_end(list)) ask_for_next_page(state);
+}
+
+void ask_for_more_rows(AppState& state) {
+  if (state.results->more_to_load() && !state.paging.asking) ask_for_next_page(state);
 }
 
 void follow_the_list_end(AppState& state) {

@@ -2,10 +2,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/core/app_state.h"
 
+class QWidget;
+
 namespace velmo {
+
+// Builds the entry, its label and bottonSearch into `window`, with Return in
+// the entry and Ctrl+F / Ctrl+L to reach it. Returns them for the tab order.
+std::vector<QWidget*> build_search(AppState& state, QWidget* window);
 
 // Command of bottonSearch (and of Return in the entry).
 void run(AppState& state);

@@ -1,7 +1,12 @@
 #include "app/transport/transport.h"
 
-#include "app/band/play_order.h"
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
 #include "app/choice/playback_handlers.h"
+#include "app/choice/sequence.h"
+
+#include "app/core/controls.h"
 #include "app/core/diagnostics.h"
 #include "app/core/handler_guard.h"
 #include "playback/player.h"
@@ -38,8 +43,10 @@ void toggle(AppState& state, bool may_show_box) {
       // The listing before and after the resume is the player's designed
       // behaviour (TransportTest.ToggleTwicePausesThenResumesWhereItPaused).
       write_thread_lines(state.diagnostics);
-      if (state.stopped) {
-        start_current_track(state);  // a halted track has nothing to resume
+      // A halted track has nothing to resume, nor one played to its end:
+      // it plays again from its start.
+      if (state.stopped || (state.current && player::track_ended())) {
+        start_current_track(state);
       } else {
         player::resume();
       }
@@ -52,6 +59,36 @@ void toggle(AppState& state, bool may_show_box) {
 }
 
 }  // namespace
+
+std::vector<QWidget*> build_transport(AppState& state, QWidget* window) {
+  Widgets& w = state.widgets;
+  w.bottonPlay = add_button(window, "bottonPlay", "▶", 15);
+  w.bottonPlay->setGeometry(351, 58, 35, 30);
+  w.bottonPlay->setAccessibleName("播放");  // follows the text (set_pause_resume)
+
+  w.bottonUp = add_button(window, "bottonUp", "|◀", 15);
+  w.bottonUp->setGeometry(306, 58, 35, 30);
+  w.bottonUp->setAccessibleName("上一首");
+
+  w.bottonDown = add_button(window, "bottonDown", "▶|", 15);
+  w.bottonDown->setGeometry(396, 58, 35, 30);
+  w.bottonDown->setAccessibleName("下一首");
+
+  w.text_now_song = add_label(window, "text_now_song", "", 8);
+  QPalette red = w.text_now_song->palette();
+  red.setColor(QPalette::WindowText, Qt::red);
+  w.text_now_song->setPalette(red);
+  w.text_now_song->move(130, 65);
+  w.text_now_song->adjustSize();
+
+  on_click(state, w.bottonPlay, play);
+  on_click(state, w.bottonUp, up_song);
+  on_click(state, w.bottonDown, down_song);
+  on_key(state, window, Qt::Key_Space, play);
+  on_key(state, window, Qt::CTRL | Qt::Key_Left, up_song);
+  on_key(state, window, Qt::CTRL | Qt::Key_Right, down_song);
+  return {w.bottonUp, w.bottonPlay, w.bottonDown};
+}
 
 void play(AppState& state) { toggle(state, true); }
 
@@ -80,11 +117,9 @@ void up_song(AppState& state) {
     // The row written a second time is the player's designed behaviour
     // (TransportTest.NextAndPreviousPlayTheNeighbouringRows).
     diagnostic_line(state.diagnostics, {std::to_string(*state.number)});
-    // Shuffled, the row before is the one that played before.
-    if (state.play_order.order == PlayOrder::shuffle) return step_back_through_history(state);
-    // Nothing before the first row, and no line for a press with nowhere to go.
-    if (!row_to_step_to(state, *state.number - 1)) return;
-    step_to(state, *state.number - 1);
+    // Nothing before the first row, and no line for a press with nowhere to
+    // go; shuffled, the row before is the one that played before.
+    step_previous(state);
   });
 }
 
@@ -97,12 +132,10 @@ void down_song(AppState& state) {
       set_now_song(state, kNoSongChosen);
       return;
     }
-    if (state.play_order.order == PlayOrder::shuffle) return step_to(state, shuffled_row(state));
-    // Nothing after the last row of the page, by design
-    // (TransportTest.NoStepBeforeTheFirstRowOrAfterTheLastOne), nor after
-    // the last of a shorter list; no line for a press with nowhere to go.
-    if (!row_to_step_to(state, *state.number + 1)) return;
-    step_to(state, *state.number + 1);
+    // Nothing after the last row of a list that has no more, and no line
+    // for a press with nowhere to go; at the last loaded row of a search
+    // with more, the next page, and the step once it is in.
+    step_next(state);
   });
 }
 
