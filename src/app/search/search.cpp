@@ -81,7 +81,7 @@ void get_data(AppState& state, const std::string& keyword, int page) {
   // starts the new rows from their first.
   if (state.playing == state.results) drop_readied(state);
   state.choice.waiting_for_rows.reset();
-  state.results->replace(SearchSource{keyword});
+  state.results->replace(SearchSource{keyword, 0, std::nullopt, false});
   state.widgets.text->clear();
   SearchPage last;
   for (int p = 1; p <= page; ++p) {
