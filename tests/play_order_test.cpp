@@ -1,6 +1,7 @@
 // The play order: its control, what follows a track at its end in each
 // order, the shuffle's rounds and history, and failures while going on.
 // Four tracks of about a second, each its own tone, keep the ends near.
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include "app/band/play_order.h"
+#include "app/core/app_state.h"
 #include "app/core/handler_guard.h"
 #include "app/core/settings_file.h"
 #include "app/transport/transport.h"
@@ -164,6 +166,65 @@ TEST_F(PlayOrderTest, WhatFollowsATrackAtItsEndInEachOrder) {
     }
   }
   EXPECT_TRUE(output.failures().empty()) << output.failures();
+}
+
+TEST_F(PlayOrderTest, TheHighlightFollowsTheTrackGoneOnTo) {
+  set_play_order(state, PlayOrder::in_turn);
+  double_click_row(0);
+  ASSERT_TRUE(wait_until([this] { return state.number == 1; }, 5s));
+  EXPECT_EQ(state.widgets.text->currentRow(), 1);
+  EXPECT_EQ(selected_rows(state), std::vector<int>{1}) << "the row gone on to is the one highlighted";
+  stop_playing();
+}
+
+TEST_F(PlayOrderTest, PlayAfterATrackHasEndedPlaysItAgainFromItsStart) {
+  double_click_row(2);
+  ASSERT_TRUE(hears_row(2));
+  ASSERT_TRUE(wait_until([] { return player::track_ended(); }, 5s));
+  EXPECT_EQ(pause_resume(state), "||") << "as the design keeps it at an end";
+  click(state.widgets.bottonPlay);
+  EXPECT_EQ(pause_resume(state), "▶");
+  music.clear_requests();
+  click(state.widgets.bottonPlay);
+  EXPECT_EQ(pause_resume(state), "||");
+  EXPECT_TRUE(hears_row(2)) << "the track sounds again";
+  EXPECT_TRUE(looked_up().empty()) << "the same address plays again";
+  stop_playing();
+}
+
+TEST_F(PlayOrderTest, ANewSearchDropsTheReadiedRowAndGoingOnStartsTheNewRowsFromTheFirst) {
+  set_play_order(state, PlayOrder::in_turn);
+  double_click_row(2);
+  ASSERT_TRUE(hears_row(2));
+  ASSERT_TRUE(wait_until([this] { return state.choice.going_on.next.stage == Readying::Stage::queued; }));
+  search("测试");  // the same rows, new: row 3 of the old list no longer follows
+  ASSERT_TRUE(wait_until([this] { return state.tracks_started == 2; }, 5s));
+  EXPECT_EQ(state.number, 0) << "the new list's first row";
+  EXPECT_TRUE(hears_row(0));
+  stop_playing();
+}
+
+TEST_F(PlayOrderTest, TheReadiedLookUpLeavesTheWindowFreeAndACommandWins) {
+  set_play_order(state, PlayOrder::in_turn);
+  // Every answer of the service waits: the readied row's look-up is still
+  // on its way when the listener chooses another row.
+  music.set_delay(1500ms);
+  music.set_misbehaviour(standin::Misbehaviour::slow);
+  double_click_row(0);
+  ASSERT_TRUE(
+      wait_until([this] { return state.choice.going_on.next.stage == Readying::Stage::looking_up; }, 10s));
+  EXPECT_FALSE(state.busy) << "the window waits for nothing while the next row is looked up";
+  music.clear_requests();
+  double_click_row(2);
+  ASSERT_TRUE(wait_until(
+      [this] { return state.number == 2 && state.current->rid == state.results->kuwo_rid(2); }, 10s));
+  music.set_misbehaviour(standin::Misbehaviour::none);
+  EXPECT_TRUE(hears_row(2, 10s));
+  // Row 2 was chosen over row 1's readying: row 3 follows it, row 1 never.
+  ASSERT_TRUE(wait_until([this] { return state.number == 3; }, 10s));
+  const std::vector<int> all = fetched();
+  EXPECT_EQ(std::count(all.begin(), all.end(), 1), 0) << ::testing::PrintToString(all);
+  stop_playing();
 }
 
 TEST_F(PlayOrderTest, ShuffleRoundsPlayEveryRowOnceAndPreviousGoesBackThroughWhatPlayed) {

@@ -380,6 +380,49 @@ TEST_F(SaveTest, TheMenuCopiesTheSelectedTitlesAndSavesTheSelectedRows) {
   EXPECT_TRUE(hears(2)) << "the row the listener is on, the last one picked";
 }
 
+TEST_F(SaveTest, WhatASaveTakesWhenTheListenerPickedNoRow) {
+  const struct {
+    const char* what;
+    std::function<void()> then;
+    int saved;  // the row whose file is written
+  } cases[] = {
+      {"after ▶|, the track that plays", [this] { click(state.widgets.bottonDown); }, 2},
+      {"after a double-click that failed, the current track",
+       [this] {
+         service.set_misbehaviour(standin::Misbehaviour::missing_url);
+         double_click_row(6);
+         service.set_misbehaviour(standin::Misbehaviour::none);
+       },
+       1},
+      {"after a pick since the choice, the row picked", [this] { select_rows({4}); }, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(state.folders.downloads);
+    boxes.clear();
+    play_and_hear(1);
+    c.then();
+    click(state.widgets.bottonDownload);
+    ASSERT_TRUE(wait_until([this] { return !save_under_way(state); }));
+    EXPECT_EQ(track_files_in(state.folders.downloads), std::set<std::string>{saved_name(c.saved)});
+    EXPECT_EQ(boxes, std::vector<ShownBox>{confirmation()});
+  }
+}
+
+TEST_F(SaveTest, TheLabelAboveASaveIsNeverAStaleNoSongChosen) {
+  play_and_hear(3);
+  type_in_entry("");
+  click(state.widgets.bottonDownload);
+  ASSERT_EQ(now_song(state), "未选中歌曲");
+  type_in_entry("周杰伦");
+  select_rows({5});
+  click(state.widgets.bottonDownload);
+  EXPECT_EQ(now_song(state).toStdString(), catalogue()[3].name + "-" + catalogue()[3].artist)
+      << "the label names the track that plays above the save's progress";
+  ASSERT_TRUE(wait_until([this] { return !save_under_way(state); }));
+  EXPECT_TRUE(saved_whole(5));
+}
+
 TEST_F(SaveTest, EmptyEntrySavesNothingEvenWhileATrackPlays) {
   play_and_hear(4);
   type_in_entry("");

@@ -195,6 +195,18 @@ TEST_F(TransportTest, AfterANewSearchTheStepsGoFromTheOldIndexIntoTheNewList) {
   EXPECT_EQ(now_song(state).toStdString(), state.results->kuwo_name(4) + "-" + state.results->kuwo_artist(4));
 }
 
+TEST_F(TransportTest, NextAtTheLastRowLoadedOfASearchWithMoreGoesOnIntoItsNextPage) {
+  search("长列");  // 95 rows, 30 loaded; the list shows its top, far from the end
+  ASSERT_EQ(rows().size(), 30);
+  ASSERT_TRUE(state.results->more_to_load());
+  set_current_row(state, state.results, 29);  // as the last row played
+  click(state.widgets.bottonDown);
+  ASSERT_TRUE(wait_until([this] { return state.number == 30; }, 5s)) << "the next page's first row";
+  EXPECT_GE(rows().size(), 31);
+  EXPECT_EQ(state.current->rid, state.results->kuwo_rid(30)) << "row 30 is looked up and plays";
+  EXPECT_EQ(state.widgets.text->currentRow(), 30) << "the highlight follows";
+}
+
 TEST_F(TransportTest, EmptyEntryAnswersEvenWhileATrackPlays) {
   play_and_hear(2);
   type_in_entry("");

@@ -123,6 +123,13 @@ void take_readied_address(AppState& state, std::uint64_t attempt, const std::opt
   Readying& next = state.choice.going_on.next;
   if (!next.is(attempt, Stage::looking_up)) return;            // dropped meanwhile
   if (next.after != state.tracks_started) return next.drop();  // a command made another track current
+  if (state.busy) {
+    // A command is under way, which will make another track current: it
+    // wins. Should it fail, what follows is readied anew.
+    next.drop();
+    state.choice.going_on.readied_for = 0;
+    return;
+  }
   if (!url) {
     // Told when going on at the end moves on past it, as a failure there is.
     next.stage = Stage::failed;
