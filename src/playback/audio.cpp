@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "playback/mixer_api.h"
+#include "playback/player.h"
 #include "playback/sound_events.h"
 #include "playback/volume.h"
 
@@ -66,17 +67,17 @@ struct Engine {
   // The hook's argument: null when halted.
   std::unique_ptr<Deck> deck;
 
-  // Only start_stream, pause_sound and resume_sound change it, under `mutex`; the audio
+  // Only start_stream, pause() and resume() change it, under `mutex`; the audio
   // callback reads it without a lock (a pause may start a callback late).
   std::atomic<bool> paused{false};
 
   // What the listener asked for last, for the next stream to start in: a
   // pause or a stop that came before its first byte holds. Set by
-  // want_to_hear_next, pause_sound and resume_sound; read under `mutex` by
+  // want_to_hear_next, pause() and resume(); read under `mutex` by
   // start_stream.
   std::atomic<bool> start_paused{false};
 
-  // The gain the listener asked for last: only set_output_volume stores
+  // The gain the listener asked for last: only set_volume stores
   // it; the audio callback loads it once a call.
   std::atomic<float> gain{1.0f};
   // The gain the last callback ended at: the audio callback's alone, once
@@ -299,8 +300,8 @@ void silence_if_current(const Mp3Stream& stream) {
   });
 }
 
-// halt_sound, pause_sound, resume_sound, current_sound_state and
-// current_position never wait for an output that is still opening: before it
+// halt_sound, pause(), resume(), sound_state and
+// position() never wait for an output that is still opening: before it
 // is open there is nothing to change or to tell.
 void halt_sound() {
   if (!output_is_open()) return;
@@ -314,7 +315,7 @@ void halt_sound() {
 
 void want_to_hear_next() { engine().start_paused = false; }
 
-void pause_sound() {
+void pause() {
   engine().start_paused = true;
   if (!output_is_open()) return;
   change_sound([](Engine& e, Retired&) {
@@ -322,7 +323,7 @@ void pause_sound() {
   });
 }
 
-void resume_sound() {
+void resume() {
   engine().start_paused = false;
   if (!output_is_open()) return;
   change_sound([](Engine& e, Retired&) {
@@ -330,7 +331,7 @@ void resume_sound() {
   });
 }
 
-SoundState current_sound_state() {
+SoundState sound_state() {
   if (!output_is_open()) return SoundState::stopped;
   Engine& e = engine();
   std::lock_guard lock(e.mutex);
@@ -353,7 +354,7 @@ bool current_is_for(std::uint64_t choice) {
   return heard.stream != nullptr && heard.choice == choice;
 }
 
-std::chrono::microseconds current_position() {
+std::chrono::microseconds position() {
   if (!output_is_open()) return {};
   Engine& e = engine();
   std::lock_guard lock(e.mutex);
@@ -361,7 +362,7 @@ std::chrono::microseconds current_position() {
   return heard != nullptr ? heard->played() : std::chrono::microseconds{};
 }
 
-bool seek_current(std::chrono::microseconds place) {
+bool seek(std::chrono::microseconds place) {
   if (!output_is_open()) return false;
   Engine& e = engine();
   std::lock_guard lock(e.mutex);
@@ -382,10 +383,10 @@ std::optional<StreamLength> current_length(std::uint64_t choice) {
   return known;
 }
 
-void set_output_volume(double fraction) {
+void set_volume(double fraction) {
   engine().gain.store(gain_for_volume(fraction), std::memory_order_relaxed);
 }
 
-void set_sound_listener(std::function<void()> listener) { engine().events.set_listener(std::move(listener)); }
+void on_sound_change(std::function<void()> listener) { engine().events.set_listener(std::move(listener)); }
 
 }  // namespace velmo::player

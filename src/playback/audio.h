@@ -63,15 +63,12 @@ void silence_if_current(const Mp3Stream& stream);
 // plays now is paused and stays so.
 void want_to_hear_next();
 
-// Before the output has been opened these three change no sound; a pause or
-// resume still holds for the stream that starts next. halt_sound() silences
-// whatever track plays.
+// Before the output has been opened this changes no sound, nor do pause()
+// and resume() (player.h); a pause or resume still holds for the stream
+// that starts next. halt_sound() silences whatever track plays. The audio
+// engine answers sound_state(), position(), seek(), set_volume() and
+// on_sound_change() of player.h itself.
 void halt_sound();
-void pause_sound();
-void resume_sound();
-
-// Stopped with no track, or once the track has played to its end.
-SoundState current_sound_state();
 
 // Whether the track the output plays is for `choice` and has played to its
 // end.
@@ -80,23 +77,8 @@ bool current_ended(std::uint64_t choice);
 // Whether the track the output plays is for `choice`.
 bool current_is_for(std::uint64_t choice);
 
-// How much of the track the output plays has sounded; zero with none.
-std::chrono::microseconds current_position();
-
-// Moves the track the output plays, playing or paused, to `place`; false
-// when it plays none or it has ended.
-bool seek_current(std::chrono::microseconds place);
-
 // The length of the track the output plays, if it plays one for `choice`
 // and its length is known.
 std::optional<StreamLength> current_length(std::uint64_t choice);
-
-// How loud the output plays from its next callback on: the listener's
-// `fraction`, 0 to 1 (see volume.h). Before the output is open, how loud it
-// will play.
-void set_output_volume(double fraction);
-
-// The one listener for changes of current_sound_state(): see on_sound_change.
-void set_sound_listener(std::function<void()> listener);
 
 }  // namespace velmo::player

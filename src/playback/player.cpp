@@ -176,30 +176,14 @@ bool went_on_to_next() {
   return true;
 }
 
-void pause() { pause_sound(); }
-
-void resume() { resume_sound(); }
-
 void stop() {
   latest_choice = ++choices_made;  // a track still on its way stays silent when it arrives
   queued_choice = 0;
   halt_sound();
 }
 
-SoundState sound_state() { return current_sound_state(); }
-
-int live_workers() { return jobs_under_way(); }
-
 bool track_ended() { return current_ended(latest_choice.load()); }
 
-std::chrono::microseconds position() { return current_position(); }
-
-bool seek(std::chrono::microseconds place) { return seek_current(place); }
-
 std::optional<StreamLength> length() { return current_length(latest_choice.load()); }
-
-void set_volume(double fraction) { set_output_volume(fraction); }
-
-void on_sound_change(std::function<void()> listener) { set_sound_listener(std::move(listener)); }
 
 }  // namespace velmo::player

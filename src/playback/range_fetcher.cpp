@@ -127,7 +127,8 @@ RangeFetcher::Ended RangeFetcher::fetch_from(std::size_t from, std::stop_token s
     case net::RangeOutcome::cancelled:
       // Stopped by the sink: for frames that are not the track's, or because
       // it is no longer needed.
-      return {reached, !start.why().empty(), false, start.why() == kNoFramesWhereItStarts ? start.why() : std::string()};
+      return {reached, !start.why().empty(), false,
+              start.why() == kNoFramesWhereItStarts ? start.why() : std::string()};
     case net::RangeOutcome::served:
       // A range that ended before its frames could be told is not used.
       return {reached, !frames_found, false, {}};

@@ -17,6 +17,7 @@
 #include "playback/audio.h"
 #include "playback/last_download.h"
 #include "playback/mp3_stream.h"
+#include "playback/player.h"
 #include "playback/range_fetcher.h"
 #include "playback/rest_by_ranges.h"
 #include "playback/track_file_name.h"
@@ -435,6 +436,6 @@ void start_worker(PlaybackJob job, FailureReport report) {
 
 void make_spare_worker() { worker_threads().make_spare(); }
 
-int jobs_under_way() { return live_worker_count.load(); }
+int live_workers() { return live_worker_count.load(); }
 
 }  // namespace velmo::player

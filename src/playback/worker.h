@@ -38,7 +38,7 @@ struct PlaybackJob {
 // Has a thread named "bf" download and play the job's track; a failure goes
 // to `report`. The thread is one made beforehand (make_spare_worker) when
 // one waits, so that the caller makes none. The live worker count
-// (jobs_under_way) rises before this returns and falls when the
+// (player::live_workers) rises before this returns and falls when the
 // job ends; a thread waiting for a job is not counted.
 void start_worker(PlaybackJob job, FailureReport report);
 
@@ -46,8 +46,5 @@ void start_worker(PlaybackJob job, FailureReport report);
 // for the GUI thread: a thread made while another thread loads a library
 // waits for that load. Harmless if no thread can be made.
 void make_spare_worker();
-
-// Jobs handed to start_worker and not yet ended; player::live_workers().
-int jobs_under_way();
 
 }  // namespace velmo::player

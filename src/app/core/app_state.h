@@ -107,7 +107,7 @@ struct AppState {
   // as long as it lives (post_to_state).
   std::shared_ptr<AppState*> self = std::make_shared<AppState*>(this);
   Widgets widgets;
-  // Who follows the player's state (app/core/settle.h).
+  // Who follows the player's state (app/core/notices.h).
   Notices notices;
   // What the listener set that outlives the run (app/core/settings_keeper.h).
   KeptSettings settings;
