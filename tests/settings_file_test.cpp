@@ -112,6 +112,7 @@ TEST_F(SettingsFileTest, AFileThatIsNotThePlayersIsLeftAsItIs) {
          fs::create_symlink(folder.path() / "nowhere", file);
        }},
       {"a file of 50 MB", [&] { write_file(file, "[General]\nvolume=40\n" + std::string(50'000'000, '#')); }},
+      {"a file of a later format", [&] { write_file(file, "[General]\nformat=2\nvolume=40\n"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -149,6 +150,36 @@ TEST_F(SettingsFileTest, ALinkToThePlayersOwnFileIsWrittenThrough) {
   EXPECT_EQ(read_settings(kept_elsewhere, output.sink()).values["volume"].toInt(), 15);
   EXPECT_EQ(files_in(kept_elsewhere.parent_path()), std::set<std::string>{"velmo.ini"});
   EXPECT_EQ(output.failures(), "");
+}
+
+// Every file the player writes is marked as its own, whatever keys it
+// holds; a file written before the mark is the player's by its volume.
+TEST_F(SettingsFileTest, TheMarkMakesAFileThePlayersAndAnOldFileIsReadByItsVolume) {
+  const struct {
+    const char* what;
+    std::string contents;
+    const char* key;  // read back
+    const char* value;
+  } cases[] = {
+      {"marked, with no volume", "[General]\nformat=1\nplay_order=shuffle\n", "play_order", "shuffle"},
+      {"written before the mark", "[General]\nvolume=40\nmuted=true\n", "volume", "40"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    output.clear();
+    write_file(file, c.contents);
+    StoredSettings read_back = read();
+    EXPECT_TRUE(read_back.ours);
+    EXPECT_EQ(read_back.values[c.key].toString(), c.value);
+
+    // Written again, marked, and what the file held stays.
+    ASSERT_TRUE(write_settings(file, {{"lyrics/on_desktop", true}}, output.sink()));
+    EXPECT_NE(read_file(file).find("format=1\n"), std::string::npos) << read_file(file);
+    read_back = read();
+    EXPECT_EQ(read_back.values[c.key].toString(), c.value);
+    EXPECT_EQ(read_back.values["lyrics/on_desktop"].toString(), "true");
+    EXPECT_EQ(lines_written(), 0) << output.diagnostics() + output.failures();
+  }
 }
 
 }  // namespace
