@@ -1,9 +1,14 @@
 #include "app/core/settings_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <future>
 
 #include "file_helpers.h"
 #include "player_fixture.h"
@@ -13,6 +18,7 @@ namespace velmo::testing_support {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 class SettingsFileTest : public testing::Test {
  protected:
@@ -180,6 +186,29 @@ TEST_F(SettingsFileTest, TheMarkMakesAFileThePlayersAndAnOldFileIsReadByItsVolum
     EXPECT_EQ(read_back.values["lyrics/on_desktop"].toString(), "true");
     EXPECT_EQ(lines_written(), 0) << output.diagnostics() + output.failures();
   }
+}
+
+// A named pipe there would hold the read until something writes into it:
+// it is never opened, left as it is, and the settings last this run.
+TEST_F(SettingsFileTest, ANamedPipeIsLeftAsItIsAndNeverOpened) {
+  fs::create_directories(file.parent_path());
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+  auto reading = std::async(std::launch::async, [this] {
+    const StoredSettings read_back = read();
+    const bool written = write_settings(file, {{"volume", 20}}, output.sink());
+    return std::pair(read_back, written);
+  });
+  if (reading.wait_for(10s) != std::future_status::ready) {
+    ADD_FAILURE() << "the player waits on the pipe";
+    // A writer that comes and goes lets each open of the pipe end.
+    while (reading.wait_for(100ms) != std::future_status::ready) close(open(file.c_str(), O_RDWR));
+  }
+  const auto [read_back, written] = reading.get();
+  EXPECT_FALSE(read_back.ours);
+  EXPECT_TRUE(read_back.values.isEmpty());
+  EXPECT_NE(output.diagnostics().find("left as it is"), std::string::npos) << output.diagnostics();
+  EXPECT_FALSE(written);
+  EXPECT_TRUE(fs::is_fifo(file));
 }
 
 }  // namespace

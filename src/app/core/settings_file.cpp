@@ -72,12 +72,14 @@ fs::path target_of(const fs::path& file) {
 }
 
 // Why the file there is none of the player's, whatever it holds; empty when
-// it may be.
+// it may be. Only a regular file is opened: a named pipe would hold the
+// read, on the GUI thread, until something writes into it.
 std::string foreign_because(const fs::path& file, const fs::path& target) {
   std::error_code error;
   const fs::file_status status = fs::status(target, error);
   if (is_link(file) && !fs::is_regular_file(status)) return "it is a link to no file of the player's";
-  if (fs::is_regular_file(status) && fs::file_size(target, error) > kSettingsFileLimit) {
+  if (!fs::is_regular_file(status)) return "it is not a regular file";
+  if (fs::file_size(target, error) > kSettingsFileLimit) {
     return "it is larger than " + std::to_string(kSettingsFileLimit / 1024) + " KiB";
   }
   return {};

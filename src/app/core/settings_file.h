@@ -36,7 +36,7 @@ inline constexpr int kSettingsFormat = 1;
 struct StoredSettings {
   QVariantMap values;  // every key the file holds, as read
   // Whether the file may be replaced: false for a file that is not the
-  // player's (a link to another file, a file
+  // player's (anything but a regular file, a link to another file, a file
   // over kSettingsFileLimit, a later format), which stays as it is; the
   // listener's settings then last this run.
   bool ours = true;
