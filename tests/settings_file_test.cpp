@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QStringEncoder>
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -184,6 +185,30 @@ TEST_F(SettingsFileTest, TheMarkMakesAFileThePlayersAndAnOldFileIsReadByItsVolum
     read_back = read();
     EXPECT_EQ(read_back.values[c.key].toString(), c.value);
     EXPECT_EQ(read_back.values["lyrics/on_desktop"].toString(), "true");
+    EXPECT_EQ(lines_written(), 0) << output.diagnostics() + output.failures();
+  }
+}
+
+// Windows' Notepad saves "Unicode" as UTF-16 with a byte order mark: read
+// as the listener wrote it, and written back in UTF-8 with all it held.
+TEST_F(SettingsFileTest, UnicodeTextAsNotepadSavesItIsRead) {
+  const QString text = "[General]\r\nvolume=30\r\nplay_order=单曲循环\r\n";
+  for (const auto encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+    SCOPED_TRACE(QStringConverter::nameForEncoding(encoding));
+    QStringEncoder encode(encoding, QStringConverter::Flag::WriteBom);
+    const QByteArray bytes = encode(text);
+    write_file(file, bytes.toStdString());
+    output.clear();
+    const StoredSettings read_back = read();
+    EXPECT_TRUE(read_back.ours);
+    EXPECT_EQ(read_back.values["volume"].toInt(), 30);
+    EXPECT_EQ(read_back.values["play_order"].toString(), "单曲循环");
+
+    ASSERT_TRUE(write_settings(file, {{"muted", true}}, output.sink()));
+    const StoredSettings written = read();
+    EXPECT_EQ(written.values["volume"].toInt(), 30);
+    EXPECT_EQ(written.values["play_order"].toString(), "单曲循环");
+    EXPECT_EQ(written.values["muted"].toString(), "true");
     EXPECT_EQ(lines_written(), 0) << output.diagnostics() + output.failures();
   }
 }

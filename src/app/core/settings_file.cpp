@@ -5,6 +5,8 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
+#include <QTemporaryFile>
 #include <optional>
 #include <random>
 #include <string>
@@ -116,9 +118,27 @@ Found recognised(const QSettings& ini) {
   return found;
 }
 
-// The settings `target` holds.
+// The settings `target` holds. QSettings reads UTF-8 only: text in UTF-16
+// or UTF-32, as its byte order mark says, is read through a UTF-8 copy of
+// its own.
 Found parse(const fs::path& target) {
-  const QSettings ini(path_text(target), QSettings::IniFormat);
+  QFile raw(path_text(target));
+  if (!raw.open(QIODevice::ReadOnly)) return spoilt("it cannot be read");
+  const QByteArray bytes = raw.read(kSettingsFileLimit);
+  raw.close();
+  const std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(bytes);
+  if (!encoding || *encoding == QStringConverter::Utf8) {
+    const QSettings ini(path_text(target), QSettings::IniFormat);
+    return recognised(ini);
+  }
+  QStringDecoder decode(*encoding);
+  const QByteArray text = QString(decode(bytes)).toUtf8();
+  QTemporaryFile copy;
+  if (!copy.open() || copy.write(text) != text.size() || !copy.flush()) {
+    return foreign("its UTF-8 copy cannot be made: " + copy.errorString().toStdString());
+  }
+  copy.close();  // kept until `copy` goes
+  const QSettings ini(copy.fileName(), QSettings::IniFormat);
   return recognised(ini);
 }
 

@@ -45,7 +45,8 @@ struct StoredSettings {
 // What `file` holds; nothing when there is none. A file that cannot be read,
 // is not an INI file or is not marked as the player's gives nothing, and one
 // diagnostic line on `sink`: never a failed start. A link is followed only
-// to a file of the player's.
+// to a file of the player's. UTF-16 text with its byte order mark (as
+// Windows' Notepad saves "Unicode") is read as well as UTF-8.
 StoredSettings read_settings(const std::filesystem::path& file, const DiagnosticsSink& sink);
 
 // Merges `changes` into `file` as it is now, read again under a lock that
