@@ -1,21 +1,26 @@
 // What the keeper writes when more than one player keeps its settings in
-// the one file.
+// the one file, and what a write cut short leaves for the next start.
+#include <QLockFile>
 #include <QSlider>
 #include <atomic>
 #include <barrier>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "app/band/play_order.h"
 #include "app/core/settings_file.h"
 #include "app/core/settings_keeper.h"
 #include "app/window.h"
+#include "child_process.h"
 #include "player_fixture.h"
 
 namespace velmo::testing_support {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 class SettingsKeeperTest : public PlayerTest {
  protected:
@@ -77,6 +82,30 @@ TEST_F(SettingsKeeperTest, WritesAtTheSameTimeLoseNoneOfEachOthersKeys) {
   second.join();
   EXPECT_EQ(failed, 0) << output.failures();
   EXPECT_EQ(lost, 0) << "rounds of " << kRounds << " that lost a value";
+}
+
+// A kill during a write leaves the file it formats and QSettings' lock of
+// it: the next start removes them, and leaves alone those of a write that
+// a running player is making.
+TEST_F(SettingsKeeperTest, TheNextStartRemovesWhatAKilledWriteLeftAndNoRunningPlayersWrite) {
+  ASSERT_TRUE(write_settings(file, {{"volume", 40}}, output.sink()));
+  const fs::path killed = file.parent_path() / ".settings-1234.ini";
+  ChildProcess writer(VELMO_SETTINGS_LOCK_HOLDER_PATH, {}, home.path(), {killed.string()});
+  ASSERT_TRUE(wait_until([&] { return writer.standard_output() == "locked\n"; })) << writer.standard_error();
+  writer.send(SIGKILL);
+  ASSERT_TRUE(writer.wait_for_exit(10s).has_value());
+  ASSERT_TRUE(fs::exists(killed.string() + ".lock"));
+
+  const fs::path running = file.parent_path() / ".settings-5678.ini";
+  QLockFile running_lock(QString::fromStdString(running.string() + ".lock"));
+  ASSERT_TRUE(running_lock.tryLock(0));
+  std::ofstream(running) << "[General]\n";
+
+  open_settings(state, file);  // as at start-up
+  EXPECT_EQ(files_in(file.parent_path()),
+            (std::set<std::string>{"settings.ini", ".settings-5678.ini", ".settings-5678.ini.lock"}));
+  EXPECT_EQ(state.settings.values["volume"].toInt(), 40);
+  EXPECT_EQ(output.diagnostics() + output.failures(), "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/core/settings_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QSaveFile>
@@ -9,6 +10,7 @@
 #include <QTemporaryFile>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -235,6 +237,34 @@ bool write_settings(const fs::path& file, const QVariantMap& changes, const Diag
     return fail(replacement.errorString().toStdString());
   }
   return true;
+}
+
+void remove_settings_leftovers(const fs::path& file) {
+  const fs::path target = target_of(file);
+  const fs::path folder = target.parent_path();
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) return;
+  // Every write formats its file under the lock of the whole: while this
+  // start holds it, a formatted file is one a write left.
+  QLockFile writing(lock_of(target));
+  if (!writing.tryLock(kLockWaitMs)) return;  // a later start clears them
+  std::set<QString> formatted_files;
+  for (auto entry = fs::directory_iterator(folder, error); !error && entry != fs::directory_iterator();
+       entry.increment(error)) {
+    QString name = path_text(entry->path().filename());
+    if (!name.startsWith(".settings-")) continue;
+    if (name.endsWith(".lock")) name.chop(5);
+    if (name.endsWith(".ini")) formatted_files.insert(name);
+  }
+  const QDir in(path_text(folder));
+  for (const QString& name : formatted_files) {
+    // The lock QSettings took to format it: a running player's (one that
+    // takes no lock of the whole) stays; a dead one's is taken over.
+    QLockFile leftover(in.filePath(name) + ".lock");
+    if (!leftover.tryLock(0)) continue;
+    QFile::remove(in.filePath(name));
+    // Its lock file goes as `leftover` unlocks.
+  }
 }
 
 }  // namespace velmo

@@ -59,4 +59,9 @@ StoredSettings read_settings(const std::filesystem::path& file, const Diagnostic
 bool write_settings(const std::filesystem::path& file, const QVariantMap& changes,
                     const DiagnosticsSink& sink);
 
+// Removes what writes that a kill cut short left beside `file`: the files
+// formatted on the way and their locks. A lock that a running player holds
+// stays, with its file.
+void remove_settings_leftovers(const std::filesystem::path& file);
+
 }  // namespace velmo

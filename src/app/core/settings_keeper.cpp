@@ -7,6 +7,7 @@
 namespace velmo {
 
 void open_settings(AppState& state, const std::filesystem::path& file) {
+  remove_settings_leftovers(file);
   StoredSettings stored = read_settings(file, state.diagnostics);
   state.settings.file = file;
   state.settings.values = std::move(stored.values);

@@ -23,7 +23,8 @@ namespace velmo {
 // How long the settings stay unchanged before they are written.
 inline constexpr std::chrono::milliseconds kSettingsQuiet{500};
 
-// Reads `file` (app/core/settings_file.h) into the state: at start-up,
+// Reads `file` (app/core/settings_file.h) into the state, after clearing
+// away what writes that a kill cut short left beside it: at start-up,
 // before the rooms take their settings.
 void open_settings(AppState& state, const std::filesystem::path& file);
 
