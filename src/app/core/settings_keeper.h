@@ -31,6 +31,9 @@ void open_settings(AppState& state, const std::filesystem::path& file);
 // Makes the keeper's timer, owned by `owner`: once, as the window is built.
 void start_settings_keeper(AppState& state, QObject* owner);
 
+// A room goes through take_setting and keep_setting below, with its
+// declaration; these three untyped steps are what they are made of.
+
 // What the file keeps under `key`; an invalid QVariant when it keeps nothing.
 QVariant kept_setting(const AppState& state, const QString& key);
 
