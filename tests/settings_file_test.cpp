@@ -1,9 +1,15 @@
 #include "app/core/settings_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QStringEncoder>
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <future>
 
 #include "file_helpers.h"
 #include "player_fixture.h"
@@ -13,6 +19,7 @@ namespace velmo::testing_support {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 class SettingsFileTest : public testing::Test {
  protected:
@@ -112,6 +119,7 @@ TEST_F(SettingsFileTest, AFileThatIsNotThePlayersIsLeftAsItIs) {
          fs::create_symlink(folder.path() / "nowhere", file);
        }},
       {"a file of 50 MB", [&] { write_file(file, "[General]\nvolume=40\n" + std::string(50'000'000, '#')); }},
+      {"a file of a later format", [&] { write_file(file, "[General]\nformat=2\nvolume=40\n"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -149,6 +157,83 @@ TEST_F(SettingsFileTest, ALinkToThePlayersOwnFileIsWrittenThrough) {
   EXPECT_EQ(read_settings(kept_elsewhere, output.sink()).values["volume"].toInt(), 15);
   EXPECT_EQ(files_in(kept_elsewhere.parent_path()), std::set<std::string>{"velmo.ini"});
   EXPECT_EQ(output.failures(), "");
+}
+
+// Every file the player writes is marked as its own, whatever keys it
+// holds; a file written before the mark is the player's by its volume.
+TEST_F(SettingsFileTest, TheMarkMakesAFileThePlayersAndAnOldFileIsReadByItsVolume) {
+  const struct {
+    const char* what;
+    std::string contents;
+    const char* key;  // read back
+    const char* value;
+  } cases[] = {
+      {"marked, with no volume", "[General]\nformat=1\nplay_order=shuffle\n", "play_order", "shuffle"},
+      {"written before the mark", "[General]\nvolume=40\nmuted=true\n", "volume", "40"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    output.clear();
+    write_file(file, c.contents);
+    StoredSettings read_back = read();
+    EXPECT_TRUE(read_back.ours);
+    EXPECT_EQ(read_back.values[c.key].toString(), c.value);
+
+    // Written again, marked, and what the file held stays.
+    ASSERT_TRUE(write_settings(file, {{"lyrics/on_desktop", true}}, output.sink()));
+    EXPECT_NE(read_file(file).find("format=1\n"), std::string::npos) << read_file(file);
+    read_back = read();
+    EXPECT_EQ(read_back.values[c.key].toString(), c.value);
+    EXPECT_EQ(read_back.values["lyrics/on_desktop"].toString(), "true");
+    EXPECT_EQ(lines_written(), 0) << output.diagnostics() + output.failures();
+  }
+}
+
+// Windows' Notepad saves "Unicode" as UTF-16 with a byte order mark: read
+// as the listener wrote it, and written back in UTF-8 with all it held.
+TEST_F(SettingsFileTest, UnicodeTextAsNotepadSavesItIsRead) {
+  const QString text = "[General]\r\nvolume=30\r\nplay_order=单曲循环\r\n";
+  for (const auto encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+    SCOPED_TRACE(QStringConverter::nameForEncoding(encoding));
+    QStringEncoder encode(encoding, QStringConverter::Flag::WriteBom);
+    const QByteArray bytes = encode(text);
+    write_file(file, bytes.toStdString());
+    output.clear();
+    const StoredSettings read_back = read();
+    EXPECT_TRUE(read_back.ours);
+    EXPECT_EQ(read_back.values["volume"].toInt(), 30);
+    EXPECT_EQ(read_back.values["play_order"].toString(), "单曲循环");
+
+    ASSERT_TRUE(write_settings(file, {{"muted", true}}, output.sink()));
+    const StoredSettings written = read();
+    EXPECT_EQ(written.values["volume"].toInt(), 30);
+    EXPECT_EQ(written.values["play_order"].toString(), "单曲循环");
+    EXPECT_EQ(written.values["muted"].toString(), "true");
+    EXPECT_EQ(lines_written(), 0) << output.diagnostics() + output.failures();
+  }
+}
+
+// A named pipe there would hold the read until something writes into it:
+// it is never opened, left as it is, and the settings last this run.
+TEST_F(SettingsFileTest, ANamedPipeIsLeftAsItIsAndNeverOpened) {
+  fs::create_directories(file.parent_path());
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+  auto reading = std::async(std::launch::async, [this] {
+    const StoredSettings read_back = read();
+    const bool written = write_settings(file, {{"volume", 20}}, output.sink());
+    return std::pair(read_back, written);
+  });
+  if (reading.wait_for(10s) != std::future_status::ready) {
+    ADD_FAILURE() << "the player waits on the pipe";
+    // A writer that comes and goes lets each open of the pipe end.
+    while (reading.wait_for(100ms) != std::future_status::ready) close(open(file.c_str(), O_RDWR));
+  }
+  const auto [read_back, written] = reading.get();
+  EXPECT_FALSE(read_back.ours);
+  EXPECT_TRUE(read_back.values.isEmpty());
+  EXPECT_NE(output.diagnostics().find("left as it is"), std::string::npos) << output.diagnostics();
+  EXPECT_FALSE(written);
+  EXPECT_TRUE(fs::is_fifo(file));
 }
 
 }  // namespace

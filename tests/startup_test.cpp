@@ -90,14 +90,18 @@ TEST(Startup, ASpoiltSettingsFileGivesOneLineAndThePlayerStartsWithTheDefaults) 
   const struct {
     const char* what;
     std::function<void(const std::filesystem::path&)> spoil;
+    const char* told;  // what the line says of the file
   } cases[] = {
       {"bytes of no INI file",
        [](const std::filesystem::path& file) {
          std::ofstream(file, std::ios::binary)
              << std::string("\xff\xfe\x00[\x01=", 6) << std::string(300, '\0');
-       }},
+       },
+       "give way to the defaults: "},
+      // No regular file is ever opened, nor replaced.
       {"a folder in its place",
-       [](const std::filesystem::path& file) { std::filesystem::create_directories(file); }},
+       [](const std::filesystem::path& file) { std::filesystem::create_directories(file); },
+       "left as it is, the settings kept for this run only: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,7 +111,7 @@ TEST(Startup, ASpoiltSettingsFileGivesOneLineAndThePlayerStartsWithTheDefaults) 
     c.spoil(file);
 
     ChildProcess player(VELMO_PLAYER_PATH, player_environment(home, kNoService), home.path());
-    const std::string line = "settings " + file.string() + " give way to the defaults: ";
+    const std::string line = "settings " + file.string() + " " + c.told;
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return player.standard_output().find(line) != std::string::npos; }, 10'000))
         << player.standard_output() << player.standard_error();

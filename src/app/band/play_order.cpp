@@ -14,8 +14,6 @@ namespace velmo {
 
 namespace {
 
-const QString kOrderKey = "play_order";
-
 // The orders in the turn the control takes them, each with the name the
 // settings file keeps and the label the control shows.
 struct OrderNames {
@@ -30,6 +28,14 @@ constexpr std::array<OrderNames, 5> kOrders = {{
     {PlayOrder::repeat_track, "repeat_one", "单曲循环"},
     {PlayOrder::shuffle, "shuffle", "随机播放"},
 }};
+
+// Kept by its name; a label an earlier file holds is still read.
+bool is_kept_order(const QString& kept) {
+  return std::any_of(kOrders.begin(), kOrders.end(),
+                     [&kept](const OrderNames& names) { return kept == names.name || kept == names.label; });
+}
+
+const Setting<QString> kOrderSetting{"play_order", "once", is_kept_order};
 
 const OrderNames& names_of(PlayOrder order) {
   for (const OrderNames& names : kOrders) {
@@ -67,7 +73,7 @@ PlayOrder next_play_order(PlayOrder order) {
 
 std::vector<QWidget*> build_play_order(AppState& state, QWidget* window, const QRect& area) {
   PlayOrderRoom& room = state.play_order;
-  room.order = play_order_kept_as(setting(state, kOrderKey).toString());
+  room.order = play_order_kept_as(take_setting(state, kOrderSetting));
   room.control = add_control<QPushButton>(window, "play_order", 9);
   room.control->setGeometry(area);
   room.control->setFlat(true);
@@ -84,7 +90,7 @@ void set_play_order(AppState& state, PlayOrder order) {
     drop_readied(state);
     if (order == PlayOrder::shuffle) start_round(state);
     show_play_order(state);
-    set_setting(state, kOrderKey, play_order_name(order));
+    keep_setting(state, kOrderSetting, play_order_name(order));
   });
 }
 

@@ -6,11 +6,9 @@
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "app/core/controls.h"
 #include "app/core/handler_guard.h"
-#include "app/core/settings_file.h"
 #include "app/core/settings_keeper.h"
 #include "playback/player.h"
 
@@ -18,41 +16,14 @@ namespace velmo {
 
 namespace {
 
-const QString kVolumeKey = "volume";
-const QString kMutedKey = "muted";
+bool is_percent(const int& percent) { return percent >= 0 && percent <= 100; }
 
-// The kept volume and mute; a spoilt value gives its default, and one line
-// names what was spoilt.
-void take_kept_volume(AppState& state) {
-  VolumeRoom& volume = state.volume;
-  std::string spoilt;
-  if (const QVariant kept = setting(state, kVolumeKey); kept.isValid()) {
-    bool number = true;
-    const int percent = kept.toInt(&number);
-    if (number && percent >= 0 && percent <= 100) {
-      volume.percent = percent;
-    } else {
-      spoilt = "volume";
-    }
-  }
-  if (const QVariant kept = setting(state, kMutedKey); kept.isValid()) {
-    const QString muted = kept.toString();
-    if (muted == "true" || muted == "false") {
-      volume.muted = muted == "true";
-    } else {
-      spoilt += spoilt.empty() ? "muted" : ", muted";
-    }
-  }
-  if (!spoilt.empty())
-    tell_defaults(state.diagnostics, state.settings.file, "a value out of its range: " + spoilt);
-  // Every settings file the player writes holds the volume (app/core/settings_file.h).
-  hold_setting(state, kVolumeKey, volume.percent);
-  hold_setting(state, kMutedKey, volume.muted);
-}
+const Setting<int> kVolumeSetting{"volume", 100, is_percent};
+const Setting<bool> kMutedSetting{"muted", false};
 
 void keep_volume(AppState& state) {
-  set_setting(state, kVolumeKey, state.volume.percent);
-  set_setting(state, kMutedKey, state.volume.muted);
+  keep_setting(state, kVolumeSetting, state.volume.percent);
+  keep_setting(state, kMutedSetting, state.volume.muted);
 }
 
 // Any change of the volume is one the listener wants to hear: it unmutes.
@@ -86,7 +57,8 @@ std::vector<QWidget*> build_volume(AppState& state, QWidget* window, const QRect
   room.volume_bar->setPageStep(20);
   room.volume_bar->setAccessibleName("音量");
 
-  take_kept_volume(state);
+  room.percent = take_setting(state, kVolumeSetting);
+  room.muted = take_setting(state, kMutedSetting);
   follow_volume(state);
 
   on_click(state, room.mute_button, toggle_mute);

@@ -7,9 +7,11 @@
 namespace velmo {
 
 void open_settings(AppState& state, const std::filesystem::path& file) {
+  remove_settings_leftovers(file);
   StoredSettings stored = read_settings(file, state.diagnostics);
   state.settings.file = file;
   state.settings.values = std::move(stored.values);
+  state.settings.changed.clear();
   state.settings.ours = stored.ours;
   state.settings.dirty = false;
 }
@@ -21,18 +23,20 @@ void start_settings_keeper(AppState& state, QObject* owner) {
   state.settings.timer = timer;
 }
 
-QVariant setting(const AppState& state, const QString& key) { return state.settings.values.value(key); }
+QVariant kept_setting(const AppState& state, const QString& key) { return state.settings.values.value(key); }
 
-void set_setting(AppState& state, const QString& key, const QVariant& value) {
-  KeptSettings& kept = state.settings;
-  if (kept.values.value(key) == value) return;
-  kept.values.insert(key, value);
-  kept.dirty = true;
-  if (kept.timer != nullptr) kept.timer->start(kSettingsQuiet);
+void mend_setting(AppState& state, const QString& key, const QVariant& fallback) {
+  tell_defaults(state.diagnostics, state.settings.file, "a value out of its range: " + key.toStdString());
+  state.settings.values.insert(key, fallback);
+  state.settings.changed.insert(key, fallback);
 }
 
-void hold_setting(AppState& state, const QString& key, const QVariant& value) {
-  state.settings.values.insert(key, value);
+void keep_setting_value(AppState& state, const QString& key, const QVariant& value) {
+  KeptSettings& kept = state.settings;
+  kept.values.insert(key, value);
+  kept.changed.insert(key, value);
+  kept.dirty = true;
+  if (kept.timer != nullptr) kept.timer->start(kSettingsQuiet);
 }
 
 void flush_settings(AppState& state) {
@@ -40,9 +44,9 @@ void flush_settings(AppState& state) {
   if (kept.timer != nullptr) kept.timer->stop();
   if (!kept.dirty || kept.file.empty() || !kept.ours) return;
   // Tried once per change: a file that cannot be written is one line, not
-  // one line a second.
+  // one line a second. What was not written is tried with the next change.
   kept.dirty = false;
-  write_settings(kept.file, kept.values, state.diagnostics);
+  if (write_settings(kept.file, kept.changed, state.diagnostics)) kept.changed.clear();
 }
 
 }  // namespace velmo

@@ -21,8 +21,8 @@ namespace velmo {
 
 namespace {
 
-const QString kGeometryKey = "lyrics/geometry";
-const QString kOnDesktopKey = "lyrics/on_desktop";
+const Setting<QByteArray> kGeometrySetting{"lyrics/geometry", {}};
+const Setting<bool> kOnDesktopSetting{"lyrics/on_desktop", false};
 
 // Each mode's size until the listener changes it.
 constexpr QSize kWindowSize{320, 420};
@@ -99,16 +99,16 @@ void apply_mode(AppState& state) {
 // Places the window, still hidden, and sets its mode, as the settings keep
 // them.
 void restore_lyrics_window(AppState& state) {
-  state.lyrics.on_desktop = setting(state, kOnDesktopKey).toBool();
+  state.lyrics.on_desktop = take_setting(state, kOnDesktopSetting);
   apply_mode(state);
-  const QByteArray geometry = setting(state, kGeometryKey).toByteArray();
+  const QByteArray geometry = take_setting(state, kGeometrySetting);
   if (!geometry.isEmpty()) state.lyrics.window->restoreGeometry(geometry);
 }
 
 // Keeps the window's place, size and mode in the settings.
 void remember_lyrics_window(AppState& state) {
-  set_setting(state, kGeometryKey, state.lyrics.window->saveGeometry());
-  set_setting(state, kOnDesktopKey, state.lyrics.on_desktop);
+  keep_setting(state, kGeometrySetting, state.lyrics.window->saveGeometry());
+  keep_setting(state, kOnDesktopSetting, state.lyrics.on_desktop);
 }
 
 // Only L and Shift+L: the rest of the keyboard is the main window's.
