@@ -137,11 +137,17 @@ TEST_F(PagingTest, AFailedPageIsOneLineAndTheRowsStay) {
 
 TEST_F(PagingTest, APageForAnEarlierSearchIsDropped) {
   search(standin::kLongListingKeyword);
+  service.clear_requests();
   service.set_delay(std::chrono::milliseconds(300));
   service.set_misbehaviour(standin::Misbehaviour::slow);
   list().scrollToBottom();
   ASSERT_TRUE(state.paging.asking);
-  ASSERT_TRUE(wait_until([&] { return pages_asked_at("/api/www/search/searchMusicBykeyWord").size() == 2; }));
+  // The second page has reached the service. (Counted with the searches
+  // before it, the count met "2" before the page went out, and never once
+  // it had gone out before the first look.)
+  ASSERT_TRUE(wait_until([&] {
+    return pages_asked_at("/api/www/search/searchMusicBykeyWord") == std::vector<std::string>{"2"};
+  }));
   search("林俊杰");
   const QStringList shown = rows();
   ASSERT_EQ(shown.size(), 2);
