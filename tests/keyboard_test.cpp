@@ -85,6 +85,18 @@ TEST_F(KeyboardTest, ShiftArrowsSelectSeveralRowsAndReturnPlaysTheOneTheFocusIsO
   EXPECT_EQ(state.number, 3);
 }
 
+TEST_F(KeyboardTest, ReturnPlaysTheRowTabbedIntoThatNothingSelected) {
+  search("周杰伦");
+  Widgets& w = state.widgets;
+  focus(w.bottonDown);
+  press(w.bottonDown, Qt::Key_Tab);
+  ASSERT_TRUE(w.text->hasFocus());
+  ASSERT_TRUE(w.text->selectedItems().isEmpty()) << "the first row has the focus frame only";
+  press(w.text, Qt::Key_Return);
+  ASSERT_TRUE(wait_until([&] { return song() == song_of(0); })) << song();
+  EXPECT_EQ(state.number, 0);
+}
+
 TEST_F(KeyboardTest, CtrlFAndCtrlLTakeTheFocusToTheEntryWithItsTextSelected) {
   Widgets& w = state.widgets;
   w.entry->setText("陈奕迅");

@@ -26,6 +26,15 @@ void follow_current_row(AppState& state, const ChosenTrack& chosen) {
   state.rows.picked = false;
 }
 
+// Return on a row: played as a double-click plays it. A row tabbed into has
+// the focus frame and no selection: Return selects it first.
+void play_focused_row(AppState& state) {
+  QListWidget* list = state.widgets.text;
+  if (list->selectedItems().isEmpty() && list->currentItem() != nullptr)
+    list->currentItem()->setSelected(true);
+  click_1(state);
+}
+
 }  // namespace
 
 std::vector<QWidget*> build_result_rows(AppState& state, QWidget* window) {
@@ -46,7 +55,7 @@ std::vector<QWidget*> build_result_rows(AppState& state, QWidget* window) {
   for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
     auto* on_row = new QShortcut(key, list);
     on_row->setContext(Qt::WidgetShortcut);
-    QObject::connect(on_row, &QShortcut::activated, window, command(state, click_1));
+    QObject::connect(on_row, &QShortcut::activated, window, command(state, play_focused_row));
   }
   state.notices.chosen.push_back(follow_current_row);
   return {list};

@@ -21,10 +21,13 @@ namespace velmo {
 namespace {
 
 // The thread saves run on: one, made with the first save and kept. Named as
-// the playback workers are: it downloads tracks too.
+// the playback workers are: it downloads tracks too. Only the GUI thread
+// makes it or asks after it.
+TaskThread* made_save_thread = nullptr;
+
 TaskThread& save_thread() {
-  static TaskThread* instance = new TaskThread("bf");
-  return *instance;
+  if (made_save_thread == nullptr) made_save_thread = new TaskThread("bf");
+  return *made_save_thread;
 }
 
 SaveItem item_of_current(const AppState& state) {
@@ -176,6 +179,7 @@ void cancel_save(AppState& state) {
 
 bool save_under_way(const AppState& state) { return state.save.cancel != nullptr; }
 
-bool save_thread_idle() { return save_thread().idle(); }
+// Asking makes no thread: a "bf" thread is one that saves or plays.
+bool save_thread_idle() { return made_save_thread == nullptr || made_save_thread->idle(); }
 
 }  // namespace velmo
