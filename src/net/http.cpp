@@ -289,6 +289,7 @@ struct RangeReceiver {
 const RangeVerdict& verdict_of(RangeReceiver& receiver) {
   if (!receiver.verdict) {
     receiver.verdict = read_range_answer(receiver.transfer.status(), receiver.head.content_range,
+                                         Validators{receiver.head.etag, receiver.head.last_modified},
                                          receiver.from, receiver.whole);
     if (receiver.verdict->usable && receiver.whole.length != 0) {
       receiver.verdict->end = std::min(receiver.verdict->end, receiver.whole.length);
@@ -357,7 +358,9 @@ RangeResult fetch_range(const std::string& url, std::size_t from, const WholeFil
   const std::string range = std::to_string(from) + "-";
   transfer.set(CURLOPT_RANGE, range.c_str());
   // A file changed since the first answer comes whole (200), not as a range
-  // of another version.
+  // of another version; a server or cache that ignores If-Range sends the
+  // range of the version it has, which read_range_answer refuses by its
+  // validator.
   std::vector<Header> headers;
   if (!whole.validator.empty()) headers.emplace_back("If-Range", whole.validator);
   const HeaderList header_list(headers);
