@@ -487,12 +487,21 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path, co
   }
   if (std::fflush(partial.file()) != 0)
     throw std::runtime_error("cannot write " + utf8_from_path(partial.path()));
+  // The folder may have gone while the body came (removed, or moved aside).
+  try {
+    partial.check_in_place();
+  } catch (const std::runtime_error& gone) {
+    throw std::runtime_error("GET " + url + ": " + gone.what());
+  }
   // Ranges written beside the download must have agreed with it: none may
   // have left a byte past its end.
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(partial.path(), error);
+  if (error)
+    throw std::runtime_error("cannot read the size of " + utf8_from_path(partial.path()) + ": " +
+                             error.message());
   const std::size_t expected = sink.whole && sink.whole->length != 0 ? sink.whole->length : sink.written;
-  if (error || size != expected) {
+  if (size != expected) {
     throw std::runtime_error("GET " + url + ": the file holds " + std::to_string(size) + " bytes, not the " +
                              std::to_string(expected) + " of the answer");
   }
