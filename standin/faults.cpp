@@ -314,6 +314,7 @@ std::string etag_of(const std::string& bytes) {
 
 bool answer_range_fault(Misbehaviour mode, const httplib::Request& req, httplib::Response& res,
                         const std::string& bytes) {
+  if (mode == Misbehaviour::range_other_version) return answer_other_version_range(req, res, bytes);
   const bool range_fault = mode == Misbehaviour::range_redirect_with_content_range ||
                            mode == Misbehaviour::range_changed_file || mode == Misbehaviour::range_past_end ||
                            mode == Misbehaviour::range_html;

@@ -142,6 +142,13 @@ std::string etag_of(const std::string& bytes);
 bool answer_range_fault(Misbehaviour mode, const httplib::Request& req, httplib::Response& res,
                         const std::string& bytes);
 
+// range_other_version.cpp -----------------------------------------------------
+
+// Answers a Range request for the MP3 `bytes` as Misbehaviour::range_other_version
+// says; false when `req` asks for no range.
+bool answer_other_version_range(const httplib::Request& req, httplib::Response& res,
+                                const std::string& bytes);
+
 // Spoils `body` the way `mode` spoils the endpoint's bodies, if it does.
 void spoil(Body& body, Misbehaviour mode, Endpoint endpoint);
 

@@ -112,6 +112,8 @@ enum class Misbehaviour {
   range_past_end,                     // the range as asked for, its body running kPastEndBytes of the
                                       // track's start past the file's end
   range_html,                         // a 206 with the right Content-Range whose body is an HTML page
+  range_other_version,                // the range of another version of the same length, under its
+                                      // own ETag: If-Range ignored, as a server or cache may
 };
 
 // What Misbehaviour::range_past_end sends past the file's end.

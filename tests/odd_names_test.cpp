@@ -21,6 +21,10 @@ std::vector<standin::CatalogueTrack> odd_catalogue() {
       {802, "...Baby One More Time", "Britney Spears", "怪名", 4, "tone-392.mp3"},
       {803, "abc\u202Edef\nghi", "x\u200Fy\u2066z\u2069", "怪名", 4, "tone-523.mp3"},
       {804, "Tom &amp; Jerry&#39;s&nbsp;Song &#x4E2D;", "A&lt;B&gt; &bogus; &amp", "怪名", 4, "tone-659.mp3"},
+      // A terminal's commands: the clipboard (OSC 52), colours, a line break
+      // and a C1 CSI.
+      {805, "\x1b]52;c;aGk=\x07\x1b[31m红\x1b[0m", "x\nvelmo-player: forged\xc2\x9bm", "怪名", 4,
+       "tone-784.mp3"},
   };
 }
 
@@ -48,7 +52,7 @@ class OddNamesTest : public PlaybackTest {
 };
 
 TEST_F(OddNamesTest, LongTitlePlaysAndSavesUnderItsShortenedName) {
-  ASSERT_EQ(rows().size(), 4);
+  ASSERT_EQ(rows().size(), 5);
   const std::string name = file_name_of(0);
   ASSERT_LE(name.size(), 255u);
   play_and_save(0);
@@ -73,6 +77,28 @@ TEST_F(OddNamesTest, ControlsInANameAreNotShownButKept) {
   EXPECT_EQ(state.results->kuwo_name(2), "abc\u202Edef\nghi") << "the data stays as received";
   EXPECT_EQ(rows()[0], QString::fromStdString("歌曲:" + repeated("长", 100) + "  歌手:周杰伦"))
       << "text without them is shown as it is";
+}
+
+TEST_F(OddNamesTest, TerminalCommandsInANameReachNoLineOfOutput) {
+  play_and_save(4);
+  const std::string written = output.diagnostics() + output.failures();
+  EXPECT_NE(written.find("\\x1b]52;c;aGk=\\x07\\x1b[31m红\\x1b[0m 805 x\\x0avelmo-player: forged\\xc2\\x9bm"),
+            std::string::npos)
+      << "the search's line shows the name escaped:\n"
+      << written;
+  // A C0 control but the line's end, DEL, or a C1 control (U+0080 to U+009F).
+  std::size_t control = std::string::npos;
+  for (std::size_t i = 0; i < written.size() && control == std::string::npos; ++i) {
+    const auto byte = static_cast<unsigned char>(written[i]);
+    const auto next = i + 1 < written.size() ? static_cast<unsigned char>(written[i + 1]) : 0;
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F || (byte == 0xC2 && next < 0xA0)) control = i;
+  }
+  EXPECT_EQ(control, std::string::npos) << written;
+  EXPECT_EQ(output.failure_lines().size(), 0u) << output.failures();
+  EXPECT_EQ(files_in(state.folders.downloads),
+            std::set<std::string>({"_]52;c;aGk=__[31m红_[0m-x_velmo-player_ forged_m.mp3",
+                                   "_]52;c;aGk=__[31m红_[0m-x_velmo-player_ forged_m.lrc"}))
+      << "no control in the saved file's name, a C1 control neither";
 }
 
 TEST_F(OddNamesTest, HtmlCharacterReferencesBecomeTheirCharacters) {

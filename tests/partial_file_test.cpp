@@ -54,6 +54,30 @@ TEST(PartialFile, AFolderAtTheDestinationIsRefusedAndKept) {
   }
 }
 
+TEST(PartialFile, AFileInAFolderMovedAsideIsRefusedAsGoneAndRemovedThere) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows refuses to move a folder that holds an open file";
+#endif
+  for (const net::Durability durability : {net::Durability::cache, net::Durability::keep}) {
+    TempFolder folder;
+    const std::filesystem::path saves = folder.path() / "saves";
+    const std::filesystem::path aside = folder.path() / "aside";
+    std::filesystem::create_directory(saves);
+    {
+      net::PartialFile partial(saves / kTrack);
+      std::fputs("ID3 track", partial.file());
+      std::filesystem::rename(saves, aside);
+      try {
+        partial.commit(durability);
+        ADD_FAILURE() << "committed into a folder that is gone";
+      } catch (const std::exception& failure) {
+        EXPECT_EQ(std::string(failure.what()), "the folder " + saves.string() + " is gone");
+      }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(aside)) << "the partial file is removed where its folder went";
+  }
+}
+
 TEST(PartialFile, AnUncommittedFileIsRemoved) {
   TempFolder folder;
   std::filesystem::path path;

@@ -40,12 +40,45 @@ TEST(RangeAnswerTest, OnlyA206ThatNamesTheRangeAskedForOfTheSameFileIsUsable) {
       {"a negative start", 206, "bytes -100-999/1000", 100, whole, false, 0},
   };
   for (const auto& c : cases) {
-    const RangeVerdict verdict = read_range_answer(c.status, c.content_range, c.from, c.whole);
+    const RangeVerdict verdict =
+        read_range_answer(c.status, c.content_range, {"\"v1\"", ""}, c.from, c.whole);
     EXPECT_EQ(verdict.usable, c.usable) << c.what << ": " << verdict.why;
     if (c.usable) {
       EXPECT_EQ(verdict.end, c.end) << c.what;
     } else {
       EXPECT_FALSE(verdict.why.empty()) << c.what;
+    }
+  }
+}
+
+// A server or a cache that ignores If-Range answers with a range of the
+// version it holds now, which may be of the same length.
+TEST(RangeAnswerTest, ARangeOfAnotherVersionOfTheSameLengthIsRefused) {
+  const std::string modified = "Tue, 15 Nov 1994 12:45:26 GMT";
+  const WholeFile by_etag{1000, "\"v1\""};
+  const WholeFile by_date{1000, modified};
+  const struct {
+    const char* what;
+    WholeFile whole;
+    Validators served;
+    bool usable;
+  } cases[] = {
+      {"the same ETag", by_etag, {"\"v1\"", "Wed, 16 Nov 1994 08:00:00 GMT"}, true},
+      {"the same ETag, blanks around it", by_etag, {" \"v1\"\r\n", ""}, true},
+      {"another ETag", by_etag, {"\"v2\"", ""}, false},
+      {"another ETag, the same date", by_etag, {"\"v2\"", modified}, false},
+      {"the weak form of the ETag", by_etag, {"W/\"v1\"", ""}, false},
+      {"no validator where the first had one", by_etag, {"", ""}, false},
+      {"the same date", by_date, {"", modified}, true},
+      {"the same date, now with an ETag", by_date, {"\"v1\"", modified}, true},
+      {"another date", by_date, {"", "Wed, 16 Nov 1994 08:00:00 GMT"}, false},
+      {"a first answer without a validator", WholeFile{1000, ""}, {"\"v2\"", ""}, true},
+  };
+  for (const auto& c : cases) {
+    const RangeVerdict verdict = read_range_answer(206, "bytes 100-999/1000", c.served, 100, c.whole);
+    EXPECT_EQ(verdict.usable, c.usable) << c.what << ": " << verdict.why;
+    if (!c.usable) {
+      EXPECT_NE(verdict.why.find("another version"), std::string::npos) << verdict.why;
     }
   }
 }

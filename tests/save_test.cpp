@@ -284,6 +284,35 @@ TEST_F(SaveTest, ACancelDuringTheSecondRowLeavesNoPartFileAndKeepsTheFirst) {
   }
 }
 
+TEST_F(SaveTest, AFolderThatGoesDuringTheSaveIsNamedGoneAndKeepsNoPartFile) {
+  const std::filesystem::path aside = home / "moved aside";
+  const struct {
+    const char* what;
+    std::function<void()> take_away;
+  } ways[] = {
+      {"moved aside", [&] { std::filesystem::rename(state.folders.downloads, aside); }},
+      {"removed", [&] { std::filesystem::remove_all(state.folders.downloads); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.what);
+    output.clear();
+    pace(6, 16000);  // some four seconds: the folder goes well before the end
+    select_rows({6});
+    click(state.widgets.bottonDownload);
+    ASSERT_TRUE(wait_until([this] { return state.save.progress && state.save.progress->bytes > 0; }));
+    way.take_away();
+    ASSERT_TRUE(wait_until([this] { return !save_under_way(state); }));
+    const auto failures = output.failure_lines();
+    ASSERT_EQ(failures.size(), 1u) << output.failures();
+    EXPECT_NE(failures[0].find("the folder " + state.folders.downloads.string() + " is gone"),
+              std::string::npos)
+        << failures[0];
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(files_in(aside).empty()) << "no partial file left where the folder went";
+    std::filesystem::remove_all(aside);
+  }
+}
+
 TEST_F(SaveTest, TheProgressFollowsTheTransferAndGoesAtItsEnd) {
   std::vector<std::optional<SaveProgress>> told;
   state.save.progress_told.push_back([&told](const std::optional<SaveProgress>& at) { told.push_back(at); });

@@ -432,6 +432,11 @@ TEST_P(RangeFaultTest, OnlyThePlaceAskedForIsHeardAndTheCacheFileIsTheServedFile
   EXPECT_EQ(kept.size(), music.mp3_bytes(track(0).rid).size());
   EXPECT_TRUE(kept == music.mp3_bytes(track(0).rid)) << "the cache file has the served bytes";
   EXPECT_EQ(cached_track_files().size(), 1u);
+  // A save copies the cache file once it is noted whole.
+  ASSERT_TRUE(save_and_wait());
+  EXPECT_TRUE(read_file(state.folders.downloads / player::track_file_name(track(0).name, track(0).artist)) ==
+              music.mp3_bytes(track(0).rid))
+      << "the saved file is the served file";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -440,7 +445,9 @@ INSTANTIATE_TEST_SUITE_P(
                                standin::Misbehaviour::range_redirect_with_content_range, 21.0},
                     RangeFault{"changed_file", standin::Misbehaviour::range_changed_file, 21.0},
                     RangeFault{"past_the_end", standin::Misbehaviour::range_past_end, 29.0},
-                    RangeFault{"html_page", standin::Misbehaviour::range_html, 21.0}),
+                    RangeFault{"html_page", standin::Misbehaviour::range_html, 21.0},
+                    RangeFault{"another_version_of_the_same_length",
+                               standin::Misbehaviour::range_other_version, 21.0}),
     [](const testing::TestParamInfo<RangeFault>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -32,6 +32,15 @@ TEST(TrackFileName, NameDashArtistDotMp3WithUnsafeCharactersReplaced) {
       {"a.b", ".x", "a.b-.x.mp3"},
       {"", "", "-.mp3"},
       {"bad\xff\xfe", "ok", "bad__-ok.mp3"},
+      // C1 controls, and no C1 control nor ESC through a form that is not UTF-8.
+      {"\xc2\x9bm\xc2\x85", "\xc2\x80x", "_m_-_x.mp3"},
+      {"\x9bm\xc0\x9b", "\xe0\x80\x9b", "_m__-___.mp3"},
+      {"\xc2\xa0no-break", "\xc2\xa9", "\xc2\xa0no-break-\xc2\xa9.mp3"},
+      // The bidirectional controls: "abc\u202Egpj.exe" shows as "abcexe.jpg".
+      {"abc\u202Egpj.exe", "x", "abc_gpj.exe-x.mp3"},
+      {"\u202A\u202B\u202C\u202D", "\u2066\u2067\u2068\u2069", "____-____.mp3"},
+      {"\u200Ea\u200F", "\u061C", "_a_-_.mp3"},
+      {"עברית", "العربية", "עברית-العربية.mp3"},
       {"珊瑚海 & 屋顶 (Live)", "周杰伦", "珊瑚海 & 屋顶 (Live)-周杰伦.mp3"},
       // Windows' device names, before the first dot and trailing spaces.
       {"nul.txt", "x", "_nul.txt-x.mp3"},

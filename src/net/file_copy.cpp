@@ -72,6 +72,7 @@ void copy_to_file(const std::filesystem::path& source, const std::filesystem::pa
 #endif
   if (std::fflush(partial.file()) != 0)
     throw std::runtime_error("cannot write " + utf8_from_path(partial.path()));
+  partial.check_in_place();  // the check reads it by its path
   if (check) check(partial.path());
   partial.commit(durability);
 }

@@ -289,6 +289,7 @@ struct RangeReceiver {
 const RangeVerdict& verdict_of(RangeReceiver& receiver) {
   if (!receiver.verdict) {
     receiver.verdict = read_range_answer(receiver.transfer.status(), receiver.head.content_range,
+                                         Validators{receiver.head.etag, receiver.head.last_modified},
                                          receiver.from, receiver.whole);
     if (receiver.verdict->usable && receiver.whole.length != 0) {
       receiver.verdict->end = std::min(receiver.verdict->end, receiver.whole.length);
@@ -357,7 +358,9 @@ RangeResult fetch_range(const std::string& url, std::size_t from, const WholeFil
   const std::string range = std::to_string(from) + "-";
   transfer.set(CURLOPT_RANGE, range.c_str());
   // A file changed since the first answer comes whole (200), not as a range
-  // of another version.
+  // of another version; a server or cache that ignores If-Range sends the
+  // range of the version it has, which read_range_answer refuses by its
+  // validator.
   std::vector<Header> headers;
   if (!whole.validator.empty()) headers.emplace_back("If-Range", whole.validator);
   const HeaderList header_list(headers);
@@ -484,12 +487,21 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path, co
   }
   if (std::fflush(partial.file()) != 0)
     throw std::runtime_error("cannot write " + utf8_from_path(partial.path()));
+  // The folder may have gone while the body came (removed, or moved aside).
+  try {
+    partial.check_in_place();
+  } catch (const std::runtime_error& gone) {
+    throw std::runtime_error("GET " + url + ": " + gone.what());
+  }
   // Ranges written beside the download must have agreed with it: none may
   // have left a byte past its end.
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(partial.path(), error);
+  if (error)
+    throw std::runtime_error("cannot read the size of " + utf8_from_path(partial.path()) + ": " +
+                             error.message());
   const std::size_t expected = sink.whole && sink.whole->length != 0 ? sink.whole->length : sink.written;
-  if (error || size != expected) {
+  if (size != expected) {
     throw std::runtime_error("GET " + url + ": the file holds " + std::to_string(size) + " bytes, not the " +
                              std::to_string(expected) + " of the answer");
   }

@@ -12,12 +12,13 @@
 #include "support/paths.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #ifdef __linux__
-#include <fcntl.h>
-#include <stdio.h>
+#include <stdio.h>  // renameat2
 #endif
 
 namespace velmo::net {
@@ -43,43 +44,76 @@ std::filesystem::path random_path_beside(const std::filesystem::path& destinatio
   return destination.parent_path() / name;
 }
 
-// A cache file trades places with the copy it replaces, which then goes.
-// Renamed over that copy instead, it would be pushed to the disk at once
-// (ext4's auto_da_alloc), which holds up a track's first sound for
-// milliseconds; a cache file need not reach the disk. Either way the
-// destination always names a whole file.
-void move_into_place(const std::filesystem::path& partial, const std::filesystem::path& destination,
-                     [[maybe_unused]] Durability durability) {
-#ifdef __linux__
-  if (durability == Durability::cache &&
-      ::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, destination.c_str(), RENAME_EXCHANGE) == 0) {
-    std::error_code error;
-    if (std::filesystem::is_directory(std::filesystem::symlink_status(partial, error))) {
-      // A folder stood where the file belongs: give it its place back.
-      ::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, destination.c_str(), RENAME_EXCHANGE);
-      throw std::runtime_error(utf8_from_path(destination) + " is a folder");
-    }
-    std::filesystem::remove(partial, error);
-    return;
-  }
-#endif
-  // No earlier copy, or a file system that cannot exchange. A rename onto a
-  // folder fails by itself.
-  std::filesystem::rename(partial, destination);
+// The folder `destination` is in; "." for a bare name.
+std::filesystem::path folder_of(const std::filesystem::path& destination) {
+  return destination.has_parent_path() ? destination.parent_path() : std::filesystem::path(".");
 }
+
+// The failure of a file whose folder is no longer at its path: removed, or
+// moved aside.
+[[noreturn]] void folder_gone(const std::filesystem::path& destination) {
+  throw std::runtime_error("the folder " + utf8_from_path(folder_of(destination)) + " is gone");
+}
+
+bool folder_still_there(const std::filesystem::path& destination) {
+  std::error_code error;
+  return std::filesystem::is_directory(folder_of(destination), error);
+}
+
+#ifndef _WIN32
+[[noreturn]] void cannot_move(const std::filesystem::path& partial, const std::filesystem::path& destination,
+                              int error) {
+  if (!folder_still_there(destination)) folder_gone(destination);
+  throw std::system_error(
+      error, std::generic_category(),
+      "cannot put " + utf8_from_path(partial) + " in the place of " + utf8_from_path(destination));
+}
+#endif
 
 }  // namespace
 
 PartialFile::PartialFile(const std::filesystem::path& destination) : destination_(destination) {
+#ifndef _WIN32
+#ifdef O_PATH
+  folder_ = ::open(folder_of(destination).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+  folder_ = ::open(folder_of(destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+  if (folder_ < 0) {
+    const int error = errno;
+    throw std::system_error(error, std::generic_category(),
+                            "cannot create a file in " + utf8_from_path(folder_of(destination)));
+  }
+#endif
   // A clash with another transfer's name is all but impossible; creating
   // only a new file makes sure it is harmless.
   for (int attempt = 0; attempt < 3 && file_ == nullptr; ++attempt) {
     path_ = random_path_beside(destination);
+#ifdef _WIN32
     file_ = create_new_file(path_);
+#else
+    const int descriptor =
+        ::openat(folder_, path_.filename().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor >= 0) {
+      file_ = ::fdopen(descriptor, "wb");
+      if (file_ == nullptr) {
+        const int error = errno;
+        ::unlinkat(folder_, path_.filename().c_str(), 0);
+        ::close(descriptor);
+        errno = error;
+        break;
+      }
+    }
+#endif
     if (file_ == nullptr && errno != EEXIST) break;
   }
-  if (file_ == nullptr)
-    throw std::system_error(errno, std::generic_category(), "cannot create " + utf8_from_path(path_));
+  if (file_ == nullptr) {
+    const int error = errno;
+#ifndef _WIN32
+    ::close(folder_);
+#endif
+    throw std::system_error(error, std::generic_category(), "cannot create " + utf8_from_path(path_));
+  }
 #ifndef _WIN32
   // Tells another player's start-up that this file is being written. A new
   // file is locked by nobody else.
@@ -92,11 +126,35 @@ PartialFile::PartialFile(const std::filesystem::path& destination) : destination
 PartialFile::~PartialFile() {
   if (file_ != nullptr) std::fclose(file_);
   if (!committed_) {
+#ifdef _WIN32
     std::error_code ignored;
     std::filesystem::remove(path_, ignored);
+#else
+    // Through the folder itself: its path may lead elsewhere by now.
+    ::unlinkat(folder_, path_.filename().c_str(), 0);
+#endif
   }
+#ifndef _WIN32
+  ::close(folder_);
+#endif
   std::lock_guard lock(unfinished_mutex);
   unfinished.erase(path_);
+}
+
+void PartialFile::check_in_place() const {
+  bool in_place = false;
+#ifdef _WIN32
+  std::error_code error;
+  in_place = std::filesystem::is_regular_file(path_, error);
+#else
+  struct stat open_file {};
+  struct stat named {};
+  in_place = ::fstat(fileno(file_), &open_file) == 0 && ::stat(path_.c_str(), &named) == 0 &&
+             open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+#endif
+  if (in_place) return;
+  if (!folder_still_there(destination_)) folder_gone(destination_);
+  throw std::runtime_error(utf8_from_path(path_) + " is gone");
 }
 
 void PartialFile::commit(Durability durability) {
@@ -105,7 +163,40 @@ void PartialFile::commit(Durability durability) {
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
   if (!ok) throw std::runtime_error("cannot write " + utf8_from_path(path_));
-  move_into_place(path_, destination_, durability);
+#ifdef _WIN32
+  // A rename onto a folder fails by itself.
+  try {
+    std::filesystem::rename(path_, destination_);
+  } catch (const std::filesystem::filesystem_error&) {
+    if (!folder_still_there(destination_)) folder_gone(destination_);
+    throw;
+  }
+#else
+  const std::string file_name = path_.filename().native();
+  const char* const name = file_name.c_str();
+#ifdef __linux__
+  // A cache file trades places with the copy it replaces, which then goes.
+  // Renamed over that copy instead, it would be pushed to the disk at once
+  // (ext4's auto_da_alloc), which holds up a track's first sound for
+  // milliseconds; a cache file need not reach the disk. Either way the
+  // destination always names a whole file.
+  if (durability == Durability::cache &&
+      ::renameat2(folder_, name, AT_FDCWD, destination_.c_str(), RENAME_EXCHANGE) == 0) {
+    struct stat replaced {};
+    if (::fstatat(folder_, name, &replaced, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(replaced.st_mode)) {
+      // A folder stood where the file belongs: give it its place back.
+      ::renameat2(folder_, name, AT_FDCWD, destination_.c_str(), RENAME_EXCHANGE);
+      throw std::runtime_error(utf8_from_path(destination_) + " is a folder");
+    }
+    ::unlinkat(folder_, name, 0);
+    committed_ = true;
+    return;
+  }
+#endif
+  // No earlier copy, or a file system that cannot exchange. A rename onto a
+  // folder fails by itself.
+  if (::renameat(folder_, name, AT_FDCWD, destination_.c_str()) != 0) cannot_move(path_, destination_, errno);
+#endif
   committed_ = true;
 }
 

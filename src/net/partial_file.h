@@ -28,9 +28,15 @@ class PartialFile {
   std::FILE* file() const { return file_; }
   const std::filesystem::path& path() const { return path_; }
 
+  // Throws std::runtime_error unless path() still names this file: its
+  // folder may have gone (removed, or moved aside) while it was written,
+  // and then the error says so. For whoever reads the file by its path.
+  void check_in_place() const;
+
   // Writes the file out, closes it and puts it in the place of the
   // destination, which always names a whole file. A folder standing there
-  // is refused. Throws std::runtime_error.
+  // is refused. Throws std::runtime_error, which says so when the folder
+  // has gone.
   void commit(Durability durability);
 
  private:
@@ -38,6 +44,12 @@ class PartialFile {
   std::filesystem::path path_;
   std::FILE* file_ = nullptr;
   bool committed_ = false;
+#ifndef _WIN32
+  // The folder the file was made in, wherever it goes: a file left in a
+  // folder moved aside is still removed through it. Windows refuses to move
+  // a folder that holds an open file.
+  int folder_ = -1;
+#endif
 };
 
 // Whether `file_name` is one a PartialFile takes.

@@ -57,8 +57,26 @@ std::string range_validator(std::string_view etag, std::string_view last_modifie
   return std::string(trimmed(last_modified));
 }
 
-RangeVerdict read_range_answer(long status, const std::optional<std::string>& content_range, std::size_t from,
-                               const WholeFile& whole) {
+namespace {
+
+// Whether `served` names the version `validator` does: the first answer's
+// validator is its strong ETag or else its Last-Modified, and an answer of
+// the same version carries the same one.
+bool same_version(const Validators& served, std::string_view validator) {
+  return trimmed(served.etag) == validator || trimmed(served.last_modified) == validator;
+}
+
+std::string shown_validator(const Validators& served) {
+  if (!trimmed(served.etag).empty()) return "ETag " + std::string(trimmed(served.etag));
+  if (!trimmed(served.last_modified).empty())
+    return "Last-Modified " + std::string(trimmed(served.last_modified));
+  return "no validator";
+}
+
+}  // namespace
+
+RangeVerdict read_range_answer(long status, const std::optional<std::string>& content_range,
+                               const Validators& served, std::size_t from, const WholeFile& whole) {
   const auto refused = [](std::string why) { return RangeVerdict{false, std::move(why), 0}; };
   if (status != 206) return refused("answered " + std::to_string(status) + ", not 206");
   if (!content_range) return refused("a 206 without a Content-Range");
@@ -71,6 +89,9 @@ RangeVerdict read_range_answer(long status, const std::optional<std::string>& co
   if (whole.length != 0 && range->total != whole.length) {
     return refused("the file is " + (range->total ? std::to_string(*range->total) : std::string("*")) +
                    " bytes now, not " + std::to_string(whole.length));
+  }
+  if (!whole.validator.empty() && !same_version(served, whole.validator)) {
+    return refused("another version of the file: " + shown_validator(served) + ", not " + whole.validator);
   }
   return RangeVerdict{true, {}, range->last + 1};
 }

@@ -36,6 +36,12 @@ std::optional<ContentRange> parse_content_range(std::string_view value);
 // taken instead. Empty when there is neither.
 std::string range_validator(std::string_view etag, std::string_view last_modified);
 
+// What an answer's head says of the version of the file it serves.
+struct Validators {
+  std::string etag;           // empty: none
+  std::string last_modified;  // empty: none
+};
+
 // Whether an answer is the part of `whole` from byte `from` on.
 struct RangeVerdict {
   bool usable = false;
@@ -43,10 +49,13 @@ struct RangeVerdict {
   std::size_t end = 0;  // when usable: the byte past the last that may be written
 };
 
-// Reads the final answer's status and Content-Range (none: it had none)
-// to "Range: bytes=<from>-". Usable only for a 206 whose range starts at
-// `from` and, when `whole` has a length, whose total is that length.
-RangeVerdict read_range_answer(long status, const std::optional<std::string>& content_range, std::size_t from,
-                               const WholeFile& whole);
+// Reads the final answer's status, Content-Range (none: it had none) and
+// validators to "Range: bytes=<from>-". Usable only for a 206 whose range
+// starts at `from`, whose total, when `whole` has a length, is that length,
+// and which, when `whole` has a validator, carries that validator: a server
+// or a cache may ignore If-Range (HTTP allows it) and answer with a range of
+// the version it holds now, of the same length.
+RangeVerdict read_range_answer(long status, const std::optional<std::string>& content_range,
+                               const Validators& served, std::size_t from, const WholeFile& whole);
 
 }  // namespace velmo::net

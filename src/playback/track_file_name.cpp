@@ -30,8 +30,17 @@ constexpr std::array<std::string_view, 30> kDeviceNames = {
     "LPT2",      "LPT3",      "LPT4",      "LPT5",      "LPT6",      "LPT7",     "LPT8", "LPT9",
     "COM\u00B9", "COM\u00B2", "COM\u00B3", "LPT\u00B9", "LPT\u00B2", "LPT\u00B3"};
 
+// Unicode's Bidi_Control characters: a file manager lays out the name they
+// stand in by them, and U+202E (RIGHT-TO-LEFT OVERRIDE) before "3pm.exe"
+// shows a program as "exe.mp3".
+bool bidi_control(std::uint32_t code) {
+  return code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+         (code >= 0x2066 && code <= 0x2069);
+}
+
 bool forbidden_in_file_name(std::uint32_t code) {
-  if (code < 0x20 || code == 0x7F) return true;
+  if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) return true;  // C0, DEL and C1 controls
+  if (bidi_control(code)) return true;
   return code < 0x80 &&
          std::string_view(R"(/\<>:"|?*)").find(static_cast<char>(code)) != std::string_view::npos;
 }

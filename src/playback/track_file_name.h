@@ -19,8 +19,10 @@ inline constexpr std::size_t kMostFileNameLength = 255;
 std::size_t file_name_room(const std::filesystem::path& folder);
 
 // Every character that may not stand in a file name on Linux or Windows
-// (path separators above all, <>:"|?* and control characters) and every
-// byte that is not well-formed UTF-8 becomes '_'. A name longer than `room` bytes
+// (path separators above all, <>:"|?* and control characters, C1's too),
+// every character that reorders what a file manager shows of the name (the
+// bidirectional controls) and every byte that is not well-formed UTF-8
+// becomes '_'. A name longer than `room` bytes
 // is shortened on a character boundary, the title first, so that
 // "-<artist>.mp3" stays readable where it can. A leading dot, which would
 // hide the file, becomes '_', and a name Windows keeps for a device (CON,

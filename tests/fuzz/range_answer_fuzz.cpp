@@ -1,6 +1,6 @@
 // Any Content-Range value, status and place asked for, read against a first
 // answer: a range is usable only when it is the one asked for, of a file of
-// the first answer's length, and never ends past that file.
+// the first answer's length and version, and never ends past that file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -37,9 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (range->total && range->last >= *range->total) std::abort();
   }
   const velmo::net::WholeFile whole{length, "\"v1\""};
-  const velmo::net::RangeVerdict verdict = velmo::net::read_range_answer(status, content_range, from, whole);
+  const velmo::net::Validators served{(shape & 4) != 0 ? "\"v1\"" : "\"v2\"", ""};
+  const velmo::net::RangeVerdict verdict =
+      velmo::net::read_range_answer(status, content_range, served, from, whole);
   if (verdict.usable) {
-    if (status != 206 || !content_range) std::abort();
+    if (status != 206 || !content_range || served.etag != whole.validator) std::abort();
     const auto range = velmo::net::parse_content_range(*content_range);
     if (!range || range->first != from || verdict.end <= from) std::abort();
     if (length != 0 && (range->total != length || verdict.end > length)) std::abort();

@@ -12,6 +12,21 @@
 
 namespace {
 
+// A C1 control or a bidirectional control: neither may stand in a name.
+bool hides_or_reorders(std::uint32_t code) {
+  return (code >= 0x80 && code <= 0x9F) || code == 0x061C || code == 0x200E || code == 0x200F ||
+         (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
+bool holds_one(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const velmo::Utf8Character character = velmo::utf8_character_at(text, i);
+    if (character.length != 0 && hides_or_reorders(character.code_point)) return true;
+    i += character.length == 0 ? 1 : character.length;
+  }
+  return false;
+}
+
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t length = velmo::utf8_character_at(text, i).length;
@@ -40,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(std::string_view(R"(/\<>:"|?*)").find(static_cast<char>(c)) == std::string_view::npos);
   }
   require(is_valid_utf8(file));
+  require(!holds_one(file));
   require(file.front() != '.');  // never a hidden file
   // Within the room that leaves a byte for the '_' a device name gains.
   if (is_valid_utf8(name) && is_valid_utf8(artist) && name.size() + artist.size() <= 249 &&
@@ -52,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A stem Windows keeps for a device ("CON.x-…") gains a leading '_'; such
     // a stem ends at a dot before the extension.
     const bool device = file == "_" + expected && expected.find('.') < expected.size() - 4;
-    if (printable) require(file == expected || device);
+    if (printable && !holds_one(name) && !holds_one(artist)) require(file == expected || device);
   }
   return 0;
 }

@@ -1,7 +1,10 @@
 #include "app/core/diagnostics.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
+
+#include "support/utf8.h"
 
 #ifdef __GLIBC__
 #include <stdio_ext.h>
@@ -23,6 +26,31 @@ void write_line(OutputStream stream, const std::string& line) {
 #endif
   std::clearerr(file);
 }
+
+// C0 controls, DEL and C1 controls: what a terminal acts on rather than shows.
+bool control_character(std::uint32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
+
+// Appends `text` with each byte of a control character, and each byte that
+// is not well-formed UTF-8, written as "\xNN".
+void append_shown(std::string& line, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Character character = utf8_character_at(text, i);
+    const std::size_t length = character.length == 0 ? 1 : character.length;
+    if (character.length != 0 && !control_character(character.code_point)) {
+      line.append(text.substr(i, length));
+    } else {
+      for (std::size_t j = i; j < i + length; ++j) {
+        const auto byte = static_cast<unsigned char>(text[j]);
+        line += "\\x";
+        line += kHex[byte >> 4];
+        line += kHex[byte & 0xF];
+      }
+    }
+    i += length;
+  }
+}
+
 }  // namespace
 
 const DiagnosticsSink& standard_streams() {
@@ -34,7 +62,7 @@ void diagnostic_line(const DiagnosticsSink& sink, std::initializer_list<std::str
   std::string line;
   for (std::string_view value : values) {
     if (!line.empty()) line += ' ';
-    line += value;
+    append_shown(line, value);
   }
   line += '\n';
   sink(OutputStream::diagnostics, line);
@@ -42,10 +70,9 @@ void diagnostic_line(const DiagnosticsSink& sink, std::initializer_list<std::str
 
 void report_failure(const DiagnosticsSink& sink, std::string_view what, std::string_view why) {
   std::string line = "velmo-player: ";
-  line += what;
+  append_shown(line, what);
   line += ": ";
-  // A reason that spans lines (an answer quoted by a library) stays one line.
-  for (char c : why) line += (c == '\n' || c == '\r') ? ' ' : c;
+  append_shown(line, why);
   line += '\n';
   sink(OutputStream::failures, line);
 }

@@ -21,6 +21,15 @@ using DiagnosticsSink = std::function<void(OutputStream stream, const std::strin
 // stdout for diagnostics, stderr for failures.
 const DiagnosticsSink& standard_streams();
 
+// Every line shows what it was given as text, never as a terminal's
+// command: the service's titles and the answers quoted in failures come from
+// outside, and a terminal acts on control characters (ESC ]52 writes the
+// clipboard, ESC ]0 the window's title, a line break starts a line that looks
+// like one of the player's own). Each byte of a C0 control, DEL or a C1
+// control, and each byte that is not well-formed UTF-8 (which a terminal may
+// read as a C1 control), is written as "\xNN"; other text, Chinese titles
+// among it, stays as it is.
+
 // The values separated by one blank.
 void diagnostic_line(const DiagnosticsSink& sink, std::initializer_list<std::string_view> values);
 
