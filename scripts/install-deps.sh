@@ -2,16 +2,19 @@
 # Installs every Debian package needed to build, test and demo the player.
 # Idempotent: asks apt only when something is missing.
 # With --bench: what scripts/bench.sh needs besides.
-# With --windows: what the whole player's Windows build needs besides: Debian's
-# source packages (a deb-src entry) and the tools that cross-build them, and the
-# tools that drive the Windows window under Wine. Kept apart so that a Linux
-# test run neither installs them nor touches the apt sources.
+# With --windows-app: what packaging the whole player for Windows and driving
+# its window under Wine need besides, once its libraries are built.
+# With --windows: that, and what building those libraries needs: Debian's
+# source packages (a deb-src entry) and the tools that cross-build them.
+# Kept apart so that a Linux test run neither installs them nor touches the
+# apt sources.
 set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libcurl4-openssl-dev nlohmann-json3-dev
   libsdl2-dev libsdl2-mixer-dev libmpg123-dev libcpp-httplib-dev libgtest-dev
+  libsqlite3-dev libtag1-dev libsqlitecpp-dev
   clang libclang-rt-dev
   fonts-wqy-microhei
   xvfb xauth libx11-dev
@@ -25,6 +28,11 @@ packages=(
   g++-mingw-w64-x86-64-posix wine64
 )
 
+# What the whole player's Windows stage needs once the libraries are built:
+# the zip a listener unpacks (scripts/package-windows.sh), and the tools that
+# drive Wine's window on the headless X server and take its picture.
+windows_app=(zip unzip xdotool xclip imagemagick)
+
 windows=false
 for arg in "$@"; do
   case "$arg" in
@@ -32,21 +40,23 @@ for arg in "$@"; do
       packages+=(libbenchmark-dev hyperfine mpv sox libsox-fmt-mp3 lame time linux-perf python3
         iproute2 curl socat openssl libssl-dev)
       ;;
+    --windows-app)
+      packages+=("${windows_app[@]}")
+      ;;
     --windows)
       windows=true
       packages+=(
-        # Cross-building Qt, SDL2, SDL2_mixer, mpg123 and curl from Debian's sources
-        # (scripts/build-windows-deps.sh); Qt's host tools come from qt6-base-dev-tools.
-        mingw-w64-tools qt6-base-dev-tools perl python3 autoconf automake libtool
-        bzip2 xz-utils
-        # The zip a listener unpacks (scripts/package-windows.sh).
-        zip unzip
-        # Driving Wine's window on the headless X server, and its picture.
-        xdotool xclip imagemagick
+        "${windows_app[@]}"
+        # Cross-building Qt, SDL2, SDL2_mixer, mpg123, curl, SQLite, TagLib and
+        # SQLiteCpp from Debian's sources (scripts/build-windows-deps.sh); Qt's
+        # host tools come from qt6-base-dev-tools, SQLite's generated sources
+        # need tclsh, TagLib takes utf8cpp's headers from libutfcpp-dev.
+        mingw-w64-tools qt6-base-dev-tools perl python3 autoconf automake libtool tcl libutfcpp-dev
+        bzip2 xz-utils zstd
       )
       ;;
     *)
-      echo "usage: $0 [--bench] [--windows]" >&2
+      echo "usage: $0 [--bench] [--windows-app] [--windows]" >&2
       exit 2
       ;;
   esac
@@ -106,6 +116,34 @@ for package in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && ! $needs_update && exit 0
 
+# Another apt or dpkg (a developer's, unattended-upgrades) may hold the lock:
+# apt-get waits up to 10 minutes for dpkg's, and this waits as long for the
+# lists' lock, which apt-get update does not wait for, saying once that it does.
+apt_lock_timeout=600
+# The process holding FILE's lock, from /proc/locks (readable by anyone).
+lock_holder() {
+  local inode
+  inode=$(stat -c %i "$1" 2>/dev/null) || return 1
+  awk -v inode="$inode" '$2 != "->" && $6 ~ (":" inode "$") { print $5; exit }' /proc/locks
+}
+wait_for_apt() {
+  local lock holder said=false until=$((SECONDS + apt_lock_timeout))
+  for lock in /var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock; do
+    while holder=$(lock_holder "$lock") && [ -n "$holder" ] && [ $SECONDS -lt $until ]; do
+      if ! $said; then
+        echo "install-deps: waiting for $(ps -o comm= -p "$holder" 2>/dev/null || echo a process) (pid $holder)," \
+          "which holds $lock, for up to $((apt_lock_timeout / 60)) minutes"
+        said=true
+      fi
+      sleep 2
+    done
+  done
+}
+apt_get() {
+  wait_for_apt
+  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=$apt_lock_timeout "$@"
+}
+
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q
-[ ${#missing[@]} -eq 0 ] || "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+apt_get update -q
+[ ${#missing[@]} -eq 0 ] || apt_get install -y -q --no-install-recommends "${missing[@]}"

@@ -71,10 +71,15 @@ port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0));
 "$standin" --port "$port" --web-refuses >"$build_dir/standin.log" 2>&1 &
 standin_pid=$!
 player_pid=
+second_pid=
+clipboard_pid=
+# Everything the stage started ends with it: a process left behind keeps the
+# caller's output open, and the caller waiting.
 cleanup() {
-  [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null
-  kill "$standin_pid" 2>/dev/null
+  local pid
+  for pid in $player_pid $second_pid $clipboard_pid $standin_pid; do kill "$pid" 2>/dev/null || true; done
   "$wineserver" -k 2>/dev/null || true
+  for pid in $player_pid $second_pid $clipboard_pid $standin_pid; do wait "$pid" 2>/dev/null || true; done
 }
 trap cleanup EXIT
 
@@ -118,7 +123,12 @@ sounding() { [ "$(heard_tone)" -gt 0 ]; }
 silent() { [ "$(heard_tone)" -eq 0 ]; }
 
 step "searching for 周杰伦 (typed through the clipboard: xdotool cannot type CJK into Wine)"
-printf '周杰伦' | xclip -selection clipboard
+# xclip serves the clipboard until another program takes it: kept in the
+# foreground of a process of this script's (-quiet), away from its output.
+printf '周杰伦' | xclip -quiet -selection clipboard >/dev/null 2>&1 &
+clipboard_pid=$!
+on_clipboard() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = 周杰伦 ]; }
+wait_for 10 on_clipboard || fail "周杰伦 is not on the clipboard"
 click 270 25
 key ctrl+v Return
 # The player writes each row it lists to its output as well.
@@ -178,6 +188,7 @@ wait_for 10 held_line || fail "the second player did not say that the media keys
 [ -n "$(cache_file)" ] || fail "the second player emptied the first one's cache"
 xdotool windowfocus --sync "$second" key alt+F4
 wait "$second_pid" || fail "the second player ended with status $?"
+second_pid=
 xdotool windowfocus --sync "$window"
 
 step "saving with 下载"
