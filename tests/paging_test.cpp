@@ -4,6 +4,7 @@
 #include <QTest>
 #include <algorithm>
 
+#include "app/band/play_order.h"
 #include "playback_fixture.h"
 
 namespace velmo::testing_support {
@@ -119,6 +120,34 @@ TEST_F(PagingTest, NextGoesOnIntoTheSecondPage) {
   EXPECT_EQ(state.number, 30);
   EXPECT_TRUE(hears(30));
   EXPECT_EQ(now_song(state).toStdString(), long_listing_name(30) + "-" + standin::kLongListingKeyword);
+}
+
+TEST_F(PagingTest, APageKeepsWhatPlayedForPreviousWhileShuffling) {
+  search(standin::kLongListingKeyword);
+  set_play_order(state, PlayOrder::shuffle);
+  play_and_hear(0);
+  click(state.widgets.bottonDown);
+  const int second = *state.number;
+  ASSERT_TRUE(scroll_to_the_end_for(60));
+  click(state.widgets.bottonUp);
+  EXPECT_EQ(state.number, 0) << "the row that played before row " << second;
+}
+
+TEST_F(PagingTest, ANewSearchsPageNeverWaitsBehindAnEarlierSearchsStalledOne) {
+  search(standin::kLongListingKeyword);
+  // The earlier search's next page stalls at its service.
+  service.set_delay(std::chrono::milliseconds(6000));
+  service.set_misbehaviour(standin::Misbehaviour::slow);
+  list().scrollToBottom();
+  ASSERT_TRUE(wait_until([&] { return pages_asked_at("/api/www/search/searchMusicBykeyWord").size() == 3; }));
+  // The new search goes to a service that answers at once.
+  standin::StandIn prompt;
+  point_client_at(prompt.host());
+  search(standin::kLongListingKeyword);
+  ASSERT_EQ(list().count(), 30);
+  list().scrollToBottom();
+  EXPECT_TRUE(wait_until([&] { return list().count() == 60; }, std::chrono::milliseconds(1500)))
+      << "the new search's page came " << list().count() << " rows in";
 }
 
 TEST_F(PagingTest, AFailedPageIsOneLineAndTheRowsStay) {

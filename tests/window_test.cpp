@@ -1,4 +1,6 @@
 #include <QAccessible>
+#include <QApplication>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -86,13 +88,36 @@ TEST_F(WindowTest, NowPlayingLabelIsRedPlainTextAndGrowsWithItsText) {
   EXPECT_GE(label->width(), label->sizeHint().width());
 }
 
-TEST_F(WindowTest, ResultListSelectsRowsAndHasNoScrollBars) {
+TEST_F(WindowTest, ResultListSelectsRowsAndShowsItsLengthOnlyWhenItDoesNotFit) {
   QListWidget* list = state.widgets.text;
   EXPECT_EQ(list->count(), 0);
   EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection)
       << "Ctrl- and Shift-click pick several";
-  EXPECT_EQ(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  state.widgets.root->show();
+  const QRect place = list->geometry();
+  const auto bar_shown = [list] { return list->verticalScrollBar()->isVisible(); };
+  for (int row = 0; row < 3; ++row) list->addItem("歌曲:晴天  歌手:周杰伦");
+  QApplication::processEvents();
+  EXPECT_FALSE(bar_shown()) << "three rows fit";
+  for (int row = 0; row < 92; ++row) list->addItem("歌曲:晴天  歌手:周杰伦");
+  EXPECT_TRUE(wait_until(bar_shown)) << "95 rows do not";
+  EXPECT_EQ(list->geometry(), place) << "within the list's own pixels";
+}
+
+TEST_F(WindowTest, ALongTitleIsCutBeforeTheButtonsAndWholeForTheReaderAndTheTooltip) {
+  state.widgets.root->show();
+  const QString title = QString("很长的歌名").repeated(12) + "-周杰伦";
+  set_now_song(state, title);
+  QLabel* label = state.widgets.text_now_song;
+  EXPECT_LE(label->geometry().right(), state.widgets.bottonUp->geometry().left()) << "it runs over no button";
+  EXPECT_TRUE(label->text().endsWith("…")) << label->text().toStdString();
+  EXPECT_EQ(now_song(state), title);
+  EXPECT_EQ(label->accessibleName(), title);
+  EXPECT_EQ(label->toolTip(), title);
+  set_now_song(state, "晴天-周杰伦");
+  EXPECT_EQ(label->text(), "晴天-周杰伦");
+  EXPECT_TRUE(label->toolTip().isEmpty()) << "a text shown whole needs no tooltip";
 }
 
 TEST_F(WindowTest, EntrySnapshotIsTheTextUnchanged) {

@@ -73,11 +73,20 @@ void set_pause_resume(AppState& state, const QString& text) {
   state.widgets.bottonPlay->setAccessibleName(text == kPlaying ? "暂停" : "播放");
 }
 
-QString now_song(const AppState& state) { return state.widgets.text_now_song->text(); }
+// The label stands at x 130, before the three buttons at x 306: a longer
+// text is cut with "…" there rather than run over them.
+constexpr int kNowSongWidth = 306 - 130 - 4;
+
+QString now_song(const AppState& state) { return state.widgets.text_now_song->accessibleName(); }
 
 void set_now_song(AppState& state, const QString& text) {
-  state.widgets.text_now_song->setText(text);
-  state.widgets.text_now_song->adjustSize();  // a label at its natural size grows with its text
+  QLabel* label = state.widgets.text_now_song;
+  const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, kNowSongWidth);
+  label->setText(shown);
+  // The whole text for a screen reader, and for the eye under the pointer.
+  label->setAccessibleName(text);
+  label->setToolTip(shown == text ? QString() : text);
+  label->adjustSize();  // a label at its natural size grows with its text
 }
 
 }  // namespace velmo

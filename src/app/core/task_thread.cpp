@@ -7,8 +7,11 @@
 namespace velmo {
 
 TaskThread::TaskThread(const char* name) {
-  std::thread thread([this] { serve(); });
-  name_thread(thread, name);
+  // Named by itself before its first task, which may be given at once.
+  std::thread thread([this, name] {
+    name_thread(this_thread_handle(), name);
+    serve();
+  });
   thread.detach();
 }
 
@@ -38,6 +41,14 @@ void TaskThread::serve() {
     }
     task();
   }
+}
+
+void TaskThreads::run(std::function<void()> task) {
+  for (TaskThread& thread : threads_) {
+    if (thread.idle()) return thread.run(std::move(task));
+  }
+  if (threads_.size() < at_most_) return threads_.emplace_back(name_).run(std::move(task));
+  threads_.front().run(std::move(task));
 }
 
 }  // namespace velmo

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -33,6 +34,22 @@ class TaskThread {
   std::condition_variable task_ready_;
   std::deque<std::function<void()>> tasks_;  // guarded by mutex_
   bool running_ = false;                     // a task runs; guarded by mutex_
+};
+
+// Task threads of one kind: a task goes to an idle one, else to a new one
+// beside the busy ones, up to `at_most`; past that it queues behind the
+// first. A request that stalls then holds up no later one. Used from one
+// thread only (the GUI thread); never destroyed, as a TaskThread is not.
+class TaskThreads {
+ public:
+  TaskThreads(const char* name, std::size_t at_most) : name_(name), at_most_(at_most) {}
+
+  void run(std::function<void()> task);
+
+ private:
+  const char* name_;
+  std::size_t at_most_;
+  std::deque<TaskThread> threads_;
 };
 
 }  // namespace velmo

@@ -38,19 +38,9 @@ constexpr milliseconds kLineWakeFloor{10};
 // many; past it, it queues behind the first.
 constexpr std::size_t kLyricsThreadsAtMost = 4;
 
-std::deque<TaskThread>& lyrics_threads() {
-  static auto* threads = new std::deque<TaskThread>();  // abandoned with the process, as workers are
+TaskThreads& lyrics_threads() {
+  static auto* threads = new TaskThreads("lyrics", kLyricsThreadsAtMost);  // abandoned with the process
   return *threads;
-}
-
-// Only the GUI thread gives lyrics tasks.
-TaskThread& idle_lyrics_thread() {
-  std::deque<TaskThread>& threads = lyrics_threads();
-  for (TaskThread& thread : threads) {
-    if (thread.idle()) return thread;
-  }
-  if (threads.size() < kLyricsThreadsAtMost) return threads.emplace_back("lyrics");
-  return threads.front();
 }
 
 LyricsOutcome find_lyrics(const ServiceClient& client, const TrackId& rid,
@@ -86,16 +76,15 @@ void lyrics_arrived(AppState& state, std::uint64_t choice, LyricsOutcome outcome
 
 void keep_in_cache(AppState& state) {
   const CurrentTrack& track = *state.current;
-  idle_lyrics_thread().run(
-      [file = player::lyrics_file_in(state.folders.playback_cache, track.name, track.artist),
-       lrc = state.lyrics.lrc, sink = state.diagnostics, link = link_to(state)] {
-        try {
-          keep_lyrics(file, lrc, net::Durability::cache);
-        } catch (const std::exception& failure) {
-          report_failure(sink, "cannot keep the lyrics", failure.what());
-        }
-        post_to_state(link, tell_kept);
-      });
+  lyrics_threads().run([file = player::lyrics_file_in(state.folders.playback_cache, track.name, track.artist),
+                        lrc = state.lyrics.lrc, sink = state.diagnostics, link = link_to(state)] {
+    try {
+      keep_lyrics(file, lrc, net::Durability::cache);
+    } catch (const std::exception& failure) {
+      report_failure(sink, "cannot keep the lyrics", failure.what());
+    }
+    post_to_state(link, tell_kept);
+  });
 }
 
 QString list_text(const LyricLine& line) {
@@ -166,7 +155,7 @@ void ask_for_lyrics(AppState& state, const ChosenTrack& track) {
   lyrics.lines.clear();
   fill_lyrics_list(state);
   if (lyrics.list != nullptr) show_line(state, -1);
-  idle_lyrics_thread().run(
+  lyrics_threads().run(
       [client = client_for_request(state), rid = track.rid,
        kept_file = player::lyrics_file_in(state.folders.playback_cache, track.name, track.artist),
        asked = lyrics.asked, choice, link = link_to(state)] {

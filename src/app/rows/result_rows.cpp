@@ -43,7 +43,9 @@ std::vector<QWidget*> build_result_rows(AppState& state, QWidget* window) {
   list->setGeometry(30, 100, 400, 300);
   list->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The bar shows how long the list is once its rows do not fit, inside
+  // the list's pixels.
+  list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   QObject::connect(list, &QListWidget::itemSelectionChanged, list, [&state] {
     if (!state.rows.following) state.rows.picked = true;
   });

@@ -23,11 +23,13 @@ namespace {
 // pace its answer is in before the last of these rows comes into view.
 constexpr int kRowsBeforeTheEnd = 5;
 
-// Made once and kept, as the lyrics' threads are; abandoned with the
-// process while a request runs.
-TaskThread& page_thread() {
-  static auto* thread = new TaskThread("bf-page");
-  return *thread;
+// Made as needed and kept, as the lyrics' threads are; abandoned with the
+// process while a request runs. A page of a search that a new one has
+// superseded may stall: the new search's pages go to another thread
+// meanwhile, never behind it.
+TaskThreads& page_threads() {
+  static auto* threads = new TaskThreads("bf-page", 4);
+  return *threads;
 }
 
 // Whether the row kRowsBeforeTheEnd before the last has come into view, or
@@ -91,8 +93,8 @@ ServiceClient page_client(const AppState& state) {
 void ask_for_next_page(AppState& state) {
   state.paging.asking = true;
   const SearchSource& paging = *state.results->search();
-  page_thread().run([client = page_client(state), keyword = paging.keyword, page = paging.pages_loaded + 1,
-                     search = state.paging.search, link = link_to(state)] {
+  page_threads().run([client = page_client(state), keyword = paging.keyword, page = paging.pages_loaded + 1,
+                      search = state.paging.search, link = link_to(state)] {
     std::optional<SearchPage> arrived;
     std::string why;
     try {
