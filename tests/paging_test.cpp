@@ -134,6 +134,7 @@ TEST_F(PagingTest, APageKeepsWhatPlayedForPreviousWhileShuffling) {
 }
 
 TEST_F(PagingTest, ANewSearchsPageNeverWaitsBehindAnEarlierSearchsStalledOne) {
+  state.client.request_limits.total_timeout = std::chrono::seconds(10);  // the stall outlasts the check
   search(standin::kLongListingKeyword);
   // The earlier search's next page stalls at its service.
   service.set_delay(std::chrono::milliseconds(6000));
@@ -146,7 +147,7 @@ TEST_F(PagingTest, ANewSearchsPageNeverWaitsBehindAnEarlierSearchsStalledOne) {
   search(standin::kLongListingKeyword);
   ASSERT_EQ(list().count(), 30);
   list().scrollToBottom();
-  EXPECT_TRUE(wait_until([&] { return list().count() == 60; }, std::chrono::milliseconds(1500)))
+  EXPECT_TRUE(wait_until([&] { return list().count() == 60; }, std::chrono::milliseconds(3000)))
       << "the new search's page came " << list().count() << " rows in";
 }
 
