@@ -12,6 +12,7 @@
 #include "app/save/save.h"
 #include "app/save/save_indicator.h"
 #include "expected_requests.h"
+#include "net/partial_file.h"
 #include "playback/player.h"
 #include "playback_fixture.h"
 
@@ -126,19 +127,54 @@ TEST_F(SaveTest, AWholeTrackInTheCacheIsCopiedAndAnyOtherDownloaded) {
   }
 }
 
-TEST_F(SaveTest, SavingTwiceWhilePausedReplacesTheFileAndConfirmsTwice) {
+TEST_F(SaveTest, ASaveNeverReplacesAnotherFileAndTheSameTrackAgainIsToldSavedAlready) {
   play_and_hear(4);
   click(state.widgets.bottonPlay);
   ASSERT_EQ(pause_resume(state), "▶");
   std::filesystem::create_directories(state.folders.downloads);
-  std::ofstream(saved_file(4)) << "an older copy";
+  std::ofstream(saved_file(4)) << "the listener's own file";
+  const std::filesystem::path numbered = net::numbered_name(saved_file(4), 2);
 
   ASSERT_TRUE(save_and_wait());
-  EXPECT_TRUE(saved_whole(4));
+  EXPECT_EQ(read_file(saved_file(4)), "the listener's own file") << "kept";
+  EXPECT_EQ(read_file(numbered), service.mp3_bytes(catalogue()[4].rid));
   ASSERT_TRUE(save_and_wait());
-  EXPECT_TRUE(saved_whole(4));
-  EXPECT_EQ(track_files_in(state.folders.downloads).size(), 1u);
-  EXPECT_EQ(boxes, std::vector<ShownBox>({confirmation(), confirmation()}));
+  EXPECT_EQ(track_files_in(state.folders.downloads),
+            (std::set<std::string>{saved_name(4), numbered.filename().string()}))
+      << "no third copy";
+  EXPECT_EQ(boxes,
+            std::vector<ShownBox>(
+                {confirmation(),
+                 {"温馨提示：", "已经下载过了！保存在" +
+                                    QString::fromStdString(state.folders.downloads.string()) + "目录下"}}));
+}
+
+TEST_F(SaveTest, TracksWhoseNamesFallTogetherAreAllSaved) {
+  // The same song twice under two ids, and four titles that one name
+  // stands for once the characters a file name may not hold are replaced.
+  const char* const tones[] = {"tone-262.mp3", "tone-392.mp3", "tone-523.mp3",
+                               "tone-659.mp3", "tone-784.mp3", "tone-988.mp3"};
+  const std::pair<const char*, const char*> titles[] = {{"重名", "同名歌手"}, {"重名", "同名歌手"},
+                                                        {"a/b", "同名歌手"},  {"a_b", "同名歌手"},
+                                                        {"a:b", "同名歌手"},  {"a?b", "同名歌手"}};
+  std::vector<standin::CatalogueTrack> tracks;
+  for (std::size_t i = 0; i < std::size(titles); ++i) {
+    tracks.push_back(
+        {901 + static_cast<std::int64_t>(i), titles[i].first, titles[i].second, "同名", 4, tones[i]});
+  }
+  standin::StandIn alike(tracks);
+  point_client_at(alike.host());
+  search("同名歌手");
+  ASSERT_EQ(rows().size(), 6);
+  select_rows({0, 1, 2, 3, 4, 5});
+  ASSERT_TRUE(save_and_wait());
+  EXPECT_EQ(boxes, std::vector<ShownBox>({{"温馨提示：", "下载完成：6 首成功，0 首失败"}}));
+  std::set<std::string> bodies;
+  for (const std::string& name : track_files_in(state.folders.downloads))
+    bodies.insert(read_file(state.folders.downloads / name));
+  std::set<std::string> served;
+  for (const auto& track : tracks) served.insert(alike.mp3_bytes(track.rid));
+  EXPECT_EQ(bodies, served) << "every track in a file of its own";
 }
 
 TEST_F(SaveTest, EndlessOrDrippingTransfersStopAtTheirLimits) {

@@ -59,8 +59,8 @@ void copy_through_buffer(int from, std::FILE* to, const std::filesystem::path& s
 
 }  // namespace
 
-void copy_to_file(const std::filesystem::path& source, const std::filesystem::path& destination,
-                  Durability durability, const BodyCheck& check) {
+Placed copy_to_file(const std::filesystem::path& source, const std::filesystem::path& destination,
+                    Durability durability, const BodyCheck& check, Placement placement) {
   const UniqueFd from(open_for_reading(source));
   if (from.get() < 0) cannot_copy(source, errno);
   PartialFile partial(destination);
@@ -74,7 +74,9 @@ void copy_to_file(const std::filesystem::path& source, const std::filesystem::pa
     throw std::runtime_error("cannot write " + utf8_from_path(partial.path()));
   partial.check_in_place();  // the check reads it by its path
   if (check) check(partial.path());
+  if (placement == Placement::beside_others) return partial.commit_beside_others(durability);
   partial.commit(durability);
+  return {destination, false};
 }
 
 }  // namespace velmo::net

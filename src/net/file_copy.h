@@ -12,7 +12,7 @@ namespace velmo::net {
 // `destination`, as fetch_to_file does with a body: a failure leaves any
 // earlier file untouched and nothing half-written. The copy is the
 // kernel's (copy_file_range) where there is one. Throws std::runtime_error.
-void copy_to_file(const std::filesystem::path& source, const std::filesystem::path& destination,
-                  Durability durability, const BodyCheck& check);
+Placed copy_to_file(const std::filesystem::path& source, const std::filesystem::path& destination,
+                    Durability durability, const BodyCheck& check, Placement placement = Placement::replace);
 
 }  // namespace velmo::net

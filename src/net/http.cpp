@@ -438,8 +438,8 @@ void warm_connection_beside(const std::string& url) noexcept {
   }
 }
 
-void fetch_to_file(const std::string& url, const std::filesystem::path& path, const FetchOptions& options,
-                   const RestOfBody& rest) {
+Placed fetch_to_file(const std::string& url, const std::filesystem::path& path, const FetchOptions& options,
+                     const RestOfBody& rest) {
   const TransferLimits& limits = options.limits;
   Transfer transfer(url, limits);
   set_common_options(transfer, url, limits);
@@ -512,7 +512,9 @@ void fetch_to_file(const std::string& url, const std::filesystem::path& path, co
       throw AddressRefused("GET " + url + ": " + refusal.what(), transfer.status());
     }
   }
+  if (options.placement == Placement::beside_others) return partial.commit_beside_others(options.durability);
   partial.commit(options.durability);
+  return {path, false};
 }
 
 }  // namespace velmo::net

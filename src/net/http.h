@@ -121,6 +121,7 @@ using RestOfBody = std::function<void(const BodySoFar& body)>;
 struct FetchOptions {
   TransferLimits limits = download_limits();
   Durability durability = Durability::keep;
+  Placement placement = Placement::replace;
   BodyObserver observer;  // none: nobody watches
   BodyCheck check;        // none: any body is taken
   // Asked now and then, also while nothing arrives; false ends the transfer
@@ -154,8 +155,8 @@ struct TransferCancelled : std::runtime_error {
 // `rest` to bring the rest (RestByRanges; without `rest`, that fails the
 // transfer); the same rule holds for the file it leaves. Throws
 // AddressRefused, TransferCancelled or another std::runtime_error.
-void fetch_to_file(const std::string& url, const std::filesystem::path& path,
-                   const FetchOptions& options = {}, const RestOfBody& rest = {});
+Placed fetch_to_file(const std::string& url, const std::filesystem::path& path,
+                     const FetchOptions& options = {}, const RestOfBody& rest = {});
 
 // What a ranged GET ended with.
 enum class RangeOutcome {

@@ -157,12 +157,80 @@ void PartialFile::check_in_place() const {
   throw std::runtime_error(utf8_from_path(path_) + " is gone");
 }
 
-void PartialFile::commit(Durability durability) {
+void PartialFile::write_out(Durability durability) {
   bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
   if (durability == Durability::keep) ok = ok && flush_to_disk(file_);
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
   if (!ok) throw std::runtime_error("cannot write " + utf8_from_path(path_));
+}
+
+bool PartialFile::take_name_if_free(const std::filesystem::path& to) {
+#ifdef _WIN32
+  // Without MOVEFILE_REPLACE_EXISTING a file that holds the name stays.
+  if (MoveFileExW(path_.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
+  if (!folder_still_there(to)) folder_gone(to);
+  throw std::system_error(static_cast<int>(error), std::system_category(),
+                          "cannot put " + utf8_from_path(path_) + " in the place of " + utf8_from_path(to));
+#else
+  const std::string file_name = path_.filename().native();
+#ifdef __linux__
+  if (::renameat2(folder_, file_name.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS) cannot_move(path_, to, errno);
+#endif
+  // A file system that cannot rename without replacing: a second link
+  // fails on a name taken, then the partial file's own goes.
+  if (::linkat(folder_, file_name.c_str(), AT_FDCWD, to.c_str(), 0) != 0) {
+    if (errno == EEXIST) return false;
+    cannot_move(path_, to, errno);
+  }
+  ::unlinkat(folder_, file_name.c_str(), 0);
+  return true;
+#endif
+}
+
+Placed PartialFile::commit_beside_others(Durability durability) {
+  write_out(durability);
+  // Past this many a name is not worth trying further.
+  constexpr int kNumbersTried = 1000;
+  for (int n = 1; n <= kNumbersTried; ++n) {
+    const std::filesystem::path candidate = n == 1 ? destination_ : numbered_name(destination_, n);
+    if (same_bytes(path_, candidate)) {
+      std::error_code ignored;
+      std::filesystem::remove(path_, ignored);
+      committed_ = true;
+      return {candidate, true};
+    }
+    if (take_name_if_free(candidate)) {
+      committed_ = true;
+      return {candidate, false};
+    }
+  }
+  throw std::runtime_error("every name like " + utf8_from_path(destination_) + " is taken");
+}
+
+std::filesystem::path numbered_name(const std::filesystem::path& destination, int n) {
+  // Names stay within 254 bytes (of UTF-8) as the track's own do: the stem
+  // gives way, whole characters at a time.
+  constexpr std::size_t kNameBytes = 254;
+  std::u8string stem = destination.stem().u8string();
+  const std::u8string tail = u8" (" +
+                             std::u8string(reinterpret_cast<const char8_t*>(std::to_string(n).c_str())) +
+                             u8")" + destination.extension().u8string();
+  const auto continuation = [](char8_t byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; };
+  while (!stem.empty() && stem.size() + tail.size() > kNameBytes) {
+    // The last character: its continuation bytes, then the byte that leads them.
+    while (stem.size() > 1 && continuation(stem.back())) stem.pop_back();
+    stem.pop_back();
+  }
+  return destination.parent_path() / std::filesystem::path(stem + tail);
+}
+
+void PartialFile::commit(Durability durability) {
+  write_out(durability);
 #ifdef _WIN32
   // A rename onto a folder fails by itself.
   try {

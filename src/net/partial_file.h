@@ -16,6 +16,21 @@ namespace velmo::net {
 // wait for the disk.
 enum class Durability { cache, keep };
 
+// What a finished file does to a file that holds its name already: the
+// playback cache's copy is replaced; a saved file never replaces another.
+enum class Placement { replace, beside_others };
+
+// Where a finished file was put: `already_there` when a file holding the
+// same bytes had its name, and it was kept instead.
+struct Placed {
+  std::filesystem::path path;
+  bool already_there = false;
+};
+
+// The name that follows `destination` while another file holds it:
+// "<stem> (n)<extension>", n from 2.
+std::filesystem::path numbered_name(const std::filesystem::path& destination, int n);
+
 class PartialFile {
  public:
   // Creates a new, empty file beside `destination`. Throws std::system_error.
@@ -39,7 +54,18 @@ class PartialFile {
   // has gone.
   void commit(Durability durability);
 
+  // As commit, but a file that holds the destination's name is never
+  // replaced: a file of the same bytes is this one (the partial file goes,
+  // and that file is named already there); another takes the next free
+  // numbered_name.
+  Placed commit_beside_others(Durability durability);
+
  private:
+  void write_out(Durability durability);
+  // Gives the written file the name `to` unless a file holds it. Throws
+  // what commit throws for any other failure.
+  bool take_name_if_free(const std::filesystem::path& to);
+
   std::filesystem::path destination_;
   std::filesystem::path path_;
   std::FILE* file_ = nullptr;

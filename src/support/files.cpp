@@ -1,5 +1,11 @@
 #include "support/files.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "support/unique_fd.h"
+
 #include <cerrno>
 #include <string>
 
@@ -162,6 +168,26 @@ bool write_at(int descriptor, const void* data, std::size_t size, std::uint64_t 
     offset += static_cast<std::uint64_t>(written);
   }
   return true;
+}
+
+bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(a, error) || !std::filesystem::is_regular_file(b, error))
+    return false;
+  const std::uintmax_t size = std::filesystem::file_size(a, error);
+  if (error || std::filesystem::file_size(b, error) != size || error) return false;
+  const UniqueFd first(open_for_reading(a));
+  const UniqueFd second(open_for_reading(b));
+  bool same = first.get() >= 0 && second.get() >= 0;
+  constexpr std::size_t kChunk = 64 * 1024;
+  std::vector<char> left(kChunk), right(kChunk);
+  for (std::uint64_t at = 0; same && at < size;) {
+    const std::ptrdiff_t got = read_at(first.get(), left.data(), kChunk, at);
+    same = got > 0 && read_at(second.get(), right.data(), static_cast<std::size_t>(got), at) == got &&
+           std::memcmp(left.data(), right.data(), static_cast<std::size_t>(got)) == 0;
+    at += static_cast<std::uint64_t>(std::max<std::ptrdiff_t>(got, 0));
+  }
+  return same;
 }
 
 }  // namespace velmo

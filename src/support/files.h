@@ -40,4 +40,8 @@ int open_for_writing(const std::filesystem::path& path);
 // whatever its position. False with errno set on failure.
 bool write_at(int descriptor, const void* data, std::size_t size, std::uint64_t offset);
 
+// Whether `a` and `b` are regular files (or links to them) of the same bytes.
+// False when either cannot be read.
+bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b);
+
 }  // namespace velmo

@@ -73,10 +73,15 @@ void show_progress(AppState& state, const std::optional<SaveProgress>& progress)
 
 void show_box(AppState& state, const SaveTally& tally) {
   if (tally.cancelled) return;  // the listener asked for it: nothing to tell
-  if (tally.saved + tally.failed > 1) {
-    inform(state, "温馨提示：", QString("下载完成：%1 首成功，%2 首失败").arg(tally.saved).arg(tally.failed));
+  // Only what was written counts as saved; a track saved before is told apart.
+  if (tally.saved + tally.failed + tally.already_saved > 1) {
+    QString text = QString("下载完成：%1 首成功，%2 首失败").arg(tally.saved).arg(tally.failed);
+    if (tally.already_saved > 0) text += QString("，%1 首已下载过").arg(tally.already_saved);
+    inform(state, "温馨提示：", text);
   } else if (tally.saved == 1) {
     inform(state, "温馨提示：", "下载成功！保存在" + display_name(state.folders.downloads) + "目录下");
+  } else if (tally.already_saved == 1) {
+    inform(state, "温馨提示：", "已经下载过了！保存在" + display_name(state.folders.downloads) + "目录下");
   }
 }
 

@@ -33,17 +33,18 @@ class ProgressThrottle {
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
-void download(const std::string& url, const std::filesystem::path& file, const SaveJob& job,
-              const std::atomic<bool>& cancel, ProgressThrottle& progress) {
-  net::fetch_to_file(url, file,
-                     {.limits = job.limits,
-                      .durability = net::Durability::keep,
-                      .observer =
-                          [&progress](const net::BodySoFar& body) {
-                            progress.arrived(body.bytes_written, body.whole.length);
-                          },
-                      .check = player::check_mp3_file,
-                      .keep_going = [&cancel] { return !cancel.load(); }});
+net::Placed download(const std::string& url, const std::filesystem::path& file, const SaveJob& job,
+                     const std::atomic<bool>& cancel, ProgressThrottle& progress) {
+  return net::fetch_to_file(url, file,
+                            {.limits = job.limits,
+                             .durability = net::Durability::keep,
+                             .placement = net::Placement::beside_others,
+                             .observer =
+                                 [&progress](const net::BodySoFar& body) {
+                                   progress.arrived(body.bytes_written, body.whole.length);
+                                 },
+                             .check = player::check_mp3_file,
+                             .keep_going = [&cancel] { return !cancel.load(); }});
 }
 
 // The lyrics to keep beside the track: those known, else those the cache
@@ -59,35 +60,42 @@ std::string lyrics_of(const SaveItem& item, const SaveJob& job) {
   }
 }
 
-// Saves one track. Throws what its transfer or copy throws.
-void save_one(const SaveItem& item, const SaveJob& job, const std::atomic<bool>& cancel,
-              ProgressThrottle& progress) {
+// Saves one track, beside the listener's files and never over one: a name
+// another file holds gives way to "<name> (2)"; a file of the same bytes is
+// this track saved before. Throws what its transfer or copy throws.
+net::Placed save_one(const SaveItem& item, const SaveJob& job, const std::atomic<bool>& cancel,
+                     ProgressThrottle& progress) {
   std::string url = item.url.empty() ? fetch_mp3_url(job.client, item.rid) : item.url;
   const std::filesystem::path file = player::track_file_in(job.folder, item.name, item.artist);
   // The cache's copy is the bytes the answer gave, and playback has already
   // recognised them; the check still runs on the copy, before it replaces
   // anything, as on a download.
+  net::Placed placed;
   if (const std::optional<std::filesystem::path> whole = player::whole_in_cache(url)) {
-    net::copy_to_file(*whole, file, net::Durability::keep, player::check_mp3_file);
+    placed = net::copy_to_file(*whole, file, net::Durability::keep, player::check_mp3_file,
+                               net::Placement::beside_others);
   } else {
     try {
-      download(url, file, job, cancel, progress);
+      placed = download(url, file, job, cancel, progress);
     } catch (const net::AddressRefused&) {
       // Addresses are signed for a while only: a fresh one may serve.
       url = fetch_mp3_url(job.client, item.rid);
       diagnostic_line(job.sink, {url, item.name, item.artist});
-      download(url, file, job, cancel, progress);
+      placed = download(url, file, job, cancel, progress);
     }
   }
+  if (placed.already_there) return placed;
   // The MP3 saved, lyrics that cannot be written are one line on stderr:
-  // the save itself has succeeded.
+  // the save itself has succeeded. They take the name the MP3 took.
   const std::string lrc = lyrics_of(item, job);
-  if (lrc.empty()) return;
+  if (lrc.empty()) return placed;
   try {
-    keep_lyrics(player::lyrics_file_in(job.folder, item.name, item.artist), lrc, net::Durability::keep);
+    std::filesystem::path lyrics_file = placed.path;
+    keep_lyrics(lyrics_file.replace_extension(".lrc"), lrc, net::Durability::keep);
   } catch (const std::exception& failure) {
     report_failure(job.sink, "cannot save the lyrics", failure.what());
   }
+  return placed;
 }
 
 }  // namespace
@@ -100,8 +108,11 @@ SaveTally run_saves(const SaveJob& job, const std::atomic<bool>& cancel, const S
     ProgressThrottle progress(told, {row + 1, rows, 0, 0});
     try {
       std::filesystem::create_directories(job.folder);
-      save_one(job.items[static_cast<std::size_t>(row)], job, cancel, progress);
-      ++tally.saved;
+      if (save_one(job.items[static_cast<std::size_t>(row)], job, cancel, progress).already_there) {
+        ++tally.already_saved;
+      } else {
+        ++tally.saved;
+      }
     } catch (const net::TransferCancelled&) {
       break;  // its partial file is gone with the transfer
     } catch (const std::exception& failure) {

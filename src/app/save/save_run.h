@@ -43,7 +43,8 @@ struct SaveProgress {
 };
 
 struct SaveTally {
-  int saved = 0;
+  int saved = 0;          // files written
+  int already_saved = 0;  // a file of the same bytes held the name: nothing written
   int failed = 0;
   bool cancelled = false;
 };
@@ -54,7 +55,9 @@ using SaveProgressNews = std::function<void(const SaveProgress&)>;
 inline constexpr std::chrono::milliseconds kSaveProgressEvery{100};
 
 // Saves the job's tracks in order, one at a time, each into the job's folder
-// under its file name, its lyrics beside it. A track that has arrived whole
+// under its file name, its lyrics beside it; never over another file (a
+// name taken gives way to "<name> (2)", a file of the same bytes is the
+// track saved already). A track that has arrived whole
 // in the playback cache is copied from there; any other is downloaded, and
 // an address that is refused is looked up once more (one diagnostic line)
 // and tried once again. A track that fails is one line on the sink ("save
