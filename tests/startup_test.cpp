@@ -20,24 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(Startup, PlaybackCacheFolderIsGoneWhateverItHeld) {
-  TempFolder home;
-  const std::filesystem::path cache = home / "music_back_file";
-
-  remove_playback_cache(cache);  // absent
-  EXPECT_FALSE(std::filesystem::exists(cache));
-
-  std::filesystem::create_directories(cache);  // empty
-  remove_playback_cache(cache);
-  EXPECT_FALSE(std::filesystem::exists(cache));
-
-  std::filesystem::create_directories(cache / "nested");  // full
-  std::ofstream(cache / "晴天-周杰伦.mp3") << "ID3";
-  std::ofstream(cache / "nested" / "b.mp3") << "ID3";
-  remove_playback_cache(cache);
-  EXPECT_FALSE(std::filesystem::exists(cache));
-}
-
 TEST(Startup, PlayerClearsTheCacheFolderAndKeepsRunning) {
   TempFolder home;
   const std::filesystem::path cache = home / "cache" / "music_back_file";
@@ -45,8 +27,9 @@ TEST(Startup, PlayerClearsTheCacheFolderAndKeepsRunning) {
   std::ofstream(cache / "old.mp3") << "ID3";
 
   ChildProcess player(VELMO_PLAYER_PATH, player_environment(home, kNoService), home.path());
-  (void)QTest::qWaitFor([&cache] { return !std::filesystem::exists(cache); }, 10'000);
-  EXPECT_FALSE(std::filesystem::exists(cache));
+  (void)QTest::qWaitFor([&cache] { return !std::filesystem::exists(cache / "old.mp3"); }, 10'000);
+  EXPECT_FALSE(std::filesystem::exists(cache / "old.mp3"));
+  EXPECT_TRUE(std::filesystem::is_empty(cache));  // the folder stays: its lock is on it
   EXPECT_FALSE(player.wait_for_exit(300ms).has_value()) << player.standard_error();
   player.terminate();
   player.wait_for_exit(5s);

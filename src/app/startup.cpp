@@ -26,11 +26,6 @@
 
 namespace velmo {
 
-void remove_playback_cache(const std::filesystem::path& folder) {
-  std::filesystem::create_directories(folder);
-  std::filesystem::remove_all(folder);
-}
-
 int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_shown) {
   open_standard_descriptors();
   settle_signal_dispositions();
@@ -66,7 +61,7 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
       report_failure(standard_streams(), "the playback cache is in " + utf8_from_path(claim.folder),
                      *claim.moved_because);
     }
-    remove_playback_cache(folders.playback_cache);
+    empty_playback_cache(folders.playback_cache);
   } catch (const std::exception& error) {
     report_failure(standard_streams(), "cannot clear the playback cache folder", error.what());
     return kExitStartupFailed;
