@@ -48,6 +48,23 @@ TEST(Startup, CacheFolderThatCannotBeMadeStopsStartUp) {
   EXPECT_NE(err.find("velmo-player: cannot clear the playback cache folder: "), std::string::npos) << err;
 }
 
+// Asked which of them reads a PNG, Qt's image format plugins were loaded,
+// every one and libjpeg, before the window could show.
+TEST(Startup, TheWindowShowsWithNoImageFormatPluginLoaded) {
+  TempFolder home;
+  ChildProcess player(VELMO_PLAYER_PROBE_PATH, player_environment(home, kNoService), home.path(),
+                      {"state", "idle"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player.standard_output() == "ready\n"; }, 10'000))
+      << player.standard_output() << player.standard_error();
+  std::ifstream maps("/proc/" + std::to_string(player.pid()) + "/maps");
+  ASSERT_TRUE(maps.is_open());
+  for (std::string mapping; std::getline(maps, mapping);) {
+    EXPECT_EQ(mapping.find("/imageformats/"), std::string::npos) << mapping;
+  }
+  player.terminate();
+  player.wait_for_exit(5s);
+}
+
 TEST(Startup, MalformedSettingStopsWithStatusTwoNamingIt) {
   const std::pair<const char*, const char*> cases[] = {
       {"VELMO_SERVICE_HOST", "http://x/"},
