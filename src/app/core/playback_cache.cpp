@@ -160,6 +160,15 @@ void empty_playback_cache(const std::filesystem::path& folder) {
     std::filesystem::remove_all(entry.path());
 }
 
+std::future<CacheClaim> claim_and_empty_playback_cache(std::filesystem::path usual,
+                                                       std::filesystem::path fallback_root) {
+  return std::async(std::launch::async, [usual = std::move(usual), fallback_root = std::move(fallback_root)] {
+    CacheClaim claim = claim_playback_cache(usual, fallback_root);
+    empty_playback_cache(claim.folder);
+    return claim;
+  });
+}
+
 std::filesystem::path cache_fallback_root() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime != nullptr && runtime[0] == '/') return runtime;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,13 @@ CacheClaim claim_playback_cache(const std::filesystem::path& usual,
 // Leaves `folder` there and empty: creates it if it is missing, removes
 // everything in it. Throws std::filesystem::filesystem_error.
 void empty_playback_cache(const std::filesystem::path& folder);
+
+// claim_playback_cache, then empty_playback_cache of the claimed folder, on
+// a thread of its own started now, so that the window is built meanwhile: a
+// cache the last run left full is not removed before it can show. The future
+// holds the claim or rethrows what failed.
+std::future<CacheClaim> claim_and_empty_playback_cache(std::filesystem::path usual,
+                                                       std::filesystem::path fallback_root);
 
 // Where a cache goes when the home folder cannot take it: $XDG_RUNTIME_DIR
 // when it names an absolute folder, else the temporary folder.
