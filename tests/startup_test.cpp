@@ -48,9 +48,10 @@ TEST(Startup, CacheFolderThatCannotBeMadeStopsStartUp) {
   EXPECT_NE(err.find("velmo-player: cannot clear the playback cache folder: "), std::string::npos) << err;
 }
 
-// Asked which of them reads a PNG, Qt's image format plugins were loaded,
-// every one and libjpeg, before the window could show.
-TEST(Startup, TheWindowShowsWithNoImageFormatPluginLoaded) {
+// What only later needs it waits: asked which of them reads a PNG, Qt's
+// image format plugins were loaded, every one and libjpeg, before the window
+// could show; the thread that tells of a track's end was made with it.
+TEST(Startup, TheWindowShowsWithNoImageFormatPluginAndNoSoundThread) {
   TempFolder home;
   ChildProcess player(VELMO_PLAYER_PROBE_PATH, player_environment(home, kNoService), home.path(),
                       {"state", "idle"});
@@ -60,6 +61,12 @@ TEST(Startup, TheWindowShowsWithNoImageFormatPluginLoaded) {
   ASSERT_TRUE(maps.is_open());
   for (std::string mapping; std::getline(maps, mapping);) {
     EXPECT_EQ(mapping.find("/imageformats/"), std::string::npos) << mapping;
+  }
+  const std::filesystem::path tasks = "/proc/" + std::to_string(player.pid()) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    EXPECT_NE(name, "sound-events");
   }
   player.terminate();
   player.wait_for_exit(5s);
