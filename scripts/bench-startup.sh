@@ -51,12 +51,20 @@ for r in range(1, rounds + 1):
     for result in json.load(open(f"{work}/round.{r}.json"))["results"]:
         times[result["command"]] += [t * 1000 for t in result["times"]]
 floor = statistics.median(times[commands[1]])
+# Each round's median against the floor's in the same round: a drift
+# between rounds falls out.
+paired = {c: [] for c in commands}
+for r in range(1, rounds + 1):
+    medians = {x["command"]: x["median"] for x in json.load(open(f"{work}/round.{r}.json"))["results"]}
+    for c in commands:
+        paired[c].append(medians[c] / medians[commands[1]])
 for c in commands:
     t = sorted(times[c])
     q = statistics.quantiles(t, n=4)
     m = statistics.median(t)
     print(f"{c}: {m:.1f} ms ({t[0]:.1f}–{t[-1]:.1f}), middle half {q[0]:.1f}–{q[2]:.1f}, "
-          f"{len(t)} runs, {m / floor:.2f}× the floor")
+          f"{len(t)} runs, {m / floor:.2f}× the floor; round by round "
+          f"{statistics.median(paired[c]):.2f}× ({min(paired[c]):.2f}–{max(paired[c]):.2f})")
 load = sorted(float(x) for x in open(f"{work}/load"))
 print(f"load average {load[0]:.1f} to {load[-1]:.1f} over the rounds")
 PY
