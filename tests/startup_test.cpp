@@ -45,7 +45,8 @@ TEST(Startup, CacheFolderThatCannotBeMadeStopsStartUp) {
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, kExitStartupFailed);
   const std::string err = player.standard_error();
-  EXPECT_NE(err.find("velmo-player: cannot clear the playback cache folder: "), std::string::npos) << err;
+  EXPECT_EQ(err.rfind("velmo-player: cannot clear the playback cache folder: ", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 // What only later needs it waits: asked which of them reads a PNG, Qt's
