@@ -10,7 +10,8 @@
 # the gap, `--pages` only the pages, `--real` only the real layout, `--link
 # "RTT MBIT"` only the player's first sound on that link. The
 # volume's and the saves' figures come before them; `scripts/bench.sh
-# --volume` and `--saves` measure only those.
+# --volume` and `--saves` measure only those, `--startup [PROBE...]` only
+# the start-up, in rounds that take turns (scripts/bench-startup.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/bench-common.sh
@@ -21,6 +22,7 @@ source scripts/bench-common.sh
 [ "${1:-}" = "--link" ] && exec scripts/bench-links.sh "$@"
 [ "${1:-}" = "--volume" ] && exec scripts/bench-volume.sh
 [ "${1:-}" = "--saves" ] && exec scripts/bench-saves.sh
+[ "${1:-}" = "--startup" ] && shift && exec scripts/bench-startup.sh "$@"
 runs=${VELMO_BENCH_RUNS:-10}
 play_seconds=${VELMO_BENCH_PLAY_SECONDS:-60}
 idle_seconds=30

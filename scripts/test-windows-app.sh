@@ -183,7 +183,7 @@ wait_for 60 two_windows || fail "no second window"
 second=$(xdotool search --onlyvisible --name '^Velmo_music' | grep -vx "$window" | head -1)
 held_line() { grep -q '^media keys play/pause, next, previous are held by another program' "$build_dir/second-player.log"; }
 wait_for 10 held_line || fail "the second player did not say that the media keys are held"
-# Start-up empties the cache folder it has locked: the lock beside it is what is left.
+# Start-up empties the cache folder it has locked; the lock beside it shows the claim.
 [ -f "$profile/AppData/Local/velmo/music_back_file-2.lock" ] || fail "the second player has no cache folder of its own"
 [ -n "$(cache_file)" ] || fail "the second player emptied the first one's cache"
 xdotool windowfocus --sync "$second" key alt+F4

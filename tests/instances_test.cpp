@@ -64,7 +64,7 @@ TEST(InstancesTest, ASecondPlayerLeavesTheFirstsTrackPlayingToItsEnd) {
   ChildProcess second(VELMO_PLAYER_PATH,
                       instance_environment(home, home / "runtime", home / "second.raw", service.host()),
                       home / "second");
-  ASSERT_TRUE(poll_until([&] { return std::filesystem::exists(home / "cache" / "music_back_file-2.lock"); }))
+  ASSERT_TRUE(poll_until([&] { return std::filesystem::is_directory(home / "cache" / "music_back_file-2"); }))
       << second.standard_error();
   EXPECT_FALSE(mp3_completed(service, row_0().rid)) << "the first's download was over too soon";
 

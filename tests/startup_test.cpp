@@ -20,24 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(Startup, PlaybackCacheFolderIsGoneWhateverItHeld) {
-  TempFolder home;
-  const std::filesystem::path cache = home / "music_back_file";
-
-  remove_playback_cache(cache);  // absent
-  EXPECT_FALSE(std::filesystem::exists(cache));
-
-  std::filesystem::create_directories(cache);  // empty
-  remove_playback_cache(cache);
-  EXPECT_FALSE(std::filesystem::exists(cache));
-
-  std::filesystem::create_directories(cache / "nested");  // full
-  std::ofstream(cache / "晴天-周杰伦.mp3") << "ID3";
-  std::ofstream(cache / "nested" / "b.mp3") << "ID3";
-  remove_playback_cache(cache);
-  EXPECT_FALSE(std::filesystem::exists(cache));
-}
-
 TEST(Startup, PlayerClearsTheCacheFolderAndKeepsRunning) {
   TempFolder home;
   const std::filesystem::path cache = home / "cache" / "music_back_file";
@@ -45,8 +27,9 @@ TEST(Startup, PlayerClearsTheCacheFolderAndKeepsRunning) {
   std::ofstream(cache / "old.mp3") << "ID3";
 
   ChildProcess player(VELMO_PLAYER_PATH, player_environment(home, kNoService), home.path());
-  (void)QTest::qWaitFor([&cache] { return !std::filesystem::exists(cache); }, 10'000);
-  EXPECT_FALSE(std::filesystem::exists(cache));
+  (void)QTest::qWaitFor([&cache] { return !std::filesystem::exists(cache / "old.mp3"); }, 10'000);
+  EXPECT_FALSE(std::filesystem::exists(cache / "old.mp3"));
+  EXPECT_TRUE(std::filesystem::is_empty(cache));  // the folder stays: its lock is on it
   EXPECT_FALSE(player.wait_for_exit(300ms).has_value()) << player.standard_error();
   player.terminate();
   player.wait_for_exit(5s);
@@ -62,7 +45,32 @@ TEST(Startup, CacheFolderThatCannotBeMadeStopsStartUp) {
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, kExitStartupFailed);
   const std::string err = player.standard_error();
-  EXPECT_NE(err.find("velmo-player: cannot clear the playback cache folder: "), std::string::npos) << err;
+  EXPECT_EQ(err.rfind("velmo-player: cannot clear the playback cache folder: ", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// What only later needs it waits: asked which of them reads a PNG, Qt's
+// image format plugins were loaded, every one and libjpeg, before the window
+// could show; the thread that tells of a track's end was made with it.
+TEST(Startup, TheWindowShowsWithNoImageFormatPluginAndNoSoundThread) {
+  TempFolder home;
+  ChildProcess player(VELMO_PLAYER_PROBE_PATH, player_environment(home, kNoService), home.path(),
+                      {"state", "idle"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player.standard_output() == "ready\n"; }, 10'000))
+      << player.standard_output() << player.standard_error();
+  std::ifstream maps("/proc/" + std::to_string(player.pid()) + "/maps");
+  ASSERT_TRUE(maps.is_open());
+  for (std::string mapping; std::getline(maps, mapping);) {
+    EXPECT_EQ(mapping.find("/imageformats/"), std::string::npos) << mapping;
+  }
+  const std::filesystem::path tasks = "/proc/" + std::to_string(player.pid()) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    EXPECT_NE(name, "sound-events");
+  }
+  player.terminate();
+  player.wait_for_exit(5s);
 }
 
 TEST(Startup, MalformedSettingStopsWithStatusTwoNamingIt) {

@@ -1,6 +1,7 @@
 // How loud the player plays: the gain's curve and its ramp, the volume bar,
 // the mute button and their keys, heard in the sound the disk driver writes,
 // and the listener's choice kept in the settings file.
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -186,11 +187,15 @@ TEST_F(VolumeTest, TheControlsSitInTheBandAndTellScreenReadersTheirState) {
     EXPECT_EQ(c.control->geometry(), c.place) << c.name;
     EXPECT_EQ(c.control->accessibleName(), c.name);
   }
-  EXPECT_FALSE(state.volume.mute_button->icon().isNull()) << "a speaker";
+  const QImage speaker = state.volume.mute_button->icon().pixmap(16).toImage();
+  EXPECT_FALSE(speaker.isNull()) << "a speaker";
   EXPECT_EQ(state.volume.mute_button->accessibleDescription(), "未静音");
   EXPECT_EQ(state.volume.volume_bar->accessibleDescription(), "100%");
   click(state.volume.mute_button);
   EXPECT_EQ(state.volume.mute_button->accessibleDescription(), "已静音");
+  const QImage crossed_out = state.volume.mute_button->icon().pixmap(16).toImage();
+  EXPECT_FALSE(crossed_out.isNull());
+  EXPECT_NE(crossed_out, speaker);
 }
 
 TEST_F(VolumeTest, WhatTheListenerSetIsWrittenOnceTheyStopAndAtExit) {

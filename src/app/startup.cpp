@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <future>
+#include <utility>
 
 #include "app/core/app_state.h"
 #include "app/core/desktop_id.h"
@@ -26,10 +28,24 @@
 
 namespace velmo {
 
-void remove_playback_cache(const std::filesystem::path& folder) {
-  std::filesystem::create_directories(folder);
-  std::filesystem::remove_all(folder);
+namespace {
+
+// The claim started as the player began, now that the window is shown.
+void take_cache_claim(AppState& state, std::future<CacheClaim>& cache_claim) {
+  try {
+    const CacheClaim claim = cache_claim.get();
+    state.folders.playback_cache = claim.folder;
+    if (claim.moved_because) {
+      report_failure(standard_streams(), "the playback cache is in " + utf8_from_path(claim.folder),
+                     *claim.moved_because);
+    }
+  } catch (const std::exception& error) {
+    report_failure(standard_streams(), "cannot clear the playback cache folder", error.what());
+    end_process(kExitStartupFailed);  // the window is built: no way back through its destruction
+  }
 }
+
+}  // namespace
 
 int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_shown) {
   open_standard_descriptors();
@@ -58,19 +74,10 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
     report_failure(standard_streams(), "cannot find the player's folders", error.what());
     return kExitStartupFailed;
   }
-  try {
-    // Another player may be running: its cache stays as it is.
-    const CacheClaim claim = claim_playback_cache(folders.playback_cache, cache_fallback_root());
-    folders.playback_cache = claim.folder;
-    if (claim.moved_because) {
-      report_failure(standard_streams(), "the playback cache is in " + utf8_from_path(claim.folder),
-                     *claim.moved_because);
-    }
-    remove_playback_cache(folders.playback_cache);
-  } catch (const std::exception& error) {
-    report_failure(standard_streams(), "cannot clear the playback cache folder", error.what());
-    return kExitStartupFailed;
-  }
+  // Another player may be running: its cache stays as it is. Nothing plays
+  // before the claim is taken below, and until then no cache folder is set.
+  std::future<CacheClaim> cache_claim =
+      claim_and_empty_playback_cache(std::exchange(folders.playback_cache, {}), cache_fallback_root());
   AppState state(ServiceClient(std::move(settings)), std::move(folders));
   // Saves that a kill cut short left their partial files behind; those of a
   // running player's saves are locked and stay.
@@ -85,6 +92,8 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
   QObject::connect(application.get(), &QGuiApplication::lastWindowClosed, application.get(),
                    [&state] { take_way_out(state); });
   state.widgets.root->show();
+  // Before the bus, the test's hook and the event loop, which can play.
+  take_cache_claim(state, cache_claim);
 #ifdef VELMO_WITH_MPRIS
   offer_mpris(state);
   offer_launcher_progress(state);

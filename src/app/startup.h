@@ -1,7 +1,6 @@
 // Start-up of the player: settings, folders, the window, the event loop.
 #pragma once
 
-#include <filesystem>
 #include <functional>
 
 namespace velmo {
@@ -9,10 +8,6 @@ namespace velmo {
 // Exit statuses of start-up failures.
 inline constexpr int kExitBadSetting = 2;
 inline constexpr int kExitStartupFailed = 1;
-
-// Leaves no playback cache folder behind: creates it if it is missing, then
-// removes it with everything in it. Throws std::filesystem::filesystem_error.
-void remove_playback_cache(const std::filesystem::path& folder);
 
 struct AppState;
 

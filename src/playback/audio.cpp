@@ -230,6 +230,7 @@ void open_output() {
   e.silence = e.spec.format == AUDIO_U8 ? 0x80 : 0;
   // The first track starts at the volume asked for, not ramping from full.
   e.heard_gain = e.gain.load(std::memory_order_relaxed);
+  e.events.start_announcer();  // the callback tells of a track's end through it
   api.hook_music(play_current, nullptr);
   e.mixer = &api;
   e.open.store(true, std::memory_order_release);

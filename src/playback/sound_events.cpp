@@ -9,8 +9,11 @@ namespace velmo::player {
 void SoundEvents::set_listener(std::function<void()> listener) {
   std::lock_guard lock(listener_mutex_);
   listener_ = listener ? std::make_shared<const std::function<void()>>(std::move(listener)) : nullptr;
-  if (!listener_ || announcer_started_) return;
-  // Started with the first listener: without one there is no one to tell.
+}
+
+void SoundEvents::start_announcer() {
+  std::lock_guard lock(listener_mutex_);
+  if (announcer_started_) return;
   // It waits for as long as the process lives and never holds up its end.
   std::thread announcer([this] { announce_when_woken(); });
   name_thread(announcer, "sound-events");

@@ -22,6 +22,12 @@ class SoundEvents {
   // SDL_mixer's audio lock): an announcer thread calls the listener soon.
   void announce_soon();
 
+  // Starts the announcer thread, once; before the audio callback can call
+  // announce_soon. Not at the first listener: that is set as the window is
+  // built, and start-up made a thread that nothing needed until the first
+  // sound.
+  void start_announcer();
+
  private:
   void announce_when_woken();
 

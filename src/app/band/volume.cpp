@@ -3,10 +3,10 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QStyle>
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/builtin_icon.h"
 #include "app/core/controls.h"
 #include "app/core/handler_guard.h"
 #include "app/core/settings_keeper.h"
@@ -81,8 +81,7 @@ void follow_volume(AppState& state) {
   room.volume_bar->setAccessibleDescription(QString("%1%").arg(room.percent));
   room.mute_button->setChecked(room.muted);
   room.mute_button->setAccessibleDescription(room.muted ? "已静音" : "未静音");
-  room.mute_button->setIcon(room.mute_button->style()->standardIcon(room.muted ? QStyle::SP_MediaVolumeMuted
-                                                                               : QStyle::SP_MediaVolume));
+  room.mute_button->setIcon(volume_icon(room.muted));
 }
 
 void toggle_mute(AppState& state) {

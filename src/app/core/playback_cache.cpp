@@ -11,6 +11,7 @@
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -33,13 +34,14 @@ std::filesystem::path lock_file_of(const std::filesystem::path& folder) {
 }
 
 // Locks `folder` for this process: true when it is now ours, false when a
-// running player holds it. The lock file stays open, and the lock with it,
+// running player holds it. What is locked stays open, and the lock with it,
 // until the process ends.
 #ifdef _WIN32
 bool lock_folder(const std::filesystem::path& folder) {
-  std::filesystem::create_directories(folder.parent_path());
+  std::filesystem::create_directories(folder);
   const std::filesystem::path lock_file = lock_file_of(folder);
-  // Shared with no one: another player's open fails while this one runs.
+  // Shared with no one: another player's open fails, and a cleaner's
+  // deletion, while this one runs.
   const HANDLE handle = CreateFileW(lock_file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle != INVALID_HANDLE_VALUE) return true;
@@ -54,17 +56,66 @@ bool lock_folder(const std::filesystem::path& folder) {
   throw std::system_error(static_cast<int>(error), std::system_category(), what);
 }
 #else
+// Whether `fd` is still the file `path` names: not removed or replaced since
+// it was opened.
+bool still_named(int fd, const std::filesystem::path& path) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
+}
+
+enum class Lock { held, taken, refused };
+
+// An flock on `path`, opened with `flags`: held (the descriptor stays open),
+// taken by another open file, or refused by the file system.
+Lock lock_path(const std::filesystem::path& path, int flags) {
+  // A file removed or replaced between the open and the lock would lock
+  // nothing that anyone else opens: then again with what the path names now.
+  for (;;) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
+    if (fd < 0)
+      throw std::system_error(errno, std::generic_category(), "cannot open " + utf8_from_path(path));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      ::close(fd);
+      if (error == EWOULDBLOCK) return Lock::taken;
+      // NFS locks only what is open for writing, which a folder never is.
+      if (error == EBADF || error == ENOLCK) return Lock::refused;
+      throw std::system_error(error, std::generic_category(), "cannot lock " + utf8_from_path(path));
+    }
+    if (still_named(fd, path)) return Lock::held;
+    ::close(fd);
+  }
+}
+
+// The lock is on the folder itself, so that nothing but the folder's own
+// removal, which its files prevent, takes it away: a lock file could be
+// deleted by a cache cleaner while the player runs, and the next player
+// would then claim and empty the same folder. Where folders cannot be locked,
+// a lock file beside the folder does it.
 bool lock_folder(const std::filesystem::path& folder) {
-  std::filesystem::create_directories(folder.parent_path());
-  const std::filesystem::path lock_file = lock_file_of(folder);
-  const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0)
-    throw std::system_error(errno, std::generic_category(), "cannot create " + utf8_from_path(lock_file));
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-  const int error = errno;
-  ::close(fd);
-  if (error == EWOULDBLOCK) return false;
-  throw std::system_error(error, std::generic_category(), "cannot lock " + utf8_from_path(lock_file));
+  std::filesystem::create_directories(folder);
+  // A folder that cannot be written is no cache, however well it locks.
+  if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    throw std::system_error(errno, std::generic_category(), "cannot write " + utf8_from_path(folder));
+  switch (lock_path(folder, O_RDONLY | O_DIRECTORY)) {
+    case Lock::held:
+      return true;
+    case Lock::taken:
+      return false;
+    case Lock::refused:
+      break;
+  }
+  switch (lock_path(lock_file_of(folder), O_RDWR | O_CREAT)) {
+    case Lock::held:
+      return true;
+    case Lock::taken:
+      return false;
+    case Lock::refused:
+      break;
+  }
+  throw std::system_error(ENOLCK, std::generic_category(), "cannot lock " + utf8_from_path(folder));
 }
 #endif
 
@@ -101,6 +152,21 @@ CacheClaim claim_playback_cache(const std::filesystem::path& usual,
     if (!for_want_of_permission(failure.code())) throw;
     return {claim_under(fallback_root / own_folder_name() / usual.filename()), failure.what()};
   }
+}
+
+void empty_playback_cache(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    std::filesystem::remove_all(entry.path());
+}
+
+std::future<CacheClaim> claim_and_empty_playback_cache(std::filesystem::path usual,
+                                                       std::filesystem::path fallback_root) {
+  return std::async(std::launch::async, [usual = std::move(usual), fallback_root = std::move(fallback_root)] {
+    CacheClaim claim = claim_playback_cache(usual, fallback_root);
+    empty_playback_cache(claim.folder);
+    return claim;
+  });
 }
 
 std::filesystem::path cache_fallback_root() {
