@@ -94,7 +94,10 @@ TEST_F(StressTest, ThirtyTracksInARowLeaveNoFilesOrMemoryBehind) {
   const long resident = resident_kib();
 
   for (int row = 4; row < 30; ++row) play_and_hear(row);
-  ASSERT_TRUE(wait_until([this] { return player::live_workers() == 0 && lyrics_kept(); }));
+  // The rows near the end of the list ask for the next page, whose own
+  // connection is open until its answer is in.
+  ASSERT_TRUE(wait_until(
+      [this] { return player::live_workers() == 0 && lyrics_kept() && !state.paging.asking; }));
   // One more at most for the track now playing, and one for the connection
   // pool (four idle handles at most), which a choice's lyrics, asked for
   // beside its look-up and its download, may have grown by one.
