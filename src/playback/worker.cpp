@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <semaphore>
 #include <thread>
 
 #include "net/http.h"
@@ -342,15 +343,21 @@ class WorkerThreads {
   // Whether a thread waits, or is being made to wait, that no job has yet.
   bool a_thread_waits_locked() const { return waiting_ > jobs_.size(); }
 
+  // Returns once the thread has named itself. It names itself before it
+  // can take a job: named by its maker once started, a spare could already
+  // have taken a job as "bf" and then work on under the spare's name. Its
+  // maker waits for the name, so that a thread started with a job shows as
+  // "bf" by the time the choice returns. (The GUI thread makes one only
+  // when no spare waits or is being made.)
   void start_thread(Job first) {
-    std::thread thread([this, first = std::move(first)]() mutable {
-      // The thread names itself, before it can take a job: named by its
-      // maker once started, a spare could already have taken a job as "bf"
-      // and then work on under the spare's name.
+    std::binary_semaphore named{0};
+    std::thread thread([this, &named, first = std::move(first)]() mutable {
       name_thread(this_thread_handle(), first ? kWorkerName : kSpareName);
+      named.release();  // `named` is gone from here on
       serve(std::move(first));
     });
     thread.detach();
+    named.acquire();
   }
 
   // A spare (started without a job) is already counted as waiting.
