@@ -82,13 +82,9 @@ TEST_F(PlaybackTest, WorkerIsAThreadNamedBf) {
   delay_mp3(0, 2s);
   double_click_row(0);
   EXPECT_EQ(player::live_workers(), 1);
-  std::set<std::string> names;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::string name;
-    std::getline(std::ifstream(task.path() / "comm"), name);
-    names.insert(name);
-  }
-  EXPECT_TRUE(names.count("bf")) << "threads: " << names.size();
+  // The job may wait a moment for the spare being made, which takes it as
+  // it starts and works as "bf" from then on.
+  EXPECT_TRUE(wait_until([] { return !bf_threads().empty(); }, 1s)) << "no thread named bf";
 }
 
 TEST_F(PlaybackTest, NoWorkerAliveNothingIsHaltedAtTheChoice) {

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QShortcut>
 
 #include "app/choice/playback_handlers.h"
@@ -46,6 +47,13 @@ std::vector<QWidget*> build_result_rows(AppState& state, QWidget* window) {
   // The bar shows how long the list is once its rows do not fit, inside
   // the list's pixels.
   list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // A flat bar, as the save's progress is: the style's own is drawn in
+  // part on Qt's thread pool, a second thread painting at every scroll.
+  list->verticalScrollBar()->setStyleSheet(
+      "QScrollBar:vertical { background: palette(base); width: 10px; margin: 0; }"
+      "QScrollBar::handle:vertical { background: palette(mid); min-height: 20px; }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
   QObject::connect(list, &QListWidget::itemSelectionChanged, list, [&state] {
     if (!state.rows.following) state.rows.picked = true;
   });
