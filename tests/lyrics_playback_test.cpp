@@ -17,12 +17,14 @@
 
 #include "app/band/position.h"
 #include "app/lyrics/lyrics.h"
+#include "app/lyrics/lyrics_files.h"
 #include "app/lyrics/lyrics_toggle.h"
 #include "app/transport/transport.h"
 #include "file_helpers.h"
 #include "playback/player.h"
 #include "playback/track_file_name.h"
 #include "player_fixture.h"
+#include "service/lrc.h"
 #include "tone_detector.h"
 #include "tone_sequence.h"
 
@@ -81,7 +83,7 @@ class LyricsPlaybackTest : public PlayerTest {
     return paths;
   }
   std::filesystem::path kept_in_cache(int row) const {
-    return state.folders.playback_cache / player::lyrics_file_name(track(row).name, track(row).artist);
+    return kept_lyrics_file(state.folders.playback_cache, TrackId::number(std::to_string(track(row).rid)));
   }
   // Diagnostic lines that start with `start`.
   std::vector<std::string> lines_starting(const std::string& start) const {
@@ -248,8 +250,30 @@ TEST_F(LyricsPlaybackTest, AReplayReadsTheKeptLyricsAndASaveKeepsThemBesideTheMp
   const std::string saved_mp3 = player::track_file_name(track(0).name, track(0).artist);
   const std::string saved_lrc = player::lyrics_file_name(track(0).name, track(0).artist);
   EXPECT_EQ(files_in(state.folders.downloads), std::set<std::string>({saved_mp3, saved_lrc}));
-  EXPECT_EQ(read_file(state.folders.downloads / saved_lrc), lrc);
+  EXPECT_EQ(read_file(state.folders.downloads / saved_lrc), lrc_for_listeners(lrc))
+      << "as other players read them: no character references";
+  EXPECT_EQ(read_file(state.folders.downloads / saved_lrc).find("&nbsp;"), std::string::npos);
   EXPECT_EQ(saved_lrc.substr(0, saved_lrc.size() - 4), saved_mp3.substr(0, saved_mp3.size() - 4));
+}
+
+TEST_F(LyricsPlaybackTest, TwoTracksOfOneTitleAndSingerKeepEachTheirOwnLyrics) {
+  standin::StandIn alike({{711, "同名", "同一人", "同名", 4, "tone-262.mp3"},
+                          {712, "同名", "同一人", "同名", 4, "tone-392.mp3"}});
+  point_client_at(alike.host());
+  search("同一人");
+  ASSERT_EQ(rows().size(), 2);
+  double_click_row(0);
+  ASSERT_TRUE(lyrics_kept(1));
+  ASSERT_FALSE(state.lyrics.lrc.empty());
+  alike.set_lyrics_empty(true);  // the second has none
+  double_click_row(1);
+  ASSERT_TRUE(wait_until([this] { return state.lyrics.kept >= 2 && state.current->rid.text == "712"; }));
+  EXPECT_TRUE(state.lyrics.lrc.empty()) << "not the first one's: " << state.lyrics.lrc;
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+  ASSERT_TRUE(save_and_wait());
+  EXPECT_EQ(files_in(state.folders.downloads),
+            std::set<std::string>{player::track_file_name("同名", "同一人")})
+      << "no lyrics beside it, and none of the other track's";
 }
 
 TEST_F(LyricsPlaybackTest, LyricsThatCannotBeSavedLeaveTheSavedMp3AndItsBoxWithOneLine) {

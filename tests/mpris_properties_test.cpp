@@ -10,6 +10,7 @@
 #include "app/mpris/mpris_properties.h"
 #include "playback/player.h"
 #include "player_fixture.h"
+#include "service/lrc.h"
 
 namespace velmo::testing_support {
 namespace {
@@ -85,7 +86,8 @@ TEST_F(MprisPropertiesTest, MetadataIsTheLookedUpTrack) {
             "http://" + service.host() + "/pic/" + std::to_string(track.rid) + ".jpg");
   // The whole lyrics as LRC text, translations and all.
   const std::string lrc = metadata["xesam:asText"].toString().toStdString();
-  EXPECT_EQ(lrc, state.lyrics.lrc);
+  EXPECT_EQ(lrc, lrc_for_listeners(state.lyrics.lrc)) << "as the window shows the lines";
+  EXPECT_EQ(lrc.find("&amp;"), std::string::npos);
   EXPECT_EQ(lrc.rfind("[00:00.000]" + track.name + " - " + track.artist + "\n", 0), 0u) << lrc;
   EXPECT_NE(lrc.find("\n[00:01.000]The first line\n"), std::string::npos) << lrc;
 

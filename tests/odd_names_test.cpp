@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/lyrics/lyrics_files.h"
 #include "playback_fixture.h"
 
 namespace velmo::testing_support {
@@ -56,10 +57,11 @@ TEST_F(OddNamesTest, LongTitlePlaysAndSavesUnderItsShortenedName) {
   const std::string name = file_name_of(0);
   ASSERT_LE(name.size(), 255u);
   play_and_save(0);
-  const std::set<std::string> track_and_lyrics = {name, lyrics_name_of(0)};
-  EXPECT_TRUE(wait_until([&] { return files_in(state.folders.playback_cache) == track_and_lyrics; }))
-      << "the lyrics are kept beside it under its name";
-  EXPECT_EQ(files_in(state.folders.downloads), track_and_lyrics);
+  const std::set<std::string> cached = {name, kept_lyrics_file({}, state.current->rid).string()};
+  EXPECT_TRUE(wait_until([&] { return files_in(state.folders.playback_cache) == cached; }))
+      << "the lyrics are kept beside it under its id";
+  EXPECT_EQ(files_in(state.folders.downloads), (std::set<std::string>{name, lyrics_name_of(0)}))
+      << "and saved beside it under its name";
   EXPECT_EQ(boxes.size(), 1u) << output.failures();
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "app/choice/playback_handlers.h"
+#include "app/lyrics/lyrics_files.h"
 #include "expected_requests.h"
 #include "net/connections.h"
 #include "playback/player.h"
@@ -366,8 +367,9 @@ TEST_F(PlaybackTest, SlashAndBackslashInATitleStayInTheCacheFolder) {
   double_click_row(0);
   ASSERT_TRUE(wait_until([this] { return player::live_workers() == 0 && state.lyrics.kept == 1; }));
   const std::set<std::string> track_and_lyrics = {"以父之名 AC_DC_混音-周杰伦.mp3",
-                                                  "以父之名 AC_DC_混音-周杰伦.lrc"};
-  EXPECT_EQ(files_in(state.folders.playback_cache), track_and_lyrics) << "the lyrics beside the track";
+                                                  kept_lyrics_file({}, state.current->rid).string()};
+  EXPECT_EQ(files_in(state.folders.playback_cache), track_and_lyrics)
+      << "the lyrics beside the track, by its id";
   EXPECT_EQ(now_song(state), "以父之名 AC/DC\\混音-周杰伦");
 }
 

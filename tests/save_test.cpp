@@ -120,7 +120,7 @@ TEST_F(SaveTest, AWholeTrackInTheCacheIsCopiedAndAnyOtherDownloaded) {
     EXPECT_TRUE(saved_whole(c.row));
     EXPECT_EQ(mp3_requests(service).size(), c.mp3_requests);
     if (c.mp3_requests == 0) {
-      EXPECT_TRUE(requests_but_warm_ups(service).empty()) << "no request at all";
+      EXPECT_TRUE(track_requests(service).empty()) << "no request for the track";
     }
     EXPECT_EQ(boxes, std::vector<ShownBox>{confirmation()});
     EXPECT_TRUE(output.failures().empty()) << output.failures();
@@ -259,7 +259,7 @@ TEST_F(SaveTest, AnExpiredAddressIsLookedUpOnceMoreAndTheSaveGoesOn) {
   ASSERT_TRUE(save_and_wait());
   EXPECT_TRUE(saved_whole(4));
   std::vector<std::string> asked;
-  for (const auto& request : requests_but_warm_ups(service)) asked.push_back(request.path);
+  for (const auto& request : track_requests(service)) asked.push_back(request.path);
   const std::string mp3 = "/mp3/" + std::to_string(rid) + ".mp3";
   EXPECT_EQ(asked, std::vector<std::string>({mp3, "/url", mp3}));
   EXPECT_NE(output.diagnostics().find(service.mp3_url(rid) + "?issued="), std::string::npos)
@@ -311,7 +311,10 @@ TEST_F(SaveTest, ACancelDuringTheSecondRowLeavesNoPartFileAndKeepsTheFirst) {
     EXPECT_TRUE(menu_entries().contains("取消下载"));
     way.cancel();
     ASSERT_TRUE(wait_until([this] { return !save_under_way(state); }));
-    EXPECT_EQ(files_in(state.folders.downloads), std::set<std::string>{saved_name(1)});
+    EXPECT_EQ(files_in(state.folders.downloads),
+              (std::set<std::string>{saved_name(1),
+                                     player::lyrics_file_name(catalogue()[1].name, catalogue()[1].artist)}))
+        << "the first row and its lyrics";
     EXPECT_TRUE(saved_whole(1));
     EXPECT_TRUE(boxes.empty()) << "the listener asked for it";
     EXPECT_TRUE(output.failures().empty()) << output.failures();

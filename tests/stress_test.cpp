@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/lyrics/lyrics_files.h"
 #include "playback/player.h"
 #include "playback_fixture.h"
 
@@ -30,8 +31,7 @@ class StressTest : public PlaybackTest {
   // holds no connection or file of theirs open.
   bool lyrics_kept() const {
     return state.lyrics.known &&
-           std::filesystem::exists(state.folders.playback_cache /
-                                   player::lyrics_file_name(state.current->name, state.current->artist));
+           std::filesystem::exists(kept_lyrics_file(state.folders.playback_cache, state.current->rid));
   }
 };
 
@@ -96,8 +96,8 @@ TEST_F(StressTest, ThirtyTracksInARowLeaveNoFilesOrMemoryBehind) {
   for (int row = 4; row < 30; ++row) play_and_hear(row);
   // The rows near the end of the list ask for the next page, whose own
   // connection is open until its answer is in.
-  ASSERT_TRUE(wait_until(
-      [this] { return player::live_workers() == 0 && lyrics_kept() && !state.paging.asking; }));
+  ASSERT_TRUE(
+      wait_until([this] { return player::live_workers() == 0 && lyrics_kept() && !state.paging.asking; }));
   // One more at most for the track now playing, and one for the connection
   // pool (four idle handles at most), which a choice's lyrics, asked for
   // beside its look-up and its download, may have grown by one.

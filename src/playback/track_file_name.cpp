@@ -126,9 +126,4 @@ std::filesystem::path track_file_in(const std::filesystem::path& folder, const s
   return folder / path_from_utf8(track_file_name(name, artist, file_name_room(folder)));
 }
 
-std::filesystem::path lyrics_file_in(const std::filesystem::path& folder, const std::string& name,
-                                     const std::string& artist) {
-  return folder / path_from_utf8(lyrics_file_name(name, artist, file_name_room(folder)));
-}
-
 }  // namespace velmo::player

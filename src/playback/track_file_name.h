@@ -35,10 +35,8 @@ std::string track_file_name(const std::string& name, const std::string& artist,
 std::string lyrics_file_name(const std::string& name, const std::string& artist,
                              std::size_t room = kMostFileNameLength);
 
-// The track's file and its lyrics' file in `folder`, named to fit there.
+// The track's file in `folder`, named to fit there.
 std::filesystem::path track_file_in(const std::filesystem::path& folder, const std::string& name,
                                     const std::string& artist);
-std::filesystem::path lyrics_file_in(const std::filesystem::path& folder, const std::string& name,
-                                     const std::string& artist);
 
 }  // namespace velmo::player

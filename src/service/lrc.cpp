@@ -210,4 +210,30 @@ std::string lrc_line(std::chrono::milliseconds time, std::string_view text) {
   return line;
 }
 
+std::string lrc_for_listeners(std::string_view lrc) {
+  std::string out;
+  out.reserve(lrc.size());
+  while (!lrc.empty()) {
+    const std::size_t end = lrc.find('\n');
+    std::string_view line = lrc.substr(0, end);
+    lrc = end == std::string_view::npos ? std::string_view() : lrc.substr(end + 1);
+    const std::string_view whole = line;
+    bool timed = false;
+    while (take_time_tag(line)) timed = true;
+    if (!timed) {
+      out += whole;
+    } else {
+      out += whole.substr(0, whole.size() - line.size());
+      std::string text = decode_html_entities(line);
+      for (char& c : text) {
+        if (c == '\n' || c == '\r') c = ' ';  // a decoded line break would start a line of its own
+      }
+      if (text.starts_with('[')) text.replace(0, 1, "&#91;");
+      out += text;
+    }
+    if (end != std::string_view::npos) out += '\n';
+  }
+  return out;
+}
+
 }  // namespace velmo

@@ -83,4 +83,11 @@ int line_at(const std::vector<LyricLine>& lines, std::chrono::milliseconds posit
 // reader decodes after it has read the tags.
 std::string lrc_line(std::chrono::milliseconds time, std::string_view text);
 
+// `lrc` as another player or a desktop reads it: the character references of
+// each timed line's text (the service's "&nbsp;", "&amp;" …) decoded, as the
+// window shows them; tags and lines without a time as they are. Only a '['
+// at the start of a text stays "&#91;", which would otherwise be read as a
+// tag.
+std::string lrc_for_listeners(std::string_view lrc);
+
 }  // namespace velmo

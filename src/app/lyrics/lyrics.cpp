@@ -76,7 +76,7 @@ void lyrics_arrived(AppState& state, std::uint64_t choice, LyricsOutcome outcome
 
 void keep_in_cache(AppState& state) {
   const CurrentTrack& track = *state.current;
-  lyrics_threads().run([file = player::lyrics_file_in(state.folders.playback_cache, track.name, track.artist),
+  lyrics_threads().run([file = kept_lyrics_file(state.folders.playback_cache, track.rid),
                         lrc = state.lyrics.lrc, sink = state.diagnostics, link = link_to(state)] {
     try {
       keep_lyrics(file, lrc, net::Durability::cache);
@@ -157,7 +157,7 @@ void ask_for_lyrics(AppState& state, const ChosenTrack& track) {
   if (lyrics.list != nullptr) show_line(state, -1);
   lyrics_threads().run(
       [client = client_for_request(state), rid = track.rid,
-       kept_file = player::lyrics_file_in(state.folders.playback_cache, track.name, track.artist),
+       kept_file = kept_lyrics_file(state.folders.playback_cache, track.rid),
        asked = lyrics.asked, choice, link = link_to(state)] {
         if (asked->load() != choice) return;  // superseded before its turn came
         LyricsOutcome outcome = find_lyrics(client, rid, kept_file);

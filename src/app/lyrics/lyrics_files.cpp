@@ -39,4 +39,16 @@ void keep_lyrics(const std::filesystem::path& file, const std::string& lrc, net:
   partial.commit(durability);
 }
 
+std::filesystem::path kept_lyrics_file(const std::filesystem::path& cache_folder, const TrackId& rid) {
+  // An id is digits, or a text the service chose: only its plain characters
+  // go into the name, and its length is bounded.
+  constexpr std::size_t kIdCharacters = 64;
+  std::string name = "lyrics-";
+  for (const char c : rid.text.substr(0, kIdCharacters)) {
+    const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    name += plain ? c : '-';
+  }
+  return cache_folder / (name + ".lrc");
+}
+
 }  // namespace velmo

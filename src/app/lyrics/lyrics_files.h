@@ -8,8 +8,13 @@
 #include <string>
 
 #include "net/partial_file.h"
+#include "service/track_id.h"
 
 namespace velmo {
+
+// The file the playback cache keeps the lyrics of track `rid` in: by its id,
+// since two tracks may share a title and a singer.
+std::filesystem::path kept_lyrics_file(const std::filesystem::path& cache_folder, const TrackId& rid);
 
 // The text of `file`; none when there is no such file. Throws
 // std::runtime_error when it is there but cannot be read, or holds more than

@@ -7,6 +7,7 @@
 #include "app/band/volume.h"
 #include "app/choice/sequence.h"
 #include "playback/player.h"
+#include "service/lrc.h"
 
 namespace velmo {
 
@@ -53,7 +54,9 @@ QVariantMap track_metadata(const AppState& state) {
     metadata.insert("mpris:length", static_cast<qlonglong>(length->count()));
   }
   // The whole text, once: the current line would make every line a change.
-  if (!state.lyrics.lrc.empty()) metadata.insert("xesam:asText", QString::fromStdString(state.lyrics.lrc));
+  if (!state.lyrics.lrc.empty()) {
+    metadata.insert("xesam:asText", QString::fromStdString(lrc_for_listeners(state.lyrics.lrc)));
+  }
   return metadata;
 }
 

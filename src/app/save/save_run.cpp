@@ -8,6 +8,7 @@
 #include "playback/player.h"
 #include "playback/track_file_name.h"
 #include "service/lrc.h"
+#include "service/lyrics.h"
 
 namespace velmo {
 
@@ -47,16 +48,16 @@ net::Placed download(const std::string& url, const std::filesystem::path& file, 
                              .keep_going = [&cancel] { return !cancel.load(); }});
 }
 
-// The lyrics to keep beside the track: those known, else those the cache
-// keeps beside its copy of it.
+// The lyrics to keep beside the track, as other players read them: those
+// known, else those the cache keeps for it, else the service's.
 std::string lyrics_of(const SaveItem& item, const SaveJob& job) {
-  if (!item.lrc.empty()) return item.lrc;
+  if (!item.lrc.empty()) return lrc_for_listeners(item.lrc);
   try {
-    const auto kept =
-        read_kept_lyrics(player::lyrics_file_in(job.playback_cache, item.name, item.artist), lrc_max_bytes());
-    return kept.value_or("");
+    std::optional<std::string> lrc = read_kept_lyrics(kept_lyrics_file(job.playback_cache, item.rid), lrc_max_bytes());
+    if (!lrc) lrc = fetch_lyrics(job.client, item.rid);
+    return lrc_for_listeners(*lrc);
   } catch (const std::exception&) {
-    return "";  // lyrics that cannot be read are none: the MP3 is what was asked for
+    return "";  // lyrics that cannot be had are none: the MP3 is what was asked for
   }
 }
 
