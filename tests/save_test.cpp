@@ -287,6 +287,25 @@ TEST_F(SaveTest, ABatchGoesOnPastAFailedRowAndEndsInOneBox) {
                                                   "/mp3/" + std::to_string(catalogue()[3].rid) + ".mp3"}));
 }
 
+TEST_F(SaveTest, RowsSavedDuringASaveJoinItAndItsProgressCountsThem) {
+  pace(2, 32000);  // some two seconds
+  select_rows({1, 2});
+  click(state.widgets.bottonDownload);
+  ASSERT_TRUE(wait_until([this] {
+    return state.save.progress && state.save.progress->row == 2 && state.save.progress->bytes > 0;
+  }));
+  select_rows({5});
+  click(state.widgets.bottonDownload);
+  EXPECT_TRUE(indicator()->text().startsWith("2/3 · ")) << indicator()->text().toStdString();
+  ASSERT_TRUE(wait_until([this] { return !save_under_way(state); }, 20s));
+  EXPECT_TRUE(saved_whole(1));
+  EXPECT_TRUE(saved_whole(2));
+  EXPECT_TRUE(saved_whole(5));
+  EXPECT_EQ(boxes, std::vector<ShownBox>({{"温馨提示：", "下载完成：3 首成功，0 首失败"}}))
+      << "one box for all";
+  EXPECT_TRUE(output.failures().empty()) << output.failures();
+}
+
 TEST_F(SaveTest, ACancelDuringTheSecondRowLeavesNoPartFileAndKeepsTheFirst) {
   const struct {
     const char* way;

@@ -94,11 +94,16 @@ void show_box_when_free(AppState& state) {
   show_box(state, tally);
 }
 
-// An entry point, from the save thread's news.
-void save_ended(AppState& state, const SaveTally& tally) {
+// An entry point, from the save thread's news. A save that had taken its
+// last row when more were asked for ends beside the new one, which it
+// leaves as it is.
+void save_ended(AppState& state, const std::shared_ptr<SaveQueue>& queue, const SaveTally& tally) {
   enter(state, [&] {
-    state.save.cancel.reset();
-    show_progress(state, std::nullopt);
+    if (queue == state.save.queue) {
+      state.save.cancel.reset();
+      state.save.queue.reset();
+      show_progress(state, std::nullopt);
+    }
     state.save.box_due = tally;
     show_box_when_free(state);
   });
@@ -113,7 +118,8 @@ void start_save(AppState& state, std::vector<SaveItem> items) {
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   state.save.cancel = cancel;
   show_progress(state, SaveProgress{1, static_cast<int>(items.size()), 0, 0});
-  SaveJob job{std::move(items),         client_for_request(state),
+  state.save.queue = std::make_shared<SaveQueue>(std::move(items));
+  SaveJob job{state.save.queue,         client_for_request(state),
               state.folders.downloads,  state.folders.playback_cache,
               state.client.save_limits, state.diagnostics};
   // News reaches the state on the GUI thread, in the order it was told.
@@ -121,7 +127,7 @@ void start_save(AppState& state, std::vector<SaveItem> items) {
     const SaveTally tally = run_saves(job, *cancel, [link](const SaveProgress& progress) {
       post_to_state(link, [progress](AppState& state) { show_progress(state, progress); });
     });
-    post_to_state(link, [tally](AppState& state) { save_ended(state, tally); });
+    post_to_state(link, [queue = job.items, tally](AppState& state) { save_ended(state, queue, tally); });
   });
 }
 
@@ -171,7 +177,16 @@ void download(AppState& state) {
     std::filesystem::create_directories(state.folders.downloads);
     std::vector<SaveItem> items = items_to_save(state);
     if (items.empty()) return;
-    if (save_under_way(state)) throw std::runtime_error("a save is under way");
+    // Rows saved while a save runs join it, unless it has taken its last.
+    const int added = static_cast<int>(items.size());
+    if (save_under_way(state) && state.save.queue->add(std::move(items))) {
+      if (state.save.progress) {
+        SaveProgress joined = *state.save.progress;
+        joined.rows += added;
+        show_progress(state, joined);
+      }
+      return;
+    }
     start_save(state, std::move(items));
   });
 }

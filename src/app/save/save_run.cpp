@@ -53,7 +53,8 @@ net::Placed download(const std::string& url, const std::filesystem::path& file, 
 std::string lyrics_of(const SaveItem& item, const SaveJob& job) {
   if (!item.lrc.empty()) return lrc_for_listeners(item.lrc);
   try {
-    std::optional<std::string> lrc = read_kept_lyrics(kept_lyrics_file(job.playback_cache, item.rid), lrc_max_bytes());
+    std::optional<std::string> lrc =
+        read_kept_lyrics(kept_lyrics_file(job.playback_cache, item.rid), lrc_max_bytes());
     if (!lrc) lrc = fetch_lyrics(job.client, item.rid);
     return lrc_for_listeners(*lrc);
   } catch (const std::exception&) {
@@ -101,15 +102,38 @@ net::Placed save_one(const SaveItem& item, const SaveJob& job, const std::atomic
 
 }  // namespace
 
+SaveQueue::SaveQueue(std::vector<SaveItem> items)
+    : items_(items.begin(), items.end()), added_(static_cast<int>(items.size())) {}
+
+bool SaveQueue::add(std::vector<SaveItem> items) {
+  std::lock_guard lock(mutex_);
+  if (closed_) return false;
+  for (SaveItem& item : items) items_.push_back(std::move(item));
+  added_ += static_cast<int>(items.size());
+  return true;
+}
+
+std::optional<std::pair<SaveItem, SaveProgress>> SaveQueue::take() {
+  std::lock_guard lock(mutex_);
+  if (items_.empty()) {
+    closed_ = true;
+    return std::nullopt;
+  }
+  SaveItem item = std::move(items_.front());
+  items_.pop_front();
+  ++taken_;
+  return std::pair{std::move(item), SaveProgress{taken_, added_, 0, 0}};
+}
+
 SaveTally run_saves(const SaveJob& job, const std::atomic<bool>& cancel, const SaveProgressNews& told) {
   SaveTally tally;
-  const int rows = static_cast<int>(job.items.size());
-  for (int row = 0; row < rows; ++row) {
-    if (cancel.load()) break;
-    ProgressThrottle progress(told, {row + 1, rows, 0, 0});
+  while (!cancel.load()) {
+    std::optional<std::pair<SaveItem, SaveProgress>> next = job.items->take();
+    if (!next) break;
+    ProgressThrottle progress(told, next->second);
     try {
       std::filesystem::create_directories(job.folder);
-      if (save_one(job.items[static_cast<std::size_t>(row)], job, cancel, progress).already_there) {
+      if (save_one(next->first, job, cancel, progress).already_there) {
         ++tally.already_saved;
       } else {
         ++tally.saved;

@@ -4,9 +4,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/core/diagnostics.h"
@@ -24,15 +29,6 @@ struct SaveItem {
   std::string lrc;  // its lyrics as known; empty: those kept in the cache, if any
 };
 
-struct SaveJob {
-  std::vector<SaveItem> items;
-  ServiceClient client;  // for the look-ups, its notices on the sink
-  std::filesystem::path folder;
-  std::filesystem::path playback_cache;
-  net::TransferLimits limits;
-  DiagnosticsSink sink;
-};
-
 // Where a save stands: the row being saved (from 1) of how many, and its
 // bytes so far of how many (0: not known).
 struct SaveProgress {
@@ -40,6 +36,37 @@ struct SaveProgress {
   int rows = 1;
   std::uint64_t bytes = 0;
   std::uint64_t total = 0;
+};
+
+// The tracks a save has still to do: rows the listener adds while it runs
+// join it. Shared by the GUI thread, which adds, and the save thread, which
+// takes.
+class SaveQueue {
+ public:
+  explicit SaveQueue(std::vector<SaveItem> items);
+
+  // Adds `items` to the save under way; false, and nothing added, once the
+  // save has taken its last track (a new save is needed then).
+  bool add(std::vector<SaveItem> items);
+  // The next track, and its number from 1 of how many so far; none, and the
+  // queue closed to adding, when every one has been taken.
+  std::optional<std::pair<SaveItem, SaveProgress>> take();
+
+ private:
+  std::mutex mutex_;
+  std::deque<SaveItem> items_;  // guarded by mutex_, as the rest
+  int taken_ = 0;
+  int added_ = 0;
+  bool closed_ = false;
+};
+
+struct SaveJob {
+  std::shared_ptr<SaveQueue> items;
+  ServiceClient client;  // for the look-ups, its notices on the sink
+  std::filesystem::path folder;
+  std::filesystem::path playback_cache;
+  net::TransferLimits limits;
+  DiagnosticsSink sink;
 };
 
 struct SaveTally {
@@ -54,7 +81,7 @@ struct SaveTally {
 using SaveProgressNews = std::function<void(const SaveProgress&)>;
 inline constexpr std::chrono::milliseconds kSaveProgressEvery{100};
 
-// Saves the job's tracks in order, one at a time, each into the job's folder
+// Saves the job's tracks in order, one at a time, those added meanwhile too, each into the job's folder
 // under its file name, its lyrics beside it; never over another file (a
 // name taken gives way to "<name> (2)", a file of the same bytes is the
 // track saved already). A track that has arrived whole

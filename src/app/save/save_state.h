@@ -21,6 +21,8 @@ struct SaveRoom {
   // Set while a save runs: the save thread stops at its next bytes once it
   // holds true.
   std::shared_ptr<std::atomic<bool>> cancel;
+  // What the save under way has still to do; rows saved meanwhile join it.
+  std::shared_ptr<SaveQueue> queue;
   // Where the save stands, as last told; none when no save runs.
   std::optional<SaveProgress> progress;
   // The box of a save that ended while a handler waited, shown once it is done.
