@@ -466,14 +466,18 @@ TEST_F(MprisTest, AFloodOfPlayCommandsWithNothingChosenOpensNoBox) {
   EXPECT_EQ(bus.run("answered=0; for method in $(yes PlayPause | head -n 300) $(yes Play | head -n 20); do " +
                     call + "$method >/dev/null && answered=$((answered + 1)); done; echo $answered"),
             "320");
-  std::this_thread::sleep_for(500ms);  // the commands run after their replies
+  // The commands run after their replies, in the order they came: once a
+  // volume sent after them has been set, every one of them has run.
+  bus.run("playerctl --player=Velmo volume 0.5");
+  ASSERT_TRUE(poll_until([this] { return player_property("Volume") == "(<0.5>,)"; }))
+      << player_property("Volume");
 
   EXPECT_FALSE(player->wait_for_exit(0ms).has_value()) << player->standard_error();
+  EXPECT_EQ(player_property("CanPlay"), "(<false>,)");
+  EXPECT_EQ(status(), "Stopped");
   EXPECT_EQ(player->standard_output().find("boxes "), std::string::npos)
       << "a command from the bus opened a box:\n"
       << player->standard_output();
-  EXPECT_EQ(player_property("CanPlay"), "(<false>,)");
-  EXPECT_EQ(status(), "Stopped");
 }
 
 // Row 0 is ten tones in a row, some 40 s, so that the tone heard tells the
