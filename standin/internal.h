@@ -100,7 +100,7 @@ std::string lyrics_answer(const Listing& listing, const httplib::Request& req, b
 std::string song_info_answer(const Listing& listing, const httplib::Request& req, bool query_fails,
                              bool empty);
 
-// faults.cpp -----------------------------------------------------------------
+// sender.cpp -----------------------------------------------------------------
 
 enum class Endpoint { search, look_up, mp3 };
 
@@ -129,22 +129,6 @@ void shut_down_connections(int port);
 // `bytes`, whole and as fast as the client takes them.
 Body whole_body(std::shared_ptr<const std::string> bytes, const char* type);
 
-// The body an MP3 download answers in place of the track's `bytes` under
-// one of the faults met in the field; none when `mode` is not one of them.
-std::optional<Body> field_fault_mp3(Misbehaviour mode, const std::string& bytes);
-
-// The ETag of an MP3 whose bytes are `bytes`.
-std::string etag_of(const std::string& bytes);
-
-// Answers a Range request for the MP3 `bytes` the way one of the range
-// faults says; false when `mode` is none of them or `req` asks for no
-// range, which then gets the usual answer.
-bool answer_range_fault(Misbehaviour mode, const httplib::Request& req, httplib::Response& res,
-                        const std::string& bytes);
-
-// Spoils `body` the way `mode` spoils the endpoint's bodies, if it does.
-void spoil(Body& body, Misbehaviour mode, Endpoint endpoint);
-
 // Sends the answers' bodies and cuts off every body still going out when
 // the stand-in stops, so that stopping never waits for a slow, paced or
 // endless answer, nor for a client that stopped reading.
@@ -156,8 +140,8 @@ class Sender {
   void stop();
   void wait_until_stopped();
 
-  // Answers the misbehaviours every endpoint shows alike; false when the
-  // mode leaves the answer to the endpoint.
+  // Answers the misbehaviours every endpoint shows alike (faults.cpp);
+  // false when the mode leaves the answer to the endpoint.
   bool answer_alike(Misbehaviour mode, Endpoint endpoint, const httplib::Request& req,
                     httplib::Response& res);
 
@@ -177,5 +161,25 @@ class Sender {
   bool stopping_ = false;
   std::set<int> streaming_;  // sockets of streamed answers, cut off by stop()
 };
+
+// mp3_faults.cpp -------------------------------------------------------------
+
+// The body an MP3 download answers in place of the track's `bytes` under
+// one of the faults met in the field; none when `mode` is not one of them.
+std::optional<Body> field_fault_mp3(Misbehaviour mode, const std::string& bytes);
+
+// The ETag of an MP3 whose bytes are `bytes`.
+std::string etag_of(const std::string& bytes);
+
+// Answers a Range request for the MP3 `bytes` the way one of the range
+// faults says; false when `mode` is none of them or `req` asks for no
+// range, which then gets the usual answer.
+bool answer_range_fault(Misbehaviour mode, const httplib::Request& req, httplib::Response& res,
+                        const std::string& bytes);
+
+// faults.cpp -----------------------------------------------------------------
+
+// Spoils `body` the way `mode` spoils the endpoint's bodies, if it does.
+void spoil(Body& body, Misbehaviour mode, Endpoint endpoint);
 
 }  // namespace standin::internal
