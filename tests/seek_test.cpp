@@ -134,6 +134,19 @@ TEST_F(SeekTest, TheServicesLengthShowsBeforeTheFirstSound) {
   EXPECT_TRUE(hears_tone(kTones[0], 4s));
 }
 
+TEST_F(SeekTest, ANewChoiceShowsNoughtWhileTheTrackBeforePlaysOn) {
+  play_and_hear_start(1);
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+  seek_seconds(20.0);
+  music.set_mp3_delay(track(0).rid, 1500ms);
+  double_click_row(0);
+  ASSERT_TRUE(wait_until([this] { return whole_downloads(track(0)) == 1; }));
+  EXPECT_TRUE(hears_tone(tone_at(kTones, 20.2), 500ms)) << "the track before plays on, heard " << heard_now();
+  EXPECT_EQ(player::position(), 0us) << "its place is not the new track's";
+  EXPECT_EQ(state.position.elapsed_time->text(), "0:00");
+  EXPECT_TRUE(hears_tone(kTones[0], 4s)) << "heard " << heard_now();
+}
+
 TEST_F(SeekTest, TheDecodedLengthWinsAndAServiceLengthFarOffIsSaidOnce) {
   point_client_at(service.host());  // the catalogue's four-second tones, listed with their songs' lengths
   search("周杰伦");

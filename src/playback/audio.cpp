@@ -353,12 +353,13 @@ bool current_is_for(std::uint64_t choice) {
   return heard.stream != nullptr && heard.choice == choice;
 }
 
-std::chrono::microseconds current_position() {
+std::chrono::microseconds current_position(std::uint64_t choice) {
   if (!output_is_open()) return {};
   Engine& e = engine();
   std::lock_guard lock(e.mutex);
-  const Mp3Stream* heard = heard_locked(e).stream;
-  return heard != nullptr ? heard->played() : std::chrono::microseconds{};
+  const Heard heard = heard_locked(e);
+  return heard.stream != nullptr && heard.choice == choice ? heard.stream->played()
+                                                           : std::chrono::microseconds{};
 }
 
 bool seek_current(std::chrono::microseconds place) {

@@ -80,8 +80,9 @@ bool current_ended(std::uint64_t choice);
 // Whether the track the output plays is for `choice`.
 bool current_is_for(std::uint64_t choice);
 
-// How much of the track the output plays has sounded; zero with none.
-std::chrono::microseconds current_position();
+// How much of the track the output plays for `choice` has sounded; zero
+// with none, and while the track before a choice still sounds.
+std::chrono::microseconds current_position(std::uint64_t choice);
 
 // Moves the track the output plays, playing or paused, to `place`; false
 // when it plays none or it has ended.

@@ -192,7 +192,7 @@ int live_workers() { return jobs_under_way(); }
 
 bool track_ended() { return current_ended(latest_choice.load()); }
 
-std::chrono::microseconds position() { return current_position(); }
+std::chrono::microseconds position() { return current_position(latest_choice.load()); }
 
 bool seek(std::chrono::microseconds place) { return seek_current(place); }
 
