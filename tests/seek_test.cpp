@@ -57,9 +57,12 @@ class SeekTest : public PlayerTest {
   }
   void play_and_hear_start(int row) {
     choose(row);
-    // The track before may still sound the same tone: the new one has a
-    // length once it sounds.
+    // The track before may still sound, even the same tone: the new one has
+    // a length once it sounds, and once it has sounded for longer than
+    // heard_now() listens (and the callback the file lags behind), the last
+    // sound of the track before has gone from what it hears.
     ASSERT_TRUE(wait_until([] { return player::length().has_value(); }));
+    ASSERT_TRUE(wait_until([] { return player::position() >= 200ms; }));
     ASSERT_TRUE(hears_tone(kTones[0])) << "heard " << heard_now();
   }
   static double position_seconds() { return std::chrono::duration<double>(player::position()).count(); }
@@ -182,7 +185,9 @@ TEST_F(SeekTest, ASeekWithinWhatHasArrivedIsHeardAtTheNewPlace) {
 
 TEST_F(SeekTest, TheBandWakesJustAfterTheNextSecondOfTheSoundTurns) {
   play_and_hear_start(0);
-  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+  // Until then the length may change, and the band looks twice a second: the
+  // stream learns it at the audio callback after the download's end.
+  ASSERT_TRUE(wait_until([] { return player::length() && player::length()->whole; }));
   const QTimer* band = state.position.timer;
   const struct {
     double to;
