@@ -254,20 +254,29 @@ TEST_F(MprisTest, EveryChangeIsAnnouncedOnce) {
            ".jpg'>, 'mpris:length': <int64 " + length + ">, 'mpris:trackid': <objectpath '/org/velmo/track/" +
            rid + "'>, 'xesam:artist': <['" + row(0).artist + "']>, 'xesam:title': <'" + row(0).name + "'>}>";
   };
+  const std::string listed = std::to_string(row(0).duration_seconds) + "000000";
+  const std::string chosen = "{'CanGoNext': <true>, 'CanPlay': <true>, " + track(listed) + "}";
   const std::string started = "{'CanSeek': <true>, 'PlaybackStatus': <'Playing'>}";
   const std::string whole_length = "{" + track("4000000") + "}";
-  // The changes announced, in order. The short tone may have arrived whole by
-  // the time its sound's start is announced: its length then comes with it,
-  // announced once all the same, and is listed here as if apart.
+  // The changes announced, in order. Each is announced once, but two may go
+  // out as one, listed here as if apart: the short tone may have arrived
+  // whole by the time its sound's start is announced, and its length comes
+  // with it; on a loaded machine the sound may start before the handler that
+  // chose the track has settled, and the start comes with the choice.
   const auto changes = [&] {
     std::vector<std::string> seen = announced_changes(monitor->standard_output());
-    const std::string together =
-        "{'CanSeek': <true>, " + track("4000000") + ", 'PlaybackStatus': <'Playing'>}";
-    const auto at = std::ranges::find(seen, together);
-    if (at != seen.end()) {
-      *at = started;
-      seen.insert(at + 1, whole_length);
-    }
+    const auto split = [&seen](const std::string& together, const std::string& first,
+                               const std::string& second) {
+      const auto at = std::ranges::find(seen, together);
+      if (at == seen.end()) return;
+      *at = first;
+      seen.insert(at + 1, second);
+    };
+    split("{'CanSeek': <true>, " + track("4000000") + ", 'PlaybackStatus': <'Playing'>}", started,
+          whole_length);
+    split("{'CanGoNext': <true>, 'CanPlay': <true>, 'CanSeek': <true>, " + track(listed) +
+              ", 'PlaybackStatus': <'Playing'>}",
+          chosen, started);
     return seen;
   };
   const auto with_lyrics = [](const std::string& change) {
@@ -284,8 +293,7 @@ TEST_F(MprisTest, EveryChangeIsAnnouncedOnce) {
 
   // The double-click: the track with the steps it allows, then its sound.
   ASSERT_TRUE(poll_until([&] { return changes().size() >= 2; }));
-  const std::string listed = std::to_string(row(0).duration_seconds) + "000000";
-  EXPECT_EQ(changes()[0], "{'CanGoNext': <true>, 'CanPlay': <true>, " + track(listed) + "}");
+  EXPECT_EQ(changes()[0], chosen);
   EXPECT_EQ(changes()[1], started);
   EXPECT_TRUE(announced(whole_length));
   // The lyrics, once they are there: the whole Metadata once more, with them.
@@ -310,8 +318,7 @@ TEST_F(MprisTest, EveryChangeIsAnnouncedOnce) {
       << *lyrics;
   EXPECT_EQ(std::ranges::count_if(seen, with_lyrics), 1) << "announced once";
   seen.erase(lyrics);
-  EXPECT_EQ(seen, std::vector<std::string>({"{'CanGoNext': <true>, 'CanPlay': <true>, " + track(listed) + "}",
-                                            started, whole_length, "{'PlaybackStatus': <'Paused'>}",
+  EXPECT_EQ(seen, std::vector<std::string>({chosen, started, whole_length, "{'PlaybackStatus': <'Paused'>}",
                                             "{'PlaybackStatus': <'Playing'>}",
                                             "{'CanSeek': <false>, 'PlaybackStatus': <'Stopped'>}"}))
       << monitor->standard_output();
