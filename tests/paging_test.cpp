@@ -141,7 +141,12 @@ TEST_F(PagingTest, APageForAnEarlierSearchIsDropped) {
   service.set_misbehaviour(standin::Misbehaviour::slow);
   list().scrollToBottom();
   ASSERT_TRUE(state.paging.asking);
-  ASSERT_TRUE(wait_until([&] { return pages_asked_at("/api/www/search/searchMusicBykeyWord").size() == 2; }));
+  // A page is on its way once the stand-in has it. On a loaded machine the
+  // poll may not look before its answer has come and the next page has been
+  // asked for: then that one is the page on its way.
+  ASSERT_TRUE(wait_until([&] {
+    return pages_asked_at("/api/www/search/searchMusicBykeyWord").size() >= 2 && state.paging.asking;
+  }));
   search("林俊杰");
   const QStringList shown = rows();
   ASSERT_EQ(shown.size(), 2);
