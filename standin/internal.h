@@ -100,7 +100,7 @@ std::string lyrics_answer(const Listing& listing, const httplib::Request& req, b
 std::string song_info_answer(const Listing& listing, const httplib::Request& req, bool query_fails,
                              bool empty);
 
-// faults.cpp -----------------------------------------------------------------
+// sender.cpp -----------------------------------------------------------------
 
 enum class Endpoint { search, look_up, mp3 };
 
@@ -129,6 +129,41 @@ void shut_down_connections(int port);
 // `bytes`, whole and as fast as the client takes them.
 Body whole_body(std::shared_ptr<const std::string> bytes, const char* type);
 
+// Sends the answers' bodies and cuts off every body still going out when
+// the stand-in stops, so that stopping never waits for a slow, paced or
+// endless answer, nor for a client that stopped reading.
+class Sender {
+ public:
+  // Sleeps, but gives up as soon as the stand-in stops: false then.
+  bool pause(std::chrono::milliseconds duration);
+  bool stopping() const;
+  void stop();
+  void wait_until_stopped();
+
+  // Answers the misbehaviours every endpoint shows alike (faults.cpp);
+  // false when the mode leaves the answer to the endpoint.
+  bool answer_alike(Misbehaviour mode, Endpoint endpoint, const httplib::Request& req,
+                    httplib::Response& res);
+
+  void send(const httplib::Request& req, httplib::Response& res, Body body);
+
+ private:
+  struct Progress;
+  bool pause_until(std::chrono::steady_clock::time_point due);
+  // Sends the next run of `body` from `offset`, at most `length` bytes;
+  // false ends the answer and closes the connection.
+  bool send_some(const Body& body, Progress& progress, std::size_t offset, std::size_t length,
+                 httplib::DataSink& sink, int sock);
+  void send_excess(const Body& body, httplib::DataSink& sink);
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stopping_ = false;
+  std::set<int> streaming_;  // sockets of streamed answers, cut off by stop()
+};
+
+// mp3_faults.cpp -------------------------------------------------------------
+
 // The body an MP3 download answers in place of the track's `bytes` under
 // one of the faults met in the field; none when `mode` is not one of them.
 std::optional<Body> field_fault_mp3(Misbehaviour mode, const std::string& bytes);
@@ -149,40 +184,9 @@ bool answer_range_fault(Misbehaviour mode, const httplib::Request& req, httplib:
 bool answer_other_version_range(const httplib::Request& req, httplib::Response& res,
                                 const std::string& bytes);
 
+// faults.cpp -----------------------------------------------------------------
+
 // Spoils `body` the way `mode` spoils the endpoint's bodies, if it does.
 void spoil(Body& body, Misbehaviour mode, Endpoint endpoint);
-
-// Sends the answers' bodies and cuts off every body still going out when
-// the stand-in stops, so that stopping never waits for a slow, paced or
-// endless answer, nor for a client that stopped reading.
-class Sender {
- public:
-  // Sleeps, but gives up as soon as the stand-in stops: false then.
-  bool pause(std::chrono::milliseconds duration);
-  bool stopping() const;
-  void stop();
-  void wait_until_stopped();
-
-  // Answers the misbehaviours every endpoint shows alike; false when the
-  // mode leaves the answer to the endpoint.
-  bool answer_alike(Misbehaviour mode, Endpoint endpoint, const httplib::Request& req,
-                    httplib::Response& res);
-
-  void send(const httplib::Request& req, httplib::Response& res, Body body);
-
- private:
-  struct Progress;
-  bool pause_until(std::chrono::steady_clock::time_point due);
-  // Sends the next run of `body` from `offset`, at most `length` bytes;
-  // false ends the answer and closes the connection.
-  bool send_some(const Body& body, Progress& progress, std::size_t offset, std::size_t length,
-                 httplib::DataSink& sink, int sock);
-  void send_excess(const Body& body, httplib::DataSink& sink);
-
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  bool stopping_ = false;
-  std::set<int> streaming_;  // sockets of streamed answers, cut off by stop()
-};
 
 }  // namespace standin::internal

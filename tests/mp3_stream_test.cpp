@@ -235,6 +235,27 @@ TEST_P(Mp3StreamSeekTest, APlaceNotYetArrivedIsWaitedForSilentlyAndARangeBringsI
   EXPECT_FALSE(stream_.needs_range_from());
 }
 
+TEST_P(Mp3StreamSeekTest, EverySeekOfAStormLandsOnTheTracksFramesAndTheLengthHolds) {
+  // Past the frames the decoder has indexed, libmpg123 reckons the byte to
+  // feed from the bit rate: mostly one inside a frame, where false frame
+  // headers of other rates are found.
+  const std::vector<int> tones = {262, 523, 784, 988};
+  stream_.publish(size(), size());  // not finished: the length is reckoned from the size
+  ASSERT_TRUE(stream_.probe());
+  pull();
+  for (int i = 0; i < 60; ++i) {
+    const double to = 1.5 + (i * 7) % 15;  // each well inside a tone
+    SCOPED_TRACE(to);
+    stream_.seek(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::duration<double>(to)));
+    const int pulls = i % 3;  // a seek replaced before a callback, or heard for one or two
+    for (int p = 0; p < pulls; ++p) ASSERT_FALSE(pull()) << "the track ends";
+    if (pulls == 2) {
+      EXPECT_NEAR(heard(), tone_at(tones, to), 30);
+    }
+  }
+  EXPECT_NEAR(seconds(stream_.length().length), 4 * kToneSequenceStepSeconds, 0.1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Outputs, Mp3StreamSeekTest,
                          testing::Values(player::OutputSpec{44100, kS16, 2},
                                          player::OutputSpec{48000, kS16, 2}),

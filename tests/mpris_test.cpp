@@ -254,20 +254,29 @@ TEST_F(MprisTest, EveryChangeIsAnnouncedOnce) {
            ".jpg'>, 'mpris:length': <int64 " + length + ">, 'mpris:trackid': <objectpath '/org/velmo/track/" +
            rid + "'>, 'xesam:artist': <['" + row(0).artist + "']>, 'xesam:title': <'" + row(0).name + "'>}>";
   };
+  const std::string listed = std::to_string(row(0).duration_seconds) + "000000";
+  const std::string chosen = "{'CanGoNext': <true>, 'CanPlay': <true>, " + track(listed) + "}";
   const std::string started = "{'CanSeek': <true>, 'PlaybackStatus': <'Playing'>}";
   const std::string whole_length = "{" + track("4000000") + "}";
-  // The changes announced, in order. The short tone may have arrived whole by
-  // the time its sound's start is announced: its length then comes with it,
-  // announced once all the same, and is listed here as if apart.
+  // The changes announced, in order. Each is announced once, but two may go
+  // out as one, listed here as if apart: the short tone may have arrived
+  // whole by the time its sound's start is announced, and its length comes
+  // with it; on a loaded machine the sound may start before the handler that
+  // chose the track has settled, and the start comes with the choice.
   const auto changes = [&] {
     std::vector<std::string> seen = announced_changes(monitor->standard_output());
-    const std::string together =
-        "{'CanSeek': <true>, " + track("4000000") + ", 'PlaybackStatus': <'Playing'>}";
-    const auto at = std::ranges::find(seen, together);
-    if (at != seen.end()) {
-      *at = started;
-      seen.insert(at + 1, whole_length);
-    }
+    const auto split = [&seen](const std::string& together, const std::string& first,
+                               const std::string& second) {
+      const auto at = std::ranges::find(seen, together);
+      if (at == seen.end()) return;
+      *at = first;
+      seen.insert(at + 1, second);
+    };
+    split("{'CanSeek': <true>, " + track("4000000") + ", 'PlaybackStatus': <'Playing'>}", started,
+          whole_length);
+    split("{'CanGoNext': <true>, 'CanPlay': <true>, 'CanSeek': <true>, " + track(listed) +
+              ", 'PlaybackStatus': <'Playing'>}",
+          chosen, started);
     return seen;
   };
   const auto with_lyrics = [](const std::string& change) {
@@ -284,8 +293,7 @@ TEST_F(MprisTest, EveryChangeIsAnnouncedOnce) {
 
   // The double-click: the track with the steps it allows, then its sound.
   ASSERT_TRUE(poll_until([&] { return changes().size() >= 2; }));
-  const std::string listed = std::to_string(row(0).duration_seconds) + "000000";
-  EXPECT_EQ(changes()[0], "{'CanGoNext': <true>, 'CanPlay': <true>, " + track(listed) + "}");
+  EXPECT_EQ(changes()[0], chosen);
   EXPECT_EQ(changes()[1], started);
   EXPECT_TRUE(announced(whole_length));
   // The lyrics, once they are there: the whole Metadata once more, with them.
@@ -310,8 +318,7 @@ TEST_F(MprisTest, EveryChangeIsAnnouncedOnce) {
       << *lyrics;
   EXPECT_EQ(std::ranges::count_if(seen, with_lyrics), 1) << "announced once";
   seen.erase(lyrics);
-  EXPECT_EQ(seen, std::vector<std::string>({"{'CanGoNext': <true>, 'CanPlay': <true>, " + track(listed) + "}",
-                                            started, whole_length, "{'PlaybackStatus': <'Paused'>}",
+  EXPECT_EQ(seen, std::vector<std::string>({chosen, started, whole_length, "{'PlaybackStatus': <'Paused'>}",
                                             "{'PlaybackStatus': <'Playing'>}",
                                             "{'CanSeek': <false>, 'PlaybackStatus': <'Stopped'>}"}))
       << monitor->standard_output();
@@ -466,14 +473,18 @@ TEST_F(MprisTest, AFloodOfPlayCommandsWithNothingChosenOpensNoBox) {
   EXPECT_EQ(bus.run("answered=0; for method in $(yes PlayPause | head -n 300) $(yes Play | head -n 20); do " +
                     call + "$method >/dev/null && answered=$((answered + 1)); done; echo $answered"),
             "320");
-  std::this_thread::sleep_for(500ms);  // the commands run after their replies
+  // The commands run after their replies, in the order they came: once a
+  // volume sent after them has been set, every one of them has run.
+  bus.run("playerctl --player=Velmo volume 0.5");
+  ASSERT_TRUE(poll_until([this] { return player_property("Volume") == "(<0.5>,)"; }))
+      << player_property("Volume");
 
   EXPECT_FALSE(player->wait_for_exit(0ms).has_value()) << player->standard_error();
+  EXPECT_EQ(player_property("CanPlay"), "(<false>,)");
+  EXPECT_EQ(status(), "Stopped");
   EXPECT_EQ(player->standard_output().find("boxes "), std::string::npos)
       << "a command from the bus opened a box:\n"
       << player->standard_output();
-  EXPECT_EQ(player_property("CanPlay"), "(<false>,)");
-  EXPECT_EQ(status(), "Stopped");
 }
 
 // Row 0 is ten tones in a row, some 40 s, so that the tone heard tells the

@@ -172,11 +172,11 @@ TEST_F(PagingTest, APageForAnEarlierSearchIsDropped) {
   service.set_misbehaviour(standin::Misbehaviour::slow);
   list().scrollToBottom();
   ASSERT_TRUE(state.paging.asking);
-  // The second page has reached the service. (Counted with the searches
-  // before it, the count met "2" before the page went out, and never once
-  // it had gone out before the first look.)
+  // A page has reached the service and is on its way back. On a loaded
+  // machine the poll may not look before its answer has come and the next
+  // page has been asked for: then that one is the page on its way.
   ASSERT_TRUE(wait_until([&] {
-    return pages_asked_at("/api/www/search/searchMusicBykeyWord") == std::vector<std::string>{"2"};
+    return !pages_asked_at("/api/www/search/searchMusicBykeyWord").empty() && state.paging.asking;
   }));
   search("林俊杰");
   const QStringList shown = rows();

@@ -343,14 +343,28 @@ TEST_F(PlayOrderTest, ATrackCutInTwoPlaysAsOneWhenTheOrderGoesOn) {
   point_client_at(halves.host());
   search("测试");
   set_play_order(state, PlayOrder::in_turn);
+  // The output's last buffers reach the file two callbacks of 1024 frames on.
+  const std::filesystem::path sound = std::getenv("SDL_DISKAUDIOFILE");
+  const auto written = [&sound] {
+    std::error_code none_yet;  // no output opened yet in this process
+    const std::uintmax_t size = std::filesystem::file_size(sound, none_yet);
+    return none_yet ? 0 : size;
+  };
+  const auto caught_up = [&] {
+    const std::uintmax_t now = written();
+    return wait_until([&] { return written() >= now + 2 * 1024 * 4; }, 2s);
+  };
+  // Run in one process with the others, a test may leave its track playing,
+  // which would sound on until this one does: only this run's sound counts.
+  player::stop();
+  if (written() > 0) {
+    ASSERT_TRUE(caught_up());
+  }
+  const std::uintmax_t from = written() / 4 * 4;  // a whole frame of 16-bit stereo
   double_click_row(0);
   ASSERT_TRUE(wait_until([this] { return state.number == 1 && player::track_ended(); }, 10s));
-  // The output's last buffers reach the file: two more callbacks of 1024 frames.
-  const std::filesystem::path sound = std::getenv("SDL_DISKAUDIOFILE");
-  const auto written = [&sound] { return std::filesystem::file_size(sound); };
-  const std::uintmax_t at_end = written();
-  ASSERT_TRUE(wait_until([&] { return written() >= at_end + 2 * 1024 * 4; }, 2s));
-  const HeardStretch heard = heard_stretch(read_file(sound));
+  ASSERT_TRUE(caught_up());
+  const HeardStretch heard = heard_stretch(read_file(sound).substr(from));
   EXPECT_LE(heard.longest_silence, 44u) << "no silence longer than 1 ms at the join";
   EXPECT_NEAR(static_cast<double>(heard.frames), 2 * 44100.0, 44.1 * 5) << "the two seconds, and no more";
   EXPECT_TRUE(output.failures().empty()) << output.failures();

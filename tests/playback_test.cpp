@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 
 #include "app/choice/playback_handlers.h"
 #include "app/lyrics/lyrics_files.h"
@@ -155,11 +156,19 @@ TEST_F(PlaybackTest, AChoiceRunsOnAWorkerThreadMadeBeforeIt) {
          ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
        }},
   };
+  // The save thread is named as the workers are, and kept once made (asking
+  // whether it is idle, as every test's end does, makes it): it is no worker.
+  const std::set<pid_t> save_thread = bf_threads();
+  const auto workers = [&save_thread] {
+    std::set<pid_t> found;
+    std::ranges::set_difference(bf_threads(), save_thread, std::inserter(found, found.end()));
+    return found;
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     c.before();
     ASSERT_TRUE(wait_until([] { return !spare_threads().empty(); })) << "no thread waits for the choice";
-    EXPECT_TRUE(bf_threads().empty()) << "no thread works on a track";
+    EXPECT_TRUE(workers().empty()) << "no thread works on a track";
     const std::set<pid_t> waiting = spare_threads();
     // A body that is no MP3 fails on the worker, which tells its thread.
     service.set_misbehaviour(standin::Misbehaviour::mp3_not_mp3);
@@ -174,8 +183,8 @@ TEST_F(PlaybackTest, AChoiceRunsOnAWorkerThreadMadeBeforeIt) {
     EXPECT_EQ(waiting.count(worker), 1u) << "the worker is thread " << worker.load();
     EXPECT_EQ(name_at_work, "bf");
     ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
-    EXPECT_TRUE(wait_until([] { return spare_threads().size() == 1 && bf_threads().empty(); }))
-        << spare_threads().size() << " threads wait for the next choice, " << bf_threads().size()
+    EXPECT_TRUE(wait_until([&workers] { return spare_threads().size() == 1 && workers().empty(); }))
+        << spare_threads().size() << " threads wait for the next choice, " << workers().size()
         << " are named as working";
     service.set_misbehaviour(standin::Misbehaviour::none);
   }

@@ -57,9 +57,12 @@ class SeekTest : public PlayerTest {
   }
   void play_and_hear_start(int row) {
     choose(row);
-    // The track before may still sound the same tone: the new one has a
-    // length once it sounds.
+    // The track before may still sound, even the same tone: the new one has
+    // a length once it sounds, and once it has sounded for longer than
+    // heard_now() listens (and the callback the file lags behind), the last
+    // sound of the track before has gone from what it hears.
     ASSERT_TRUE(wait_until([] { return player::length().has_value(); }));
+    ASSERT_TRUE(wait_until([] { return player::position() >= 200ms; }));
     ASSERT_TRUE(hears_tone(kTones[0])) << "heard " << heard_now();
   }
   static double position_seconds() { return std::chrono::duration<double>(player::position()).count(); }
@@ -134,6 +137,19 @@ TEST_F(SeekTest, TheServicesLengthShowsBeforeTheFirstSound) {
   EXPECT_TRUE(hears_tone(kTones[0], 4s));
 }
 
+TEST_F(SeekTest, ANewChoiceShowsNoughtWhileTheTrackBeforePlaysOn) {
+  play_and_hear_start(1);
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+  seek_seconds(20.0);
+  music.set_mp3_delay(track(0).rid, 1500ms);
+  double_click_row(0);
+  ASSERT_TRUE(wait_until([this] { return whole_downloads(track(0)) == 1; }));
+  EXPECT_TRUE(hears_tone(tone_at(kTones, 20.2), 500ms)) << "the track before plays on, heard " << heard_now();
+  EXPECT_EQ(player::position(), 0us) << "its place is not the new track's";
+  EXPECT_EQ(state.position.elapsed_time->text(), "0:00");
+  EXPECT_TRUE(hears_tone(kTones[0], 4s)) << "heard " << heard_now();
+}
+
 TEST_F(SeekTest, TheDecodedLengthWinsAndAServiceLengthFarOffIsSaidOnce) {
   point_client_at(service.host());  // the catalogue's four-second tones, listed with their songs' lengths
   search("周杰伦");
@@ -169,7 +185,9 @@ TEST_F(SeekTest, ASeekWithinWhatHasArrivedIsHeardAtTheNewPlace) {
 
 TEST_F(SeekTest, TheBandWakesJustAfterTheNextSecondOfTheSoundTurns) {
   play_and_hear_start(0);
-  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+  // Until then the length may change, and the band looks twice a second: the
+  // stream learns it at the audio callback after the download's end.
+  ASSERT_TRUE(wait_until([] { return player::length() && player::length()->whole; }));
   const QTimer* band = state.position.timer;
   const struct {
     double to;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -243,6 +244,11 @@ class StalledClient {
     }
   }
   ~StalledClient() { ::close(sock_); }
+  // The bytes of the answer that have arrived and wait to be read.
+  std::size_t unread() const {
+    int bytes = 0;
+    return ::ioctl(sock_, FIONREAD, &bytes) == 0 ? static_cast<std::size_t>(bytes) : 0;
+  }
   StalledClient(const StalledClient&) = delete;
   StalledClient& operator=(const StalledClient&) = delete;
 
@@ -280,7 +286,9 @@ TEST_P(InFlightTest, StandInEndsPromptlyWithAnAnswerGoingOut) {
   if (c.client_reads) {
     testing_support::poll_until([&] { return received > 0; }, 1s, 5ms);
   } else {
-    std::this_thread::sleep_for(200ms);  // time for the answer to fill the socket's buffers
+    // The answer fills the client's small buffer, and the stand-in's writes
+    // stall behind it.
+    ASSERT_TRUE(testing_support::poll_until([&] { return stalled->unread() >= 2048; }, 5s, 5ms));
   }
 
   const auto started = Clock::now();

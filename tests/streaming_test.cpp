@@ -84,6 +84,13 @@ TEST_F(StreamingPlaybackTest, SoundStartsWhileTheTrackArrivesAndTheCacheFileEnds
 
 TEST_F(StreamingPlaybackTest, ASlowLineFallsSilentThenGoesOnAndNothingIsSkipped) {
   pace_mp3(3, kToneBytesPerSecond * 3 / 5);  // 6.8 s for 4 s of sound
+  // Run in one process with the others, a test may leave its track playing,
+  // which would sound on here until this one does: it is halted, and its
+  // last callbacks are in the file before the sound is counted.
+  player::stop();
+  if (sound_written() > 0) {
+    ASSERT_TRUE(sound_file_catches_up());
+  }
   const std::size_t from = sound_written();
   double_click_row(3);
   ASSERT_TRUE(hears(3, 3s)) << "heard " << heard_now();
@@ -147,7 +154,12 @@ TEST_F(StreamingPlaybackTest, SoundStateFollowsTheTrackAndTheListenerHearsEachCh
     std::mutex mutex;
     std::vector<player::SoundState> states;
   };
+  // Run in one process with the others, a test may leave its track playing:
+  // its end is waited for, and the changes are heard from there (its end may
+  // be announced a moment later: no change).
+  ASSERT_TRUE(wait_until([] { return player::sound_state() == player::SoundState::stopped; }, 5s));
   auto seen = std::make_shared<Seen>();
+  seen->states.push_back(player::SoundState::stopped);
   player::on_sound_change([seen] {
     const player::SoundState now = player::sound_state();
     std::lock_guard lock(seen->mutex);
@@ -159,8 +171,6 @@ TEST_F(StreamingPlaybackTest, SoundStateFollowsTheTrackAndTheListenerHearsEachCh
   };
   using enum player::SoundState;
 
-  // Run in one process with the others, a test may leave its track playing.
-  ASSERT_TRUE(wait_until([] { return player::sound_state() == stopped; }, 5s));
   play_and_hear(5);
   EXPECT_EQ(player::sound_state(), playing);
   click(state.widgets.bottonPlay);
@@ -169,9 +179,9 @@ TEST_F(StreamingPlaybackTest, SoundStateFollowsTheTrackAndTheListenerHearsEachCh
   EXPECT_EQ(player::sound_state(), playing);
   EXPECT_TRUE(wait_until([] { return player::sound_state() == stopped; }, 6s))
       << "the track plays to its end";
-  EXPECT_TRUE(wait_until([&] { return states_seen().size() == 4; }, 1s));
+  EXPECT_TRUE(wait_until([&] { return states_seen().size() == 5; }, 1s));
   player::on_sound_change({});
-  EXPECT_EQ(states_seen(), (std::vector<player::SoundState>{playing, paused, playing, stopped}));
+  EXPECT_EQ(states_seen(), (std::vector<player::SoundState>{stopped, playing, paused, playing, stopped}));
 }
 
 }  // namespace

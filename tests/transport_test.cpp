@@ -2,7 +2,11 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "app/transport/transport.h"
 #include "expected_requests.h"
@@ -19,29 +23,39 @@ TEST_F(TransportTest, ToggleTwicePausesThenResumesWhereItPaused) {
   ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
   ASSERT_TRUE(wait_until([] { return player::position() >= 1s; })) << "a second of the tone has sounded";
 
+  ASSERT_TRUE(player::length() && player::length()->whole);
+  const std::chrono::microseconds length = player::length()->length;
+
   click(state.widgets.bottonPlay);
   EXPECT_EQ(pause_resume(state), "▶");
   const auto paused_at = player::position();
-  QTest::qWait(1000);
+  QTest::qWait(1000);  // nothing sounds while paused
   EXPECT_EQ(heard_now(), 0) << "paused";
 
+  const std::filesystem::path sound = std::getenv("SDL_DISKAUDIOFILE");
+  const auto written = [&sound] { return static_cast<std::size_t>(std::filesystem::file_size(sound)); };
+  const std::size_t resumed_at = written();
   output.clear();
   click(state.widgets.bottonPlay);
   const std::string out = output.diagnostics();
-  const auto resumed = std::chrono::steady_clock::now();
   EXPECT_EQ(pause_resume(state), "||");
   const std::string thread_lines = "-------------------------\n1\n[MainThread]\n";
   EXPECT_EQ(out, thread_lines + thread_lines);
 
-  // About 3 of the tone's 4 s are left: it goes on from where it paused,
-  // still sounding 2.3 s on and over after 3.7 s (a restart from the
-  // beginning would sound until 4 s).
+  // About 3 of the tone's 4 s are left: it goes on from where it paused and
+  // sounds for what was left, heard in the sound written since the resume
+  // (a restart from the beginning would sound for 4 s).
   EXPECT_TRUE(hears(0, 1s));
   EXPECT_GE(player::position(), paused_at) << "not from the beginning";
-  ASSERT_TRUE(wait_until([paused_at] { return player::position() >= paused_at + 2300ms; }, 3s));
-  EXPECT_EQ(heard_now(), tone_of(0));
-  QTest::qWait(3700 - static_cast<int>((std::chrono::steady_clock::now() - resumed) / 1ms));
-  EXPECT_EQ(heard_now(), 0);
+  ASSERT_TRUE(wait_until([] { return player::sound_state() == player::SoundState::stopped; }, 6s))
+      << "it plays to its end";
+  const std::size_t at_end = written();
+  ASSERT_TRUE(wait_until([&] { return written() >= at_end + 2 * 1024 * 4; }, 2s))
+      << "the last callbacks reach the file";
+  const std::vector<bool> windows = sounding_windows(sound, resumed_at);
+  const auto sounded = 10ms * std::count(windows.begin(), windows.end(), true);
+  EXPECT_NEAR(std::chrono::duration<double>(sounded).count(),
+              std::chrono::duration<double>(length - paused_at).count(), 0.25);
 }
 
 TEST_F(TransportTest, PauseOrStopBeforeTheFirstByteHolds) {

@@ -120,11 +120,20 @@ TEST_F(VolumeTest, AVolumeSetBeforeTheFirstTrackHoldsForIt) {
 }
 
 TEST_F(VolumeTest, MutedBeforeTheFirstTrackItNeverSoundsNotEvenForACallback) {
-  click(state.volume.mute_button);
-  // An earlier test's track may still sound, muted over one callback.
-  QTest::qWait(100);
   const char* const output = std::getenv("SDL_DISKAUDIOFILE");
-  const std::uintmax_t from = std::filesystem::exists(output) ? std::filesystem::file_size(output) : 0;
+  const auto written = [output] {
+    std::error_code none_yet;  // no output opened yet in this process
+    const std::uintmax_t size = std::filesystem::file_size(output, none_yet);
+    return none_yet ? 0 : size;
+  };
+  click(state.volume.mute_button);
+  // An earlier test's track may still sound, muted over the next callback:
+  // once two more are in the file, its sound has gone.
+  const std::uintmax_t at_mute = written();
+  if (at_mute > 0) {
+    ASSERT_TRUE(wait_until([&] { return written() >= at_mute + 2 * 1024 * 4; }, 2s));
+  }
+  const std::uintmax_t from = written();
   search("测试");
   double_click_row(0);
   ASSERT_TRUE(wait_until([] { return player::position() >= 500ms; }, 5s)) << "it plays";

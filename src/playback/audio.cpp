@@ -302,7 +302,7 @@ void silence_if_current(const Mp3Stream& stream) {
 }
 
 // halt_sound, pause(), resume(), sound_state and
-// position() never wait for an output that is still opening: before it
+// current_position never wait for an output that is still opening: before it
 // is open there is nothing to change or to tell.
 void halt_sound() {
   if (!output_is_open()) return;
@@ -355,12 +355,13 @@ bool current_is_for(std::uint64_t choice) {
   return heard.stream != nullptr && heard.choice == choice;
 }
 
-std::chrono::microseconds position() {
+std::chrono::microseconds current_position(std::uint64_t choice) {
   if (!output_is_open()) return {};
   Engine& e = engine();
   std::lock_guard lock(e.mutex);
-  const Mp3Stream* heard = heard_locked(e).stream;
-  return heard != nullptr ? heard->played() : std::chrono::microseconds{};
+  const Heard heard = heard_locked(e);
+  return heard.stream != nullptr && heard.choice == choice ? heard.stream->played()
+                                                           : std::chrono::microseconds{};
 }
 
 bool seek(std::chrono::microseconds place) {

@@ -66,7 +66,7 @@ void want_to_hear_next();
 // Before the output has been opened this changes no sound, nor do pause()
 // and resume() (player.h); a pause or resume still holds for the stream
 // that starts next. halt_sound() silences whatever track plays. The audio
-// engine answers sound_state(), position(), seek(), set_volume() and
+// engine answers sound_state(), seek(), set_volume() and
 // on_sound_change() of player.h itself.
 void halt_sound();
 
@@ -76,6 +76,10 @@ bool current_ended(std::uint64_t choice);
 
 // Whether the track the output plays is for `choice`.
 bool current_is_for(std::uint64_t choice);
+
+// How much of the track the output plays for `choice` has sounded; zero
+// with none, and while the track before a choice still sounds.
+std::chrono::microseconds current_position(std::uint64_t choice);
 
 // The length of the track the output plays, if it plays one for `choice`
 // and its length is known.

@@ -41,6 +41,14 @@ FrameCheck::FrameCheck() : mpg123_(mpg123_api()) {
 
 FrameCheck::~FrameCheck() { mpg123_.delete_handle(handle_); }
 
+void FrameCheck::restart() {
+  if (mpg123_.open_feed(handle_) != MPG123_OK) throw std::runtime_error(mpg123_.strerror(handle_));
+  agreeing_ = 0;
+  next_at_ = -1;
+  run_at_ = 0;
+  agreed_ = false;
+}
+
 bool FrameCheck::feed(const std::uint8_t* bytes, std::size_t size) {
   if (agreed_) return true;
   if (size > 0 && mpg123_.feed(handle_, bytes, size) != MPG123_OK) throw no_mp3();
@@ -64,6 +72,7 @@ bool FrameCheck::read_frames() {
       ++agreeing_;
     } else {
       agreeing_ = 1;
+      run_at_ = at;
       layer_ = info.layer;
       rate_ = info.rate;
       mono_ = mono;

@@ -42,6 +42,12 @@ class FrameCheck {
 
   // Once feed has said true: the format the frames agreed in.
   FrameFormat format() const { return {layer_, rate_, mono_}; }
+  // Once feed has said true: where the first of the frames that agreed
+  // starts, counted from the first byte fed since the check began.
+  std::size_t first_frame_at() const { return static_cast<std::size_t>(run_at_); }
+
+  // Forgets every byte fed, to check bytes from another place.
+  void restart();
 
  private:
   bool read_frames();
@@ -50,6 +56,7 @@ class FrameCheck {
   mpg123_handle_struct* handle_ = nullptr;
   int agreeing_ = 0;   // frames in a row like the last one, each where the one before ended
   long next_at_ = -1;  // where the frame after the last one would start
+  long run_at_ = 0;    // where the first frame of the run starts
   int layer_ = 0;
   long rate_ = 0;
   bool mono_ = false;

@@ -178,10 +178,35 @@ std::size_t Mp3Stream::read_published(std::size_t offset) {
 }
 
 bool Mp3Stream::feed_more() {
+  if (landing_ && !land()) return false;
   const std::size_t got = read_published(fed_);
   if (got == 0) return false;
   mpg123_.feed(decoder_, input_.data(), got);
   fed_ += got;
+  return true;
+}
+
+// After a seek: moves fed_ on to where the frames of the track start, once
+// a few in a row have been found. False while it waits for bytes; when the
+// frames found are not the track's, or the check gives up or runs out of
+// track, the decoder is fed from the byte named, as it was.
+bool Mp3Stream::land() {
+  const std::size_t named = fed_;
+  for (;;) {
+    const std::size_t got = read_published(landing_checked_);
+    if (got == 0 && !complete_.load(std::memory_order_acquire)) return false;
+    if (got == 0) break;
+    landing_checked_ += got;
+    try {
+      if (landing_check_->feed(input_.data(), got)) {
+        if (landing_check_->format() == frame_format_) fed_ = named + landing_check_->first_frame_at();
+        break;
+      }
+    } catch (const std::exception&) {
+      break;
+    }
+  }
+  landing_ = false;
   return true;
 }
 
@@ -250,6 +275,13 @@ void Mp3Stream::seek_now(std::int64_t place_us) {
   const off_t reached = mpg123_.feedseek(decoder_, sample, SEEK_SET, &input_offset);
   if (reached < 0 || input_offset < 0) return;  // it cannot go there: it plays on where it was
   fed_ = static_cast<std::size_t>(input_offset);
+  landing_checked_ = fed_;
+  try {
+    landing_check_->restart();
+    landing_ = true;
+  } catch (const std::exception&) {
+    landing_ = false;  // fed from the byte named, as before
+  }
   played_bytes_.store(static_cast<std::uint64_t>(reached) * output_bytes_per_second() /
                           static_cast<std::uint64_t>(decoded_rate_),
                       std::memory_order_relaxed);

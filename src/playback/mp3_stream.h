@@ -141,6 +141,7 @@ class Mp3Stream {
   bool frames_agree();
   std::size_t read_published(std::size_t offset);
   bool feed_more();
+  bool land();
   std::size_t readable_until(std::size_t offset) const;
   void tell_reading();
   void use_format(long rate, int channels);
@@ -200,8 +201,16 @@ class Mp3Stream {
   _SDL_AudioStream* converter_ = nullptr;  // null while mpg123's sound is the output's
   long decoded_rate_ = 0;                  // the decoder's sound, as its last format said
   int decoded_channels_ = 2;
-  std::size_t checked_ = 0;              // bytes of the file given to the frame check
-  std::size_t fed_ = 0;                  // bytes of the file given to the decoder
+  std::size_t checked_ = 0;  // bytes of the file given to the frame check
+  std::size_t fed_ = 0;      // bytes of the file given to the decoder
+  // After a seek, the decoder is fed from the first of a few frames in a row
+  // of the track's format at or after the byte libmpg123 names: past the
+  // frames it has indexed it reckons that byte from the bit rate, mostly in
+  // the middle of a frame, and took the false frame headers it found there
+  // for frames of other rates, its length going wrong with them.
+  const std::unique_ptr<FrameCheck> landing_check_ = std::make_unique<FrameCheck>();
+  bool landing_ = false;                 // fed_ is the byte named: the frames are still looked for
+  std::size_t landing_checked_ = 0;      // bytes of the file given to landing_check_
   std::size_t resume_bytes_ = 8 * 1024;  // the hold: half a second at 128 kbit/s until probe() reads the rate
   bool holding_ = false;                 // ran short: silent until enough is ahead
   bool flushed_ = false;                 // the converter has been told the track ended

@@ -184,6 +184,8 @@ void stop() {
 
 bool track_ended() { return current_ended(latest_choice.load()); }
 
+std::chrono::microseconds position() { return current_position(latest_choice.load()); }
+
 std::optional<StreamLength> length() { return current_length(latest_choice.load()); }
 
 }  // namespace velmo::player

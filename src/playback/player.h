@@ -102,8 +102,9 @@ SoundState sound_state();
 // stop, and once a later choice has been made.
 bool track_ended();
 
-// How much of the track heard last has sounded, from its beginning; zero
-// before any track and after a halt.
+// How much of the track chosen last has sounded, from its beginning; zero
+// before any track, after a halt, and until the track chosen last sounds
+// (the track before may play on until then: its place is not the new one's).
 std::chrono::microseconds position();
 
 // Moves the track heard last to `place` from its beginning, the sound from
