@@ -25,7 +25,13 @@ host=$(sed -n 's/.*listening on \([0-9.:]*\).*/\1/p' "$standin_output")
 echo "demo: stand-in service on $host"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  # No desktop session: a headless X server keeps the window alive.
+  # No desktop session: a headless X server keeps the window alive, and
+  # such a machine seldom has a sound card either.
+  if [ -z "${SDL_AUDIODRIVER:-}" ]; then
+    export SDL_AUDIODRIVER=dummy
+    echo "demo: no desktop session, so no sound either: SDL's dummy audio driver plays in silence" \
+      "(set SDL_AUDIODRIVER to choose another)"
+  fi
   VELMO_SERVICE_HOST=$host xvfb-run -a "$bin/velmo-player"
 else
   VELMO_SERVICE_HOST=$host "$bin/velmo-player"

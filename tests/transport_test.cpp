@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -219,6 +220,32 @@ TEST_F(TransportTest, NextAtTheLastRowLoadedOfASearchWithMoreGoesOnIntoItsNextPa
   EXPECT_GE(rows().size(), 31);
   EXPECT_EQ(state.current->rid, state.results->kuwo_rid(30)) << "row 30 is looked up and plays";
   EXPECT_EQ(state.widgets.text->currentRow(), 30) << "the highlight follows";
+}
+
+TEST_F(TransportTest, TheBandSaysWhatABlankListOrASilentTrackWouldNot) {
+  // The disk driver's file is made as the output opens: there is none yet
+  // unless a test before, in this process, opened it.
+  const std::string file = std::getenv("SDL_DISKAUDIOFILE");
+  if (std::filesystem::exists(file)) GTEST_SKIP() << "the output is open already in this process";
+  // No output to be had: its file cannot be made.
+  setenv("SDL_DISKAUDIOFILE", "/proc/no-such-folder/sound.raw", 1);
+  QLabel* notice = state.band_notice;
+  const auto shown = [&] { return notice->isVisibleTo(state.widgets.root.get()); };
+  search("找不到的歌");
+  ASSERT_EQ(rows().size(), 0);
+  EXPECT_TRUE(shown());
+  EXPECT_EQ(notice->text(), "没有找到");
+  search("周杰伦");
+  EXPECT_FALSE(shown()) << "rows are listed";
+  double_click_row(0);
+  EXPECT_TRUE(wait_until(shown)) << "the track fails for want of an output";
+  EXPECT_EQ(notice->text(), "无法打开声音输出");
+  EXPECT_EQ(pause_resume(state), "▶");
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+  double_click_row(1);
+  EXPECT_TRUE(hears(1)) << "the output opens at the next choice";
+  EXPECT_FALSE(shown()) << "the notice goes with the choice";
 }
 
 TEST_F(TransportTest, EmptyEntryAnswersEvenWhileATrackPlays) {

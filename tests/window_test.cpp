@@ -40,7 +40,7 @@ TEST_F(WindowTest, ControlsInOrderWithTheirTextsPlacesAndFonts) {
       child_widget_names(state.widgets.root.get()),
       QStringList({"label", "entry", "bottonSearch", "bottonPlay", "bottonUp", "bottonDown", "text_now_song",
                    "bottonDownload", "text", "elapsed_time", "position_bar", "total_time", "play_order",
-                   "mute_button", "volume_bar", "lyrics_toggle", "save_progress"}));
+                   "mute_button", "volume_bar", "lyrics_toggle", "band_notice", "save_progress"}));
 
   const struct {
     QWidget* widget;

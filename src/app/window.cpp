@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <vector>
 
+#include "app/band/band_notice.h"
 #include "app/band/play_order.h"
 #include "app/band/position.h"
 #include "app/band/volume.h"
@@ -59,6 +60,7 @@ void build_window(AppState& state) {
     tab_order.insert(tab_order.end(), room.begin(), room.end());
   }
   for (std::size_t i = 1; i < tab_order.size(); ++i) QWidget::setTabOrder(tab_order[i - 1], tab_order[i]);
+  build_band_notice(state, root, kPositionArea);
   build_save_progress(state, root, kSaveProgressArea);
 
   state.show_info = [root](const QString& title, const QString& message) {

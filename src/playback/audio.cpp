@@ -52,6 +52,8 @@ struct Engine {
 
   // Set (release) once `mixer` is; read without the lock.
   std::atomic<bool> open{false};
+  // The last try to open the output failed: no device, or none free.
+  std::atomic<bool> open_failed{false};
 
   // The track the hook plays, null when halted, and the one queued to
   // follow it. Changed only under `mutex`, and then installed as a new deck
@@ -222,6 +224,7 @@ void open_output() {
     // The next attempt starts the subsystem afresh: a device may have come.
     api.quit_subsystem(SDL_INIT_AUDIO);
     e.subsystem_started = false;
+    e.open_failed.store(true);
     throw failure;
   }
   int channels = 0;
@@ -237,6 +240,8 @@ void open_output() {
 }
 
 bool output_is_open() { return engine().open.load(std::memory_order_acquire); }
+
+bool output_failed() { return !output_is_open() && engine().open_failed.load(); }
 
 OutputSpec output_spec() {
   Engine& e = engine();

@@ -102,6 +102,10 @@ SoundState sound_state();
 // stop, and once a later choice has been made.
 bool track_ended();
 
+// Whether the audio output could not be opened the last time a track
+// needed it (no sound card, or none free), and is not open since.
+bool output_failed();
+
 // How much of the track chosen last has sounded, from its beginning; zero
 // before any track, after a halt, and until the track chosen last sounds
 // (the track before may play on until then: its place is not the new one's).

@@ -107,6 +107,8 @@ struct AppState {
   // as long as it lives (post_to_state).
   std::shared_ptr<AppState*> self = std::make_shared<AppState*>(this);
   Widgets widgets;
+  // The band's word (app/band/band_notice.h).
+  QLabel* band_notice = nullptr;
   // Who follows the player's state (app/core/notices.h).
   Notices notices;
   // What the listener set that outlives the run (app/core/settings_keeper.h).

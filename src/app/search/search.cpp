@@ -7,6 +7,7 @@
 #include <QShortcut>
 #include <limits>
 
+#include "app/band/band_notice.h"
 #include "app/choice/going_on.h"
 #include "app/core/controls.h"
 #include "app/core/cursor_rest.h"
@@ -91,6 +92,12 @@ void get_data(AppState& state, const std::string& keyword, int page) {
     list_rows(state, last.tracks);
   }
   pages_listed(state, page, last);
+  // A search that finds nothing says so, where a blank list would look like one still waiting.
+  if (state.results->empty()) {
+    show_band_notice(state, kNothingFound);
+  } else {
+    hide_band_notice(state);
+  }
   // A double-click is likely to follow: it then finds the audio libraries loaded.
   if (!state.results->empty()) player::preload();
 }
