@@ -192,6 +192,22 @@ TEST_F(PlayOrderTest, PlayAfterATrackHasEndedPlaysItAgainFromItsStart) {
   stop_playing();
 }
 
+TEST_F(PlayOrderTest, ATrackGoneOnToPausesAndResumesAsAnyOther) {
+  for (const PlayOrder order : {PlayOrder::repeat_track, PlayOrder::loop_list}) {
+    SCOPED_TRACE(play_order_text(order).toStdString());
+    set_play_order(state, order);
+    double_click_row(3);
+    const std::uint64_t chosen = state.tracks_started;
+    ASSERT_TRUE(wait_until([&] { return state.tracks_started == chosen + 1; }, 5s)) << "it went on";
+    click(state.widgets.bottonPlay);
+    EXPECT_EQ(player::sound_state(), player::SoundState::paused);
+    EXPECT_EQ(pause_resume(state), "▶");
+    click(state.widgets.bottonPlay);
+    EXPECT_EQ(player::sound_state(), player::SoundState::playing);
+    stop_playing();
+  }
+}
+
 TEST_F(PlayOrderTest, ANewSearchDropsTheReadiedRowAndGoingOnStartsTheNewRowsFromTheFirst) {
   set_play_order(state, PlayOrder::in_turn);
   double_click_row(2);

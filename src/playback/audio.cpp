@@ -149,13 +149,6 @@ SoundState state_locked(const Engine& e) {
   return e.paused.load() ? SoundState::paused : SoundState::playing;
 }
 
-// Once the deck has gone on, the track queued is the current one.
-void take_went_on_locked(Engine& e, Retired& retired) {
-  if (e.deck == nullptr || !e.deck->went_on.load(std::memory_order_acquire) || e.queued == nullptr) return;
-  retired.push_back(std::exchange(e.current, std::move(e.queued)));
-  e.current_choice = std::exchange(e.queued_choice, 0);
-}
-
 // No track follows `current` any more.
 void drop_queued_locked(Engine& e, Retired& retired) {
   retired.push_back(std::move(e.queued));
@@ -170,6 +163,16 @@ void install_locked(Engine& e, Retired& retired) {
   if (e.current != nullptr) deck = std::make_unique<Deck>(e.current, e.queued);
   e.mixer->hook_music(play_current, deck.get());
   retired.push_back(std::shared_ptr<const Deck>(std::exchange(e.deck, std::move(deck))));
+}
+
+// Once the deck has gone on, the track queued is the current one, in a
+// deck of its own: the old deck, gone on, would name the queued track (now
+// none) as the one heard, and a pause would show the sound stopped.
+void take_went_on_locked(Engine& e, Retired& retired) {
+  if (e.deck == nullptr || !e.deck->went_on.load(std::memory_order_acquire) || e.queued == nullptr) return;
+  retired.push_back(std::exchange(e.current, std::move(e.queued)));
+  e.current_choice = std::exchange(e.queued_choice, 0);
+  install_locked(e, retired);
 }
 
 // Runs `change(engine, retired)` under the audio mutex; the streams it
