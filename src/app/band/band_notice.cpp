@@ -1,6 +1,7 @@
 #include "app/band/band_notice.h"
 
 #include <QLabel>
+#include <QTimer>
 
 #include "app/core/controls.h"
 #include "app/core/notices.h"
@@ -22,11 +23,21 @@ void build_band_notice(AppState& state, QWidget* window, const QRect& area) {
   });
 }
 
+// Over a track that plays, the notice gives the track's place back after a
+// while: the listener has read it by then.
+constexpr int kShownOverATrackMs = 5000;
+
 void show_band_notice(AppState& state, const QString& text) {
-  state.band_notice->setText(text);
-  state.band_notice->setAccessibleName(text);
-  state.band_notice->show();
-  state.band_notice->raise();
+  QLabel* label = state.band_notice;
+  label->setText(text);
+  label->setAccessibleName(text);
+  label->show();
+  label->raise();
+  if (state.current && player::sound_state() != player::SoundState::stopped) {
+    QTimer::singleShot(kShownOverATrackMs, label, [label, text] {
+      if (label->text() == text) label->hide();
+    });
+  }
 }
 
 void hide_band_notice(AppState& state) { state.band_notice->hide(); }

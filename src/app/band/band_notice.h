@@ -1,7 +1,8 @@
 // A word in the band below the list, over where the track's place shows,
 // for what the window would otherwise leave blank or only stderr would say:
 // a search that found nothing, or sound that has nowhere to go. Gone once a
-// track is chosen or a search lists rows.
+// track is chosen or a search lists rows, and over a track that plays after
+// a few seconds.
 #pragma once
 
 #include <QRect>
