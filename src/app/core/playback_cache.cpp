@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 #include "support/paths.h"
 
@@ -99,21 +100,18 @@ bool lock_folder(const std::filesystem::path& folder) {
   // A folder that cannot be written is no cache, however well it locks.
   if (::access(folder.c_str(), W_OK | X_OK) != 0)
     throw std::system_error(errno, std::generic_category(), "cannot write " + utf8_from_path(folder));
-  switch (lock_path(folder, O_RDONLY | O_DIRECTORY)) {
-    case Lock::held:
-      return true;
-    case Lock::taken:
-      return false;
-    case Lock::refused:
-      break;
-  }
-  switch (lock_path(lock_file_of(folder), O_RDWR | O_CREAT)) {
-    case Lock::held:
-      return true;
-    case Lock::taken:
-      return false;
-    case Lock::refused:
-      break;
+  // The folder itself first; refused, the lock file beside it.
+  const std::pair<std::filesystem::path, int> ways[] = {{folder, O_RDONLY | O_DIRECTORY},
+                                                        {lock_file_of(folder), O_RDWR | O_CREAT}};
+  for (const auto& [path, flags] : ways) {
+    switch (lock_path(path, flags)) {
+      case Lock::held:
+        return true;
+      case Lock::taken:
+        return false;
+      case Lock::refused:
+        break;
+    }
   }
   throw std::system_error(ENOLCK, std::generic_category(), "cannot lock " + utf8_from_path(folder));
 }
