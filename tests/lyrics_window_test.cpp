@@ -1,16 +1,22 @@
 // The lyrics window without sound: the toggle in the band, L and Shift+L,
 // its two modes, and where it stands across runs.
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
+#include <functional>
 
+#include "app/core/compositing.h"
 #include "app/core/settings_file.h"
 #include "app/core/settings_keeper.h"
 #include "app/core/way_out.h"
 #include "app/lyrics/lyrics_toggle.h"
+#include "app/lyrics/lyrics_window.h"
 #include "app/window.h"
 #include "player_fixture.h"
 
@@ -22,10 +28,13 @@ using namespace std::chrono_literals;
 class LyricsWindowTest : public PlayerTest {
  protected:
   QWidget* window() const { return state.lyrics.window; }
+  // Frameless on top; see-through only where the desktop composites (the
+  // tests' offscreen platform does not).
   bool on_desktop() const {
     return window()->windowFlags().testFlag(Qt::FramelessWindowHint) &&
            window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
-           window()->testAttribute(Qt::WA_TranslucentBackground) && state.lyrics.pages->currentIndex() == 1;
+           window()->testAttribute(Qt::WA_TranslucentBackground) == desktop_composites() &&
+           state.lyrics.pages->currentIndex() == 1;
   }
   bool as_window() const {
     return !window()->windowFlags().testFlag(Qt::FramelessWindowHint) &&
@@ -92,6 +101,52 @@ TEST_F(LyricsWindowTest, LOpensAndClosesShiftLSwitchesTheModeAndTheEntryKeepsBot
     EXPECT_TRUE(p.desktop ? on_desktop() : as_window());
   }
   EXPECT_EQ(state.widgets.entry->text(), "lL");
+}
+
+// What the window's own native window shows, as the screen has it: not the
+// widgets rendered afresh (QWidget::grab), which would paint even where the
+// window never does.
+QImage as_shown(QWidget* window) {
+  QApplication::processEvents();
+  return window->screen()->grabWindow(window->winId()).toImage();
+}
+
+// Pixels of the bar's line (white) on its ground (dark).
+bool shows_a_light_line_on_dark(const QImage& image) {
+  int light = 0;
+  int dark = 0;
+  for (int y = 0; y < image.height(); y += 2) {
+    for (int x = 0; x < image.width(); x += 2) {
+      const QColor pixel = image.pixelColor(x, y);
+      if (pixel.alpha() < 128) continue;
+      if (pixel.lightness() > 200) ++light;
+      if (pixel.lightness() < 80) ++dark;
+    }
+  }
+  return light > 20 && dark > image.width() * image.height() / 16;
+}
+
+TEST_F(LyricsWindowTest, TheBarPaintsItsLineWhicheverWayItWasReached) {
+  const struct {
+    const char* way;
+    std::function<void()> step;
+    bool bar;
+  } ways[] = {
+      {"L", [this] { click(state.lyrics.toggle); }, false},
+      {"then Shift+L", [this] { switch_lyrics_mode(state); }, true},
+      {"back", [this] { switch_lyrics_mode(state); }, false},
+      {"and again", [this] { switch_lyrics_mode(state); }, true},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.way);
+    w.step();
+    state.lyrics.line->setText("一行歌词 A line");  // as a track's current line
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    ASSERT_TRUE(wait_until([&] { return shows_a_light_line_on_dark(as_shown(window())) == w.bar; }, 2s))
+        << (w.bar ? "no line shows on the bar" : "the window shows as a bar");
+    EXPECT_TRUE(window()->screen()->availableGeometry().contains(window()->geometry()))
+        << "on the screen, whatever stands beside the main window";
+  }
 }
 
 TEST_F(LyricsWindowTest, TheDesktopBarIsDraggedByItsBody) {

@@ -15,6 +15,7 @@
 #include "app/core/notices.h"
 #include "app/core/task_thread.h"
 #include "app/lyrics/lyrics_files.h"
+#include "app/lyrics/lyrics_window.h"
 #include "playback/player.h"
 #include "playback/track_file_name.h"
 #include "service/lyrics.h"
@@ -155,18 +156,17 @@ void ask_for_lyrics(AppState& state, const ChosenTrack& track) {
   lyrics.lines.clear();
   fill_lyrics_list(state);
   if (lyrics.list != nullptr) show_line(state, -1);
-  lyrics_threads().run(
-      [client = client_for_request(state), rid = track.rid,
-       kept_file = kept_lyrics_file(state.folders.playback_cache, track.rid),
-       asked = lyrics.asked, choice, link = link_to(state)] {
-        if (asked->load() != choice) return;  // superseded before its turn came
-        LyricsOutcome outcome = find_lyrics(client, rid, kept_file);
-        if (asked->load() != choice) return;  // superseded while it was asked for
-        // To the GUI thread, where the state lives and dies.
-        post_to_state(link, [choice, outcome = std::move(outcome)](AppState& state) mutable {
-          lyrics_arrived(state, choice, std::move(outcome));
-        });
-      });
+  lyrics_threads().run([client = client_for_request(state), rid = track.rid,
+                        kept_file = kept_lyrics_file(state.folders.playback_cache, track.rid),
+                        asked = lyrics.asked, choice, link = link_to(state)] {
+    if (asked->load() != choice) return;  // superseded before its turn came
+    LyricsOutcome outcome = find_lyrics(client, rid, kept_file);
+    if (asked->load() != choice) return;  // superseded while it was asked for
+    // To the GUI thread, where the state lives and dies.
+    post_to_state(link, [choice, outcome = std::move(outcome)](AppState& state) mutable {
+      lyrics_arrived(state, choice, std::move(outcome));
+    });
+  });
 }
 
 void show_lyrics(AppState& state, LyricsOutcome outcome) {

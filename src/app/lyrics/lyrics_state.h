@@ -19,6 +19,10 @@ class QTimer;
 class QWidget;
 
 namespace velmo {
+class LyricsWindow;
+}
+
+namespace velmo {
 
 struct LyricsRoom {
   // Off: no lyrics are asked for, and the window shows none.
@@ -35,10 +39,11 @@ struct LyricsRoom {
   // in the playback cache when they came from the service), counted.
   std::uint64_t kept = 0;
 
-  QPushButton* toggle = nullptr;  // in the band: opens and closes the window
-  QWidget* window = nullptr;      // a window of its own, with a page for each mode; made when first opened
+  QPushButton* toggle = nullptr;   // in the band: opens and closes the window
+  LyricsWindow* window = nullptr;  // a window of its own, with a page for each mode; made when first opened
   QStackedWidget* pages = nullptr;
   QListWidget* list = nullptr;    // the window's page: every line
+  QWidget* bar = nullptr;         // the desktop page
   QLabel* line = nullptr;         // the desktop page: the current line
   QLabel* translation = nullptr;  // and its translation
   QTimer* timer = nullptr;        // single-shot: when the next line starts

@@ -1,14 +1,17 @@
 #include "app/lyrics/lyrics_toggle.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSize>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "app/core/compositing.h"
 #include "app/core/controls.h"
 #include "app/core/handler_guard.h"
 #include "app/core/notices.h"
@@ -58,12 +61,10 @@ LyricsWindow* make_lyrics_window(AppState& state, QWidget* owner) {
   room.list->setSpacing(4);
   room.pages->addWidget(room.list);
 
-  auto* bar = new QWidget(room.pages);
+  room.bar = new QWidget(room.pages);
+  QWidget* bar = room.bar;
   bar->setObjectName("lyrics_bar");
   bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setStyleSheet(
-      "#lyrics_bar { background: rgba(0, 0, 0, 150); border-radius: 10px; }"
-      "QLabel { color: white; }");
   auto* lines = new QVBoxLayout(bar);
   room.line = add_label(bar, "lyrics_line", "", 20);
   room.line->setAccessibleName("当前歌词");
@@ -78,21 +79,56 @@ LyricsWindow* make_lyrics_window(AppState& state, QWidget* owner) {
   return window;
 }
 
+// Pulls `window` back inside the available area of the screen it is on
+// (the main window's, while it has none of its own yet): beside a main
+// window near the right edge, or with a monitor gone, it would stand partly
+// off it.
+void keep_on_screen(QWidget* window) {
+  const QScreen* screen = QGuiApplication::screenAt(window->geometry().center());
+  if (screen == nullptr)
+    screen = window->parentWidget() != nullptr ? window->parentWidget()->screen() : nullptr;
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QRect frame = window->frameGeometry();
+  QRect place = frame;
+  if (place.right() > area.right()) place.moveRight(area.right());
+  if (place.bottom() > area.bottom()) place.moveBottom(area.bottom());
+  if (place.left() < area.left()) place.moveLeft(area.left());
+  if (place.top() < area.top()) place.moveTop(area.top());
+  if (place != frame) window->move(window->pos() + (place.topLeft() - frame.topLeft()));
+}
+
+// The bar's ground: see-through where the desktop composites, else an
+// opaque dark one, on which its white line still shows.
+void style_bar(QWidget* bar, bool translucent) {
+  bar->setStyleSheet(translucent ? "#lyrics_bar { background: rgba(0, 0, 0, 150); border-radius: 10px; }"
+                                   "QLabel { color: white; }"
+                                 : "#lyrics_bar { background: rgb(32, 32, 32); }"
+                                   "QLabel { color: white; }");
+}
+
 // Changing a window's flags hides it and makes its native window anew:
-// the translucency is set before, as Qt asks.
+// the translucency is set before, as Qt asks, on a window that has let go
+// of its native window first.
 void apply_mode(AppState& state) {
-  QWidget* window = state.lyrics.window;
+  LyricsWindow* window = state.lyrics.window;
   const bool desktop = state.lyrics.on_desktop;
   const bool shown = window->isVisible();
   const QPoint place = window->pos();
-  window->setAttribute(Qt::WA_TranslucentBackground, desktop);
-  if (!desktop) window->setAttribute(Qt::WA_NoSystemBackground, false);
+  const bool translucent = desktop && desktop_composites();
+  window->hide();
+  window->drop_native_window();
+  window->setAttribute(Qt::WA_TranslucentBackground, translucent);
+  if (!translucent) window->setAttribute(Qt::WA_NoSystemBackground, false);
+  style_bar(state.lyrics.bar, translucent);
   Qt::WindowFlags flags = Qt::Window;
   if (desktop) flags |= Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
   window->setWindowFlags(flags);
   state.lyrics.pages->setCurrentIndex(desktop ? kBarPage : kListPage);
   window->resize(desktop ? kBarSize : kWindowSize);
   window->move(place);
+  keep_on_screen(window);
   if (shown) window->show();
 }
 
@@ -103,6 +139,7 @@ void restore_lyrics_window(AppState& state) {
   apply_mode(state);
   const QByteArray geometry = take_setting(state, kGeometrySetting);
   if (!geometry.isEmpty()) state.lyrics.window->restoreGeometry(geometry);
+  keep_on_screen(state.lyrics.window);
 }
 
 // Keeps the window's place, size and mode in the settings.
@@ -135,6 +172,7 @@ QWidget* lyrics_window(AppState& state) {
 
 void open_window(AppState& state) {
   lyrics_window(state)->show();
+  keep_on_screen(state.lyrics.window);  // its frame is known once it shows
   state.lyrics.toggle->setChecked(true);
   follow_lyrics_afresh(state);
 }

@@ -20,6 +20,11 @@ class LyricsWindow : public QWidget {
   // Called once the listener has closed the window (it is then hidden).
   std::function<void()> on_closed;
 
+  // Lets go of the native window, which the next show makes anew: one made
+  // for the other mode keeps that mode's surface, and painting never
+  // reaches the one Qt makes when the flags and translucency change on it.
+  void drop_native_window() { destroy(); }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
