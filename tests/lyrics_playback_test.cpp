@@ -19,6 +19,7 @@
 #include "app/lyrics/lyrics.h"
 #include "app/lyrics/lyrics_files.h"
 #include "app/lyrics/lyrics_toggle.h"
+#include "app/lyrics/lyrics_window.h"
 #include "app/transport/transport.h"
 #include "file_helpers.h"
 #include "playback/player.h"
