@@ -73,7 +73,7 @@ void bare_get(const std::string& url, curl_write_callback write, void* sink) {
 void BM_PlayerSearch(benchmark::State& bench) {
   velmo::AppState& state = player();
   for (auto _ : bench) velmo::get_data(state, "周杰伦", 1);
-  if (state.results.size() != 30) bench.SkipWithError("the search listed no 30 rows");
+  if (state.results->size() != 30) bench.SkipWithError("the search listed no 30 rows");
 }
 
 void BM_FloorSearch(benchmark::State& bench) {
