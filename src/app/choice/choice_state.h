@@ -53,7 +53,6 @@ struct Readying {
   std::string url;
   bool same_track = false;  // "单曲循环": the current track again
 
-  bool follows(std::uint64_t track) const { return stage != Stage::idle && after == track; }
   bool is(std::uint64_t readying, Stage at) const { return stage == at && attempt == readying; }
   // Starts readying what follows `track`, as the next attempt.
   void begin(std::uint64_t track) {

@@ -5,7 +5,6 @@
 
 #include "app/choice/sequence.h"
 #include "app/core/diagnostics.h"
-#include "app/core/display_text.h"
 #include "app/core/handler_guard.h"
 #include "app/core/notices.h"
 #include "app/core/wait.h"
@@ -98,7 +97,7 @@ void make_current(AppState& state, std::shared_ptr<TrackList> list, const Chosen
       CurrentTrack{{url, chosen.name, chosen.artist}, chosen.rid, chosen.pic120, chosen.duration_seconds};
   set_current_row(state, std::move(list), chosen.row);
   const CurrentTrack& track = *state.current;
-  set_now_song(state, display_text(track.name + "-" + track.artist));
+  set_now_song(state, now_song_of(track));
   if (sounding == Sounding::start) {
     start_track(state, /*old_address=*/false);
   } else {

@@ -1,5 +1,6 @@
 #include "app/core/app_state.h"
 
+#include "app/core/display_text.h"
 #include "app/core/gui_thread.h"
 
 #include <QLabel>
@@ -76,6 +77,8 @@ void set_pause_resume(AppState& state, const QString& text) {
 // The label stands at x 130, before the three buttons at x 306: a longer
 // text is cut with "…" there rather than run over them.
 constexpr int kNowSongWidth = 306 - 130 - 4;
+
+QString now_song_of(const CurrentTrack& track) { return display_text(track.name + "-" + track.artist); }
 
 QString now_song(const AppState& state) { return state.widgets.text_now_song->accessibleName(); }
 

@@ -168,6 +168,8 @@ std::vector<int> selected_rows(const AppState& state);
 QString pause_resume(const AppState& state);
 void set_pause_resume(AppState& state, const QString& text);
 QString now_song(const AppState& state);
+// The label's text for `track`: "<title>-<artist>".
+QString now_song_of(const CurrentTrack& track);
 void set_now_song(AppState& state, const QString& text);
 
 }  // namespace velmo

@@ -30,8 +30,6 @@ class TrackList {
  public:
   explicit TrackList(ListSource source) : source_(std::move(source)) {}
 
-  const ListSource& source() const { return source_; }
-  ListSource& source() { return source_; }
   // The search this list shows, or none for a list of another source.
   const SearchSource* search() const { return std::get_if<SearchSource>(&source_); }
   SearchSource* search() { return std::get_if<SearchSource>(&source_); }

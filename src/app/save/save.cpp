@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "app/core/controls.h"
-#include "app/core/display_text.h"
 #include "app/core/gui_thread.h"
 #include "app/core/handler_guard.h"
 #include "app/core/task_thread.h"
@@ -113,7 +112,7 @@ void start_save(AppState& state, std::vector<SaveItem> items) {
   // The progress shows under the label: it names the current track, never
   // the "未选中歌曲" of an earlier press.
   if (now_song(state) == kNoSongChosen) {
-    set_now_song(state, state.current ? display_text(state.current->name + "-" + state.current->artist) : "");
+    set_now_song(state, state.current ? now_song_of(*state.current) : "");
   }
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   state.save.cancel = cancel;
