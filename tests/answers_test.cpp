@@ -20,7 +20,9 @@ TEST(SearchAnswer, TakesTheFourMembersInOrder) {
   EXPECT_EQ(tracks[0].name, "晴天");
   EXPECT_EQ(tracks[0].artist, "周杰伦");
   EXPECT_EQ(tracks[0].pic120, "http://p/1.jpg");
+  EXPECT_EQ(tracks[0].album, "叶惠美");
   EXPECT_EQ(tracks[1].rid, TrackId::from_text("MUSIC_2"));
+  EXPECT_EQ(tracks[1].album, "");
   EXPECT_EQ(tracks[1].name, "七里香");
 }
 

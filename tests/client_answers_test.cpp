@@ -41,38 +41,38 @@ TEST(ClientSearchAnswer, QuirksOfTheFieldGiveTheSameTrack) {
   const QuirkCase cases[] = {
       {"plain",
        R"({"TOTAL":"1","SHOW":"1","abslist":[{"MUSICRID":"MUSIC_228908","DC_TARGETID":"228908",
-          "SONGNAME":"晴天","NAME":"晴天","ARTIST":"周杰伦","DURATION":"269",
+          "SONGNAME":"晴天","NAME":"晴天","ARTIST":"周杰伦","ALBUM":" 叶惠美 ","DURATION":"269",
           "N_MINFO":"level:h,bitrate:128,format:mp3,size:4.12Mb","web_albumpic_short":"120/s3s94/93/211513640.jpg"}]})",
-       {TrackId::number("228908"), "晴天", "周杰伦", kCover, 269}},
+       {TrackId::number("228908"), "晴天", "周杰伦", kCover, 269, "叶惠美"}},
       {"MUSIRC_ id without DC_TARGETID",
        R"({"abslist":[{"MUSICRID":"MUSIRC_228908","SONGNAME":"晴天","ARTIST":"周杰伦"}]})",
-       {TrackId::number("228908"), "晴天", "周杰伦", "", std::nullopt}},
+       {TrackId::number("228908"), "晴天", "周杰伦", "", std::nullopt, ""}},
       {"DC_TARGETID alone",
        R"({"abslist":[{"DC_TARGETID":"3195905","NAME":"红尘客栈"}]})",
-       {TrackId::number("3195905"), "红尘客栈", "", "", std::nullopt}},
+       {TrackId::number("3195905"), "红尘客栈", "", "", std::nullopt, ""}},
       {"no usable id",
        R"({"abslist":[{"MUSICRID":"MUSIC_","DC_TARGETID":"x1","NAME":"a"}]})",
-       {TrackId{}, "a", "", "", std::nullopt}},
+       {TrackId{}, "a", "", "", std::nullopt, ""}},
       {"entities and a trailing &nbsp;",
        R"({"abslist":[{"DC_TARGETID":"1","SONGNAME":"Tom &amp; Jerry&#039;s &quot;Song&quot;&nbsp;",
           "ARTIST":"&apos;A&#x27;&nbsp;&amp;B"}]})",
-       {TrackId::number("1"), "Tom & Jerry's \"Song\"", "'A'\u00A0&B", "", std::nullopt}},
+       {TrackId::number("1"), "Tom & Jerry's \"Song\"", "'A'\u00A0&B", "", std::nullopt, ""}},
       {"SONGNAME empty: NAME",
        R"({"abslist":[{"DC_TARGETID":"2","SONGNAME":"&nbsp;","NAME":"稻香"}]})",
-       {TrackId::number("2"), "稻香", "", "", std::nullopt}},
+       {TrackId::number("2"), "稻香", "", "", std::nullopt, ""}},
       {"no N_MINFO, no MINFO, odd DURATION",
        R"({"abslist":[{"DC_TARGETID":"3","NAME":"七里香","DURATION":"4:59","ONLINE":"0"}]})",
-       {TrackId::number("3"), "七里香", "", "", std::nullopt}},
+       {TrackId::number("3"), "七里香", "", "", std::nullopt, ""}},
       {"DURATION zero: no length, as on the web search",
        R"({"abslist":[{"DC_TARGETID":"5","NAME":"稻香","DURATION":"0"}]})",
-       {TrackId::number("5"), "稻香", "", "", std::nullopt}},
+       {TrackId::number("5"), "稻香", "", "", std::nullopt, ""}},
       {"single quotes with apostrophes and double quotes inside",
        R"({'TOTAL':'1','SHOW':'1','abslist':[{'MUSICRID':'MUSIC_62318791','SONGNAME':'It's "You"',
           'ARTIST':'Rock \'n\' Roll','DURATION':'214','web_albumpic_short':'120/s3s94/93/211513640.jpg'}]})",
-       {TrackId::number("62318791"), "It's \"You\"", "Rock 'n' Roll", kCover, 214}},
+       {TrackId::number("62318791"), "It's \"You\"", "Rock 'n' Roll", kCover, 214, ""}},
       {"single quotes around a title that ends in an apostrophe",
        R"({'abslist':[{'DC_TARGETID':'4','NAME':'Singin'','ARTIST':''Round Midnight'}]})",
-       {TrackId::number("4"), "Singin'", "'Round Midnight", "", std::nullopt}},
+       {TrackId::number("4"), "Singin'", "'Round Midnight", "", std::nullopt, ""}},
   };
   for (const QuirkCase& c : cases) {
     const ClientSearchPage page = parse_client_search_answer(c.body);
@@ -83,6 +83,7 @@ TEST(ClientSearchAnswer, QuirksOfTheFieldGiveTheSameTrack) {
     EXPECT_EQ(track.artist, c.expected.artist) << c.what;
     EXPECT_EQ(track.pic120, c.expected.pic120) << c.what;
     EXPECT_EQ(track.duration_seconds, c.expected.duration_seconds) << c.what;
+    EXPECT_EQ(track.album, c.expected.album) << c.what;
     EXPECT_FALSE(page.transient_empty) << c.what;
   }
 }

@@ -56,7 +56,7 @@ std::vector<std::string> RecordedOutput::failure_lines() const {
 
 PlayerTest::PlayerTest()
     : state(test_client(service.host()),
-            Folders{home / "cache/music_back_file", home / "Music/Download music"}) {
+            Folders{home / "cache/music_back_file", home / "Music/Download music", home / "data/velmo/library.db"}) {
   build_window(state);
   state.lyrics.enabled = false;  // tests about the lyrics switch them on
   state.show_info = [this](const QString& title, const QString& message) {

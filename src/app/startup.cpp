@@ -14,6 +14,7 @@
 #include "app/core/settings_file.h"
 #include "app/core/settings_keeper.h"
 #include "app/core/way_out.h"
+#include "app/library/library_room.h"
 #include "app/window.h"
 #include "net/partial_file.h"
 #include "support/paths.h"
@@ -78,6 +79,8 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
   // before the claim is taken below, and until then no cache folder is set.
   std::future<CacheClaim> cache_claim =
       claim_and_empty_playback_cache(std::exchange(folders.playback_cache, {}), cache_fallback_root());
+  // The listener's lists open beside the window's making.
+  std::future<std::unique_ptr<library::Library>> library = start_opening_library(folders.library_file);
   AppState state(ServiceClient(std::move(settings)), std::move(folders));
   // Saves that a kill cut short left their partial files behind; those of a
   // running player's saves are locked and stay.
@@ -94,6 +97,7 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
   state.widgets.root->show();
   // Before the bus, the test's hook and the event loop, which can play.
   take_cache_claim(state, cache_claim);
+  take_library(state, library);
 #ifdef VELMO_WITH_MPRIS
   offer_mpris(state);
   offer_launcher_progress(state);

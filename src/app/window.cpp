@@ -11,6 +11,7 @@
 #include "app/choice/going_on.h"
 #include "app/core/handler_guard.h"
 #include "app/core/settings_keeper.h"
+#include "app/library/library_room.h"
 #include "app/lyrics/lyrics_toggle.h"
 #include "app/rows/result_rows.h"
 #include "app/rows/row_menu.h"
@@ -24,11 +25,12 @@ namespace velmo {
 namespace {
 
 // The band below the list (y 403 to 423), the window's full width: where the
-// track is on the left; the play order, the volume and the lyrics toggle on
-// the right.
+// track is on the left; the ♥ and 我的音乐, the play order, the volume and the
+// lyrics toggle on the right.
 constexpr int kBandTop = 403;
 constexpr int kBandHeight = 20;
-constexpr QRect kPositionArea{2, kBandTop, 270, kBandHeight};
+constexpr QRect kPositionArea{2, kBandTop, 226, kBandHeight};
+constexpr QRect kLibraryArea{230, kBandTop, 44, kBandHeight};
 constexpr QRect kPlayOrderArea{276, kBandTop, 56, kBandHeight};
 constexpr QRect kVolumeArea{336, kBandTop, 90, kBandHeight};
 constexpr QRect kLyricsArea{430, kBandTop, 22, kBandHeight};
@@ -55,7 +57,7 @@ void build_window(AppState& state) {
   // row of buttons (下载 first), the list, then the band below it.
   std::vector<QWidget*> tab_order;
   for (const auto& room : {search, save, transport, rows, build_position(state, root, kPositionArea),
-                           build_play_order(state, root, kPlayOrderArea),
+                           build_library(state, root, kLibraryArea), build_play_order(state, root, kPlayOrderArea),
                            build_volume(state, root, kVolumeArea), build_lyrics(state, root, kLyricsArea)}) {
     tab_order.insert(tab_order.end(), room.begin(), room.end());
   }

@@ -26,13 +26,14 @@ TrackId usable_rid(const nlohmann::json& entry) {
 }
 
 // A track in a search answer carries some thirty members, of which the
-// player reads five: the others are dropped as the answer is read instead of
+// player reads six: the others are dropped as the answer is read instead of
 // being built into the document and thrown away.
 bool keep_read_track_members(int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
   constexpr int kTrackMemberDepth = 4;  // answer, data, list, track
   if (depth != kTrackMemberDepth || event != nlohmann::json::parse_event_t::key) return true;
   const auto& key = parsed.get_ref<const std::string&>();
-  return key == "rid" || key == "name" || key == "artist" || key == "pic120" || key == "duration";
+  return key == "rid" || key == "name" || key == "artist" || key == "pic120" || key == "duration" ||
+         key == "album";
 }
 
 }  // namespace
@@ -55,7 +56,8 @@ SearchPage parse_search_answer(const std::string& body) {
     if (!entry.is_object()) throw std::runtime_error("a track in the answer is not an object");
     tracks.push_back(Track{usable_rid(entry), shown_member_text(entry, "name"),
                            shown_member_text(entry, "artist"), optional_member_text(entry, "pic120"),
-                           answer_json::optional_member_seconds(entry, "duration")});
+                           answer_json::optional_member_seconds(entry, "duration"),
+                           shown_member_text(entry, "album")});
   }
   return page;
 }

@@ -21,6 +21,7 @@ struct Track {
   // "duration": the track's length in whole seconds, when the answer gives a
   // positive number of them (as a number or as digits in a text).
   std::optional<int> duration_seconds;
+  std::string album;  // "album" or "ALBUM", shown and kept by the listener's lists
 };
 
 // The text of a row: "歌曲:{name}  歌手:{artist}".

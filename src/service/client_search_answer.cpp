@@ -68,7 +68,7 @@ bool keep_read_track_members(int depth, nlohmann::json::parse_event_t event, nlo
   if (depth != kTrackMemberDepth || event != nlohmann::json::parse_event_t::key) return true;
   const auto& key = parsed.get_ref<const std::string&>();
   return key == "MUSICRID" || key == "DC_TARGETID" || key == "SONGNAME" || key == "NAME" || key == "ARTIST" ||
-         key == "DURATION" || key == "web_albumpic_short";
+         key == "ALBUM" || key == "DURATION" || key == "web_albumpic_short";
 }
 
 }  // namespace
@@ -89,7 +89,8 @@ ClientSearchPage parse_client_search_answer(const std::string& body) {
     if (!entry.is_object()) throw std::runtime_error("a track in the answer is not an object");
     page.tracks.push_back(Track{client_rid(entry), shown_name(entry),
                                 trimmed(shown_member_text(entry, "ARTIST")), picture(entry),
-                                answer_json::optional_member_seconds(entry, "DURATION")});
+                                answer_json::optional_member_seconds(entry, "DURATION"),
+                                trimmed(shown_member_text(entry, "ALBUM"))});
   }
   page.total = answer_json::optional_member_count(answer, "TOTAL");
   const std::string total = optional_member_text(answer, "TOTAL");

@@ -52,11 +52,14 @@ struct Readying {
   std::shared_ptr<TrackList> list;
   std::string url;
   bool same_track = false;  // "单曲循环": the current track again
+  // The play queue's head, by its entry, which leaves the queue once the
+  // sound has gone on to it; 0 for a row of the playing list.
+  std::int64_t queue_entry = 0;
 
   bool is(std::uint64_t readying, Stage at) const { return stage == at && attempt == readying; }
   // Starts readying what follows `track`, as the next attempt.
   void begin(std::uint64_t track) {
-    *this = Readying{Stage::looking_up, track, attempt + 1, {}, nullptr, {}, false};
+    *this = Readying{Stage::looking_up, track, attempt + 1, {}, nullptr, {}, false, 0};
   }
   void drop() { stage = Stage::idle; }
 };
@@ -91,6 +94,9 @@ struct GoingOn {
 };
 
 struct ChoiceRoom {
+  // The current track was the play queue's head: the playing list's place
+  // is the row that played before it, and the list goes on from there.
+  bool current_from_queue = false;
   PlayedRows played;
   std::optional<StepForRows> waiting_for_rows;
   GoingOn going_on;

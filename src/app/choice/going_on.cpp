@@ -12,6 +12,7 @@
 #include "app/core/handler_guard.h"
 #include "app/core/notices.h"
 #include "app/core/task_thread.h"
+#include "app/library/play_queue.h"
 #include "playback/player.h"
 
 namespace velmo {
@@ -45,8 +46,10 @@ void go_on(AppState& state, bool after_failure, std::optional<int> failed = std:
   ListPlace place = playing_place(state);
   if (failed) {
     after_failure = true;
-    played_rows(state).round.insert(*failed);
-    place = {*failed, true};
+    if (*failed >= 0) {
+      played_rows(state).round.insert(*failed);
+      place = {*failed, true};
+    }
   }
   for (;;) {
     const Step step = next_for(state, after_failure ? StepWhy::failure : StepWhy::end, place);
@@ -55,6 +58,16 @@ void go_on(AppState& state, bool after_failure, std::optional<int> failed = std:
     if (step.kind == Step::Kind::same_track) {
       start_current_track(state);  // downloads it again
       break;
+    }
+    if (step.kind == Step::Kind::queue_head) {
+      try {
+        play_queue_head(state);  // it leaves the queue, played or not
+        break;
+      } catch (const std::exception&) {
+        if (after_failure) throw;
+      }
+      after_failure = true;
+      continue;
     }
     try {
       step_to(state, step.row);
@@ -97,6 +110,7 @@ void queued_failed(AppState& state, std::uint64_t attempt) {
     // The track before has already ended, waiting for this one.
     if (going_on.end_seen == state.tracks_started && !state.busy) {
       const int row = going_on.next.chosen.row;
+      if (going_on.next.queue_entry != 0) take_out_of_queue(state, going_on.next.queue_entry);
       guarded(state, "cannot go on to the next track", [&] { go_on(state, false, row); });
     }
   });
@@ -147,7 +161,7 @@ void take_readied_address(AppState& state, std::uint64_t attempt, const std::opt
 // follow it, once it is near its end; until then the timer is set for then.
 void ready_next(AppState& state) {
   GoingOn& going_on = state.choice.going_on;
-  if (state.play_order.order == PlayOrder::once || state.stopped ||
+  if ((state.play_order.order == PlayOrder::once && queued_tracks(state) == 0) || state.stopped ||
       going_on.readied_for == state.tracks_started)
     return;
   if (player::sound_state() != player::SoundState::playing) return;
@@ -179,12 +193,12 @@ void ready_next(AppState& state) {
   going_on.readied_for = state.tracks_started;
   guarded(state, "cannot ready the next track", [&] {
     Readying& next = going_on.next;
-    if (state.play_order.order == PlayOrder::repeat_track) {
+    if (state.play_order.order == PlayOrder::repeat_track && queued_tracks(state) == 0) {
       const CurrentTrack& current = *state.current;
       next.begin(state.tracks_started);
       next.chosen =
-          ChosenTrack{state.number.value_or(-1), current.rid, current.name, current.artist, current.pic120,
-                      current.duration_seconds};
+          ChosenTrack{state.number.value_or(-1), current.rid,  current.name, current.artist, current.pic120,
+                      current.duration_seconds,  current.album};
       next.list = state.playing;
       next.url = current.url;
       next.same_track = true;
@@ -199,10 +213,16 @@ void ready_next(AppState& state) {
       going_on.readied_for = 0;
       return wait_for_rows(state, StepWhy::end);
     }
-    if (step.kind != Step::Kind::row) return;  // past the last row: nothing follows
+    if (step.kind != Step::Kind::row && step.kind != Step::Kind::queue_head) return;  // nothing follows
     next.begin(state.tracks_started);
     next.list = playing_list_shared(state);
-    next.chosen = next.list->chosen(step.row);
+    if (step.kind == Step::Kind::queue_head) {
+      next.chosen = state.library.queue->chosen(0);
+      next.chosen.row = -1;  // no row of the playing list
+      next.queue_entry = state.library.queue->entry(0).id;
+    } else {
+      next.chosen = next.list->chosen(step.row);
+    }
     ready_thread().run([client = client_for_request(state), rid = next.chosen.rid, link = link_to(state),
                         attempt = next.attempt] {
       std::optional<std::string> url;
@@ -232,6 +252,9 @@ bool take_readied(AppState& state) {
   const bool stop_here = too_many_quick_ends(state);
   if (next.same_track) {
     ++state.tracks_started;
+  } else if (next.queue_entry != 0) {
+    take_out_of_queue(state, next.queue_entry);
+    make_current(state, next.list, next.chosen, next.url, Sounding::gone_on_to);
   } else {
     make_current(state, next.list, next.chosen, next.url, Sounding::gone_on_to);
     diagnostic_line(state.diagnostics, {std::to_string(next.chosen.row)});
@@ -303,11 +326,15 @@ void go_on_at_end(AppState& state) {
   // Its look-up's answer is on its way: it settles again.
   if (next.stage == Stage::looking_up) return;
   going_on.end_seen = state.tracks_started;
-  if (state.play_order.order == PlayOrder::once) return;
+  if (state.play_order.order == PlayOrder::once && queued_tracks(state) == 0) return;
   // Its first frames not in yet: the sound goes on to it when they are.
   if (next.stage == Stage::queued) return;
   std::optional<int> failed;
-  if (next.stage == Stage::failed) failed = next.chosen.row;
+  if (next.stage == Stage::failed) {
+    failed = next.chosen.row;
+    // A head of the queue that failed leaves it, as one tried on its own does.
+    if (next.queue_entry != 0) take_out_of_queue(state, next.queue_entry);
+  }
   if (too_many_quick_ends(state)) {
     report_failure(state.diagnostics, "cannot go on to the next track",
                    "two tracks in a row ended within a second of their start");

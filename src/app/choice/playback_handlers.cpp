@@ -93,9 +93,11 @@ void play_num(AppState& state, int number) {
 
 void make_current(AppState& state, std::shared_ptr<TrackList> list, const ChosenTrack& chosen,
                   const std::string& url, Sounding sounding) {
-  state.current =
-      CurrentTrack{{url, chosen.name, chosen.artist}, chosen.rid, chosen.pic120, chosen.duration_seconds};
-  set_current_row(state, std::move(list), chosen.row);
+  state.current = CurrentTrack{{url, chosen.name, chosen.artist}, chosen.rid, chosen.pic120,
+                               chosen.duration_seconds,           false,      chosen.album};
+  // A track of the play queue is no row of the list: the list's place stays.
+  state.choice.current_from_queue = chosen.row < 0;
+  if (!state.choice.current_from_queue) set_current_row(state, std::move(list), chosen.row);
   const CurrentTrack& track = *state.current;
   set_now_song(state, now_song_of(track));
   if (sounding == Sounding::start) {

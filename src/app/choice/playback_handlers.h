@@ -28,7 +28,8 @@ enum class Sounding {
 };
 
 // The one way a track becomes current, whichever way it was chosen: row
-// `chosen.row` of `list`, whose MP3 is at `url`. Sets the chosen record, the
+// `chosen.row` of `list`, or for a row below 0, the play queue's head, which
+// leaves the playing list's place as it was; its MP3 is at `url`. Sets the chosen record, the
 // current row, the label, the button (for a start), the diagnostic line,
 // and tells the rooms (app/core/notices.h): the highlight follows, the
 // lyrics are asked for, the history notes it.

@@ -3,6 +3,7 @@
 #include "app/band/play_order.h"
 #include "app/choice/playback_handlers.h"
 #include "app/core/diagnostics.h"
+#include "app/library/play_queue.h"
 #include "app/search/next_page.h"
 
 namespace velmo {
@@ -39,7 +40,13 @@ std::shared_ptr<TrackList> playing_list_shared(const AppState& state) {
 
 ListExtent playing_extent(const AppState& state) {
   const TrackList& list = playing_list(state);
-  return {static_cast<int>(list.size()), list.more_to_load()};
+  ListExtent extent{static_cast<int>(list.size()), list.more_to_load(), queued_tracks(state), {}};
+  if (list.library_list()) {
+    for (int row = 0; row < extent.rows; ++row) {
+      if (list.entry(row).unavailable) extent.unavailable.insert(row);
+    }
+  }
+  return extent;
 }
 
 ListPlace playing_place(const AppState& state) {
@@ -89,6 +96,9 @@ void step_next(AppState& state) {
     case Step::Kind::load_more:
       wait_for_rows(state, StepWhy::button);
       break;
+    case Step::Kind::queue_head:
+      play_queue_head(state);
+      break;
     case Step::Kind::same_track:
     case Step::Kind::stay:
       break;  // no line for a press with nowhere to go
@@ -96,6 +106,9 @@ void step_next(AppState& state) {
 }
 
 void step_previous(AppState& state) {
+  // From a track of the queue, back to the row that played before it.
+  if (state.choice.current_from_queue && state.number && playing_list(state).has_row(*state.number))
+    return step_to(state, *state.number);
   const std::optional<int> row =
       previous_row(state.play_order.order, playing_extent(state), playing_place(state), memory_of(state));
   if (!row) return;
@@ -118,6 +131,8 @@ void wait_for_rows(AppState& state, StepWhy why) {
   ask_for_more_rows(state);
 }
 
-void note_chosen_row(AppState& state, const ChosenTrack& chosen) { note_played(state, chosen.row); }
+void note_chosen_row(AppState& state, const ChosenTrack& chosen) {
+  if (chosen.row >= 0) note_played(state, chosen.row);  // a track of the queue is no row of the list
+}
 
 }  // namespace velmo

@@ -66,6 +66,12 @@ std::vector<int> selected_rows(const AppState& state) {
   return rows;
 }
 
+std::vector<Track> selected_tracks(const AppState& state) {
+  std::vector<Track> tracks;
+  for (const int row : selected_rows(state)) tracks.push_back(state.results->row(row));
+  return tracks;
+}
+
 QString pause_resume(const AppState& state) { return state.widgets.bottonPlay->text(); }
 
 void set_pause_resume(AppState& state, const QString& text) {

@@ -26,6 +26,7 @@
 #include "app/core/folders.h"
 #include "app/core/notices.h"
 #include "app/core/settings_keeper_state.h"
+#include "app/library/library_state.h"
 #include "app/lists/track_list.h"
 #include "app/lyrics/lyrics_state.h"
 #include "app/rows/rows_state.h"
@@ -76,6 +77,7 @@ struct CurrentTrack : player::PlaybackTrack {
   std::string pic120;
   std::optional<int> duration_seconds;  // as the service gave it
   bool length_checked = false;          // its decoded length was compared with the service's
+  std::string album;
 };
 
 using InformationBox = std::function<void(const QString& title, const QString& message)>;
@@ -131,6 +133,7 @@ struct AppState {
   VolumeRoom volume;
   LyricsRoom lyrics;
   SaveRoom save;
+  LibraryRoom library;
 };
 
 // The way back to the state from another thread: news posted through it
@@ -159,6 +162,8 @@ void get_input(AppState& state);
 
 // The rows selected in the list, in the list's order.
 std::vector<int> selected_rows(const AppState& state);
+// Their tracks.
+std::vector<Track> selected_tracks(const AppState& state);
 
 // The two text variables: reading and setting them goes through the widget.
 // Whether the toggle pauses or resumes lives in bottonPlay's text alone, not

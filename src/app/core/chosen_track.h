@@ -17,6 +17,7 @@ struct ChosenTrack {
   std::string artist;
   std::string pic120;
   std::optional<int> duration_seconds;  // as the service gave it
+  std::string album;
 };
 
 }  // namespace velmo

@@ -47,10 +47,12 @@ std::filesystem::path cache_home() {
 Folders player_folders() {
 #ifdef _WIN32
   const WindowsFolders windows = windows_folders();
-  return Folders{windows.playback_cache, windows.downloads};
+  return Folders{windows.playback_cache, windows.downloads, windows.library_file};
 #else
   const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
-  return Folders{cache_home() / "music_back_file", system_path(music) / "Download music"};
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  return Folders{cache_home() / "music_back_file", system_path(music) / "Download music",
+                 system_path(data) / "velmo" / "library.db"};
 #endif
 }
 

@@ -11,12 +11,13 @@ namespace velmo {
 struct Folders {
   std::filesystem::path playback_cache;  // emptied at every start
   std::filesystem::path downloads;       // saved tracks
+  std::filesystem::path library_file;    // the listener's lists; its backups beside it
 };
 
-// Windows: %LOCALAPPDATA%\velmo\music_back_file and <Music>\Download music
-// (windows_folders.h); throws std::runtime_error when the shell knows
-// neither. Elsewhere:
-// $XDG_CACHE_HOME/music_back_file and <music folder>/Download music, as the
+// Windows: %LOCALAPPDATA%\velmo\music_back_file, <Music>\Download music and
+// %APPDATA%\velmo\library.db (windows_folders.h); throws std::runtime_error
+// when the shell knows none. Elsewhere: $XDG_CACHE_HOME/music_back_file,
+// <music folder>/Download music and $XDG_DATA_HOME/velmo/library.db, as the
 // system's bytes: a folder name that is not UTF-8 is kept as it is.
 Folders player_folders();
 

@@ -21,6 +21,10 @@ void tell_chosen(AppState& state, const ChosenTrack& track) {
   for (const auto& listener : state.notices.chosen) listener(state, track);
 }
 
+void tell_searched(AppState& state, const std::string& keyword) {
+  for (const auto& listener : state.notices.searched) listener(state, keyword);
+}
+
 void tell_rows_loaded(AppState& state) {
   for (const auto& listener : state.notices.rows_loaded) listener(state);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/core/chosen_track.h"
@@ -24,6 +25,8 @@ struct Notices {
   std::vector<std::function<void()>> seeked;
   // A row's track has been looked up and its download started.
   std::vector<std::function<void(AppState&, const ChosenTrack&)>> chosen;
+  // A search for `keyword` listed its first page.
+  std::vector<std::function<void(AppState&, const std::string& keyword)>> searched;
   // Rows were appended to the search's list, or its next page failed.
   std::vector<std::function<void(AppState&)>> rows_loaded;
   // The worker of track `track` (AppState::tracks_started) failed, and
@@ -45,5 +48,6 @@ void tell_changed(AppState& state);
 void tell_seeked(AppState& state);
 void tell_chosen(AppState& state, const ChosenTrack& track);
 void tell_rows_loaded(AppState& state);
+void tell_searched(AppState& state, const std::string& keyword);
 
 }  // namespace velmo

@@ -45,7 +45,7 @@ WindowsFolders windows_folders() {
   const fs::path local = known_folder(FOLDERID_LocalAppData, L"LOCALAPPDATA", L"", "local AppData");
   const fs::path music = known_folder(FOLDERID_Music, L"USERPROFILE", L"Music", "Music");
   return {roaming / L"velmo" / L"settings.ini", local / L"velmo" / L"music_back_file",
-          music / L"Download music"};
+          music / L"Download music", roaming / L"velmo" / L"library.db"};
 }
 
 }  // namespace velmo

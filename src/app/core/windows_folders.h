@@ -11,6 +11,7 @@ struct WindowsFolders {
   std::filesystem::path settings_file;   // <roaming AppData>\velmo\settings.ini
   std::filesystem::path playback_cache;  // <local AppData>\velmo\music_back_file
   std::filesystem::path downloads;       // <Music>\Download music
+  std::filesystem::path library_file;    // <roaming AppData>\velmo\library.db
 };
 
 // The shell's own answer (SHGetKnownFolderPath) for each folder, else the

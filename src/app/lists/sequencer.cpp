@@ -1,5 +1,7 @@
 #include "app/lists/sequencer.h"
 
+#include <algorithm>
+
 namespace velmo {
 
 namespace {
@@ -7,6 +9,7 @@ namespace {
 Step play(int row) { return {Step::Kind::row, row, false}; }
 constexpr Step kStay{};
 constexpr Step kLoadMore{Step::Kind::load_more, -1, false};
+constexpr Step kQueueHead{Step::Kind::queue_head, -1, false};
 
 // Shuffled: a row not yet played in this round; once every row has played,
 // a new round without the current row; a list of one row plays it again.
@@ -15,7 +18,7 @@ Step shuffled(ListExtent list, ListPlace place, const ShuffleMemory& memory, con
   const auto left_in = [&](const std::set<int>& round) {
     std::vector<int> rows;
     for (int row = 0; row < list.rows; ++row) {
-      if (!round.contains(row)) rows.push_back(row);
+      if (!round.contains(row) && !list.unavailable.contains(row)) rows.push_back(row);
     }
     return rows;
   };
@@ -27,16 +30,25 @@ Step shuffled(ListExtent list, ListPlace place, const ShuffleMemory& memory, con
     if (place.row && *place.row < list.rows) round.insert(*place.row);
     candidates = left_in(round);
   }
-  if (candidates.empty()) return {Step::Kind::row, 0, new_round};
+  if (candidates.empty()) {
+    if (list.unavailable.size() >= static_cast<std::size_t>(list.rows)) return kStay;
+    const int only = place.row && !list.unavailable.contains(*place.row) ? *place.row : 0;
+    return {Step::Kind::row, only, new_round};
+  }
   return {Step::Kind::row, candidates[pick(candidates.size())], new_round};
 }
 
 // In turn: the row after `row`; past the last loaded one, the rows behind
 // it if there are any, else the first again when `wrap`.
-Step in_turn(ListExtent list, int row, bool wrap) {
-  if (row + 1 < list.rows) return play(row + 1);
+Step in_turn(const ListExtent& list, int row, bool wrap) {
+  for (int next = row + 1; next < list.rows; ++next) {
+    if (!list.unavailable.contains(next)) return play(next);
+  }
   if (list.more_to_load) return kLoadMore;
-  if (wrap && list.rows > 0) return play(0);
+  if (!wrap) return kStay;
+  for (int next = 0; next <= std::min(row, list.rows - 1); ++next) {
+    if (!list.unavailable.contains(next)) return play(next);
+  }
   return kStay;
 }
 
@@ -44,6 +56,7 @@ Step in_turn(ListExtent list, int row, bool wrap) {
 
 Step next_step(PlayOrder order, ListExtent list, ListPlace place, StepWhy why, const ShuffleMemory& memory,
                const Pick& pick) {
+  if (list.queued > 0) return kQueueHead;
   if (order == PlayOrder::shuffle) return shuffled(list, place, memory, pick);
   if (why == StepWhy::button) {
     // ▶| steps to the next row whatever the order; none before a choice.
@@ -72,9 +85,11 @@ std::optional<int> previous_row(PlayOrder order, ListExtent list, ListPlace plac
                                 const ShuffleMemory& memory) {
   if (!place.row) return std::nullopt;
   if (order != PlayOrder::shuffle) {
-    const int row = *place.row - 1;
-    if (row < 0 || row >= list.rows) return std::nullopt;
-    return row;
+    if (*place.row > list.rows) return std::nullopt;
+    for (int row = *place.row - 1; row >= 0; --row) {
+      if (!list.unavailable.contains(row)) return row;
+    }
+    return std::nullopt;
   }
   const std::vector<int>& history = memory.history;
   if (!place.of_these_rows || history.empty()) return std::nullopt;
@@ -86,6 +101,7 @@ std::optional<int> previous_row(PlayOrder order, ListExtent list, ListPlace plac
 }
 
 bool can_go_next(PlayOrder order, ListExtent list, ListPlace place, const ShuffleMemory& memory) {
+  if (list.queued > 0) return true;
   if (!place.row) return false;
   const Step step = next_step(order, list, place, StepWhy::button, memory, [](std::size_t) { return 0; });
   return step.kind != Step::Kind::stay;

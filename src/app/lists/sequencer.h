@@ -31,6 +31,10 @@ enum class StepWhy {
 struct ListExtent {
   int rows = 0;               // loaded
   bool more_to_load = false;  // rows may follow the last one (a search's next page)
+  // Tracks waiting in the play queue: its head comes next, whatever the
+  // order, at an end, after a failure and for ▶|.
+  int queued = 0;
+  std::set<int> unavailable;  // rows whose track is no longer offered: stepped over
 };
 
 // Where the listener stands in the list.
@@ -54,6 +58,7 @@ struct Step {
     row,         // play `row`
     same_track,  // the current track again, from its start
     load_more,   // ask for the rows behind the last, then ask again
+    queue_head,  // play the play queue's first track; the place in the list stays
   };
   Kind kind = Kind::stay;
   int row = -1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/chosen_track.h"
+#include "library/library.h"
 #include "service/answers.h"
 
 namespace velmo {
@@ -22,9 +23,23 @@ struct SearchSource {
   bool more = false;                 // another page may be asked for
 };
 
-// Where a list came from. The listener's own lists, the queue, the history
-// and the saved files join the search here.
-using ListSource = std::variant<SearchSource>;
+// The rows of a list the listener's library keeps: the favourites, the
+// queue, the recently played or an own list.
+struct LibrarySource {
+  library::ListId list = 0;
+};
+
+// Where a list came from. The saved files join here.
+using ListSource = std::variant<SearchSource, LibrarySource>;
+
+// What the library knows of a row beside its track. A search's rows have none.
+struct RowEntry {
+  library::EntryId id = 0;
+  library::Clock::time_point added;
+  // Its look-up found the track no longer offered: it is marked, skipped by
+  // the steps, and stays in the list.
+  bool unavailable = false;
+};
 
 class TrackList {
  public:
@@ -33,6 +48,8 @@ class TrackList {
   // The search this list shows, or none for a list of another source.
   const SearchSource* search() const { return std::get_if<SearchSource>(&source_); }
   SearchSource* search() { return std::get_if<SearchSource>(&source_); }
+  // The library's list this list shows, or none.
+  std::optional<library::ListId> library_list() const;
 
   std::size_t size() const { return rows_.size(); }
   bool empty() const { return rows_.empty(); }
@@ -47,7 +64,15 @@ class TrackList {
 
   // The rows of a new source: the list is the same object, its rows new.
   void replace(ListSource source);
-  void append(const Track& track);
+  void append(const Track& track, RowEntry entry = {});
+
+  // The library's lists change in place; each change is a new contents.
+  void insert(std::size_t at, const Track& track, RowEntry entry);
+  void erase(int row);
+  void move(int from, int to);  // `to` counts the rows after `from` is taken out
+  const RowEntry& entry(int row) const;
+  std::optional<int> row_of_entry(library::EntryId id) const;
+  void mark_unavailable(int row);
 
   // Changes whenever the rows are replaced, not when rows are appended: a
   // row number noted under one contents names another track under the next.
@@ -61,6 +86,7 @@ class TrackList {
  private:
   ListSource source_;
   std::vector<Track> rows_;
+  std::vector<RowEntry> entries_;  // beside rows_, one each
   std::uint64_t contents_ = 0;
 };
 

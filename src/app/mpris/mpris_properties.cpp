@@ -6,6 +6,7 @@
 #include "app/band/position.h"
 #include "app/band/volume.h"
 #include "app/choice/sequence.h"
+#include "app/library/favourite.h"
 #include "playback/player.h"
 #include "service/lrc.h"
 
@@ -50,6 +51,9 @@ QVariantMap track_metadata(const AppState& state) {
       {"xesam:artist", QStringList{QString::fromStdString(track.artist)}},
   };
   if (!track.pic120.empty()) metadata.insert("mpris:artUrl", QString::fromStdString(track.pic120));
+  if (!track.album.empty()) metadata.insert("xesam:album", QString::fromStdString(track.album));
+  // ♥: a favourite is rated the most, any other track the least.
+  metadata.insert("xesam:userRating", current_is_favourite(state) ? 1.0 : 0.0);
   if (const auto length = track_length(state)) {
     metadata.insert("mpris:length", static_cast<qlonglong>(length->count()));
   }

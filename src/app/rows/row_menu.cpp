@@ -3,10 +3,14 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <algorithm>
 
 #include "app/choice/playback_handlers.h"
 #include "app/core/controls.h"
 #include "app/core/handler_guard.h"
+#include "app/library/favourite.h"
+#include "app/library/library_window.h"
+#include "app/library/play_queue.h"
 #include "app/save/save.h"
 
 namespace velmo {
@@ -17,6 +21,21 @@ QMenu* row_menu(AppState& state, QWidget* parent) {
   menu->addAction("播放", menu, command(state, click_1));
   menu->addAction("下载", menu, command(state, download));
   menu->addAction("复制歌名", menu, command(state, copy_titles));
+  if (state.library.store != nullptr) {
+    menu->addSeparator();
+    const std::vector<Track> tracks = selected_tracks(state);
+    const bool all_favourites =
+        !tracks.empty() &&
+        std::all_of(tracks.begin(), tracks.end(), [&](const Track& t) { return is_favourite(state, t.rid); });
+    if (all_favourites) {
+      menu->addAction(kUnfavouriteName, menu, command(state, unfavourite_rows));
+    } else {
+      menu->addAction(kFavouriteName, menu, command(state, favourite_rows));
+    }
+    menu->addAction("下一首播放", menu, command(state, play_next));
+    menu->addAction("加入播放队列", menu, command(state, add_to_queue));
+    add_to_list_menu(state, menu, tracks);
+  }
   if (save_under_way(state)) menu->addAction("取消下载", menu, command(state, cancel_save));
   return menu;
 }

@@ -65,6 +65,7 @@ void run(AppState& state) {
       return;
     }
     get_data(state, *state.user_input, page);
+    tell_searched(state, *state.user_input);
   });
 }
 

@@ -1,0 +1,88 @@
+#include "app/library/search_history.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QStringListModel>
+
+#include "app/core/handler_guard.h"
+#include "app/core/notices.h"
+#include "app/library/library_room.h"
+#include "app/search/search.h"
+
+namespace velmo {
+
+namespace {
+
+QStringList history_texts(const AppState& state) {
+  QStringList texts;
+  for (const std::string& keyword : state.library.searches) texts << QString::fromStdString(keyword);
+  return texts;
+}
+
+// Shift+Delete on a keyword the popup highlights takes it out of the history.
+class RemoveOnShiftDelete : public QObject {
+ public:
+  RemoveOnShiftDelete(AppState& state, QCompleter* completer)
+      : QObject(completer), state_(state), completer_(completer) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Delete || key->modifiers() != Qt::ShiftModifier) return false;
+    const QModelIndex current = completer_->popup()->currentIndex();
+    if (!current.isValid()) return false;
+    const std::string keyword = current.data().toString().toStdString();
+    enter(state_, [&] { remove_search(state_, keyword); });
+    return true;
+  }
+
+ private:
+  AppState& state_;
+  QCompleter* completer_;
+};
+
+}  // namespace
+
+void offer_search_history(AppState& state) {
+  QLineEdit* entry = state.widgets.entry;
+  auto* model = new QStringListModel(entry);
+  auto* completer = new QCompleter(model, entry);
+  completer->setCaseSensitivity(Qt::CaseInsensitive);
+  completer->setFilterMode(Qt::MatchContains);
+  completer->setMaxVisibleItems(static_cast<int>(library::kSearchesKept));
+  completer->popup()->setAccessibleName("搜索历史");
+  completer->popup()->installEventFilter(new RemoveOnShiftDelete(state, completer));
+  entry->setCompleter(completer);
+  // A keyword taken from the history is searched at once.
+  QObject::connect(completer, qOverload<const QString&>(&QCompleter::activated), entry,
+                   [&state](const QString& keyword) {
+                     state.widgets.entry->setText(keyword);
+                     enter(state, [&state] { run(state); });
+                   });
+  auto* down = new QShortcut(QKeySequence(Qt::Key_Down), entry, nullptr, nullptr, Qt::WidgetShortcut);
+  QObject::connect(down, &QShortcut::activated, entry, [completer, entry] {
+    completer->setCompletionPrefix(entry->text());
+    completer->complete();
+  });
+  state.library.changed.push_back([&state, model](library::ListId list) {
+    if (list == 0) model->setStringList(history_texts(state));
+  });
+  state.notices.searched.push_back([](AppState& state, const std::string& keyword) {
+    keep_change(state, library::RecordSearch{keyword});
+  });
+}
+
+void remove_search(AppState& state, const std::string& keyword) {
+  guarded(state, "cannot change the search history",
+          [&] { keep_change(state, library::RemoveSearch{keyword}); });
+}
+
+void clear_searches(AppState& state) {
+  guarded(state, "cannot clear the search history", [&] { keep_change(state, library::ClearSearches{}); });
+}
+
+}  // namespace velmo
