@@ -71,8 +71,11 @@ TEST_F(MprisPropertiesTest, MetadataIsTheLookedUpTrack) {
 
   const auto& track = standin::default_catalogue()[3];
   const QVariantMap metadata = track_metadata(state);
-  EXPECT_EQ(metadata.keys(), QStringList({"mpris:artUrl", "mpris:length", "mpris:trackid", "xesam:artist",
-                                          "xesam:asText", "xesam:title"}));
+  EXPECT_EQ(metadata.keys(),
+            QStringList({"mpris:artUrl", "mpris:length", "mpris:trackid", "xesam:album", "xesam:artist",
+                         "xesam:asText", "xesam:title", "xesam:userRating"}));
+  EXPECT_EQ(metadata["xesam:album"].toString().toStdString(), track.album);
+  EXPECT_EQ(metadata["xesam:userRating"], QVariant(0.0)) << "no favourite: the library is not open";
   EXPECT_EQ(metadata["mpris:length"].metaType(), QMetaType::fromType<qlonglong>())
       << "int64, as MPRIS has it";
   EXPECT_NEAR(metadata["mpris:length"].toLongLong(), 4'000'000, 30'000) << "the tone's four seconds";

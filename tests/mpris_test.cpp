@@ -252,7 +252,8 @@ TEST_F(MprisTest, EveryChangeIsAnnouncedOnce) {
   const auto track = [&](const std::string& length) {
     return "'Metadata': <{'mpris:artUrl': <'http://" + service.host() + "/pic/" + rid +
            ".jpg'>, 'mpris:length': <int64 " + length + ">, 'mpris:trackid': <objectpath '/org/velmo/track/" +
-           rid + "'>, 'xesam:artist': <['" + row(0).artist + "']>, 'xesam:title': <'" + row(0).name + "'>}>";
+           rid + "'>, 'xesam:album': <'" + row(0).album + "'>, 'xesam:artist': <['" + row(0).artist +
+           "']>, 'xesam:title': <'" + row(0).name + "'>, 'xesam:userRating': <0.0>}>";
   };
   const std::string listed = std::to_string(row(0).duration_seconds) + "000000";
   const std::string chosen = "{'CanGoNext': <true>, 'CanPlay': <true>, " + track(listed) + "}";

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <sstream>
 
+#include "app/library/library_room.h"
 #include "app/save/save.h"
 #include "app/window.h"
 #include "playback/player.h"
@@ -72,6 +73,17 @@ PlayerTest::~PlayerTest() {
   cancel_save(state);
   EXPECT_TRUE(wait_until(save_thread_idle, std::chrono::seconds(20)));
   EXPECT_TRUE(wait_until([] { return player::live_workers() == 0; }, std::chrono::seconds(20)));
+}
+
+void PlayerTest::open_library() {
+  std::future<std::unique_ptr<library::Library>> opening = start_opening_library(state.folders.library_file);
+  take_library(state, opening);
+}
+
+void PlayerTest::reopen_library() {
+  state.library.store->flush();
+  state.library.store.reset();
+  open_library();
 }
 
 void PlayerTest::point_client_at(const std::string& host) {

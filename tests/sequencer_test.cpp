@@ -3,6 +3,7 @@
 // the desktop's CanGoNext / CanGoPrevious, for every order.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "app/lists/sequencer.h"
@@ -21,6 +22,12 @@ Step row(int r, bool new_round = false) { return {Kind::row, r, new_round}; }
 const Step stay{};
 const Step same{Kind::same_track, -1, false};
 const Step load_more{Kind::load_more, -1, false};
+const Step queue_head{Kind::queue_head, -1, false};
+
+// A list of `rows` with `queued` tracks waiting in the play queue.
+ListExtent with_queue(int rows, int queued) { return {rows, false, queued, {}}; }
+// A list of `rows` of which `unavailable` are no longer offered.
+ListExtent without(int rows, std::vector<int> unavailable) { return {rows, false, 0, std::move(unavailable)}; }
 
 TEST(SequencerTest, WhatComesNextForEachOrderAndWhy) {
   const ShuffleMemory none;
@@ -184,6 +191,112 @@ TEST(SequencerTest, WhatComesNextForEachOrderAndWhy) {
        first,
        row(0, true)},
       {"shuffle, empty list", PlayOrder::shuffle, {0, false}, {0, true}, StepWhy::button, none, first, stay},
+      // The play queue's head comes first, whatever the order and the why.
+      {"queue, button, once",
+       PlayOrder::once,
+       with_queue(4, 1),
+       {1, true},
+       StepWhy::button,
+       none,
+       first,
+       queue_head},
+      {"queue, end, once",
+       PlayOrder::once,
+       with_queue(4, 2),
+       {3, true},
+       StepWhy::end,
+       none,
+       first,
+       queue_head},
+      {"queue, end, repeat",
+       PlayOrder::repeat_track,
+       with_queue(4, 1),
+       {1, true},
+       StepWhy::end,
+       none,
+       first,
+       queue_head},
+      {"queue, failure, loop",
+       PlayOrder::loop_list,
+       with_queue(4, 1),
+       {3, true},
+       StepWhy::failure,
+       none,
+       first,
+       queue_head},
+      {"queue, end, shuffle",
+       PlayOrder::shuffle,
+       with_queue(4, 1),
+       {2, true},
+       StepWhy::end,
+       played_0_1_2,
+       first,
+       queue_head},
+      {"queue, before any choice",
+       PlayOrder::in_turn,
+       with_queue(4, 1),
+       {std::nullopt, true},
+       StepWhy::button,
+       none,
+       first,
+       queue_head},
+      {"queue, an empty list",
+       PlayOrder::in_turn,
+       with_queue(0, 1),
+       {std::nullopt, true},
+       StepWhy::end,
+       none,
+       first,
+       queue_head},
+      // Rows no longer offered are stepped over, and stay in the list.
+      {"unavailable, button",
+       PlayOrder::once,
+       without(5, {2, 3}),
+       {1, true},
+       StepWhy::button,
+       none,
+       first,
+       row(4)},
+      {"unavailable, in turn, the rest unavailable",
+       PlayOrder::in_turn,
+       without(4, {2, 3}),
+       {1, true},
+       StepWhy::end,
+       none,
+       first,
+       stay},
+      {"unavailable, loop, past the end",
+       PlayOrder::loop_list,
+       without(4, {0, 1}),
+       {3, true},
+       StepWhy::end,
+       none,
+       first,
+       row(2)},
+      {"unavailable, loop, only the current one left",
+       PlayOrder::loop_list,
+       without(3, {0, 2}),
+       {1, true},
+       StepWhy::end,
+       none,
+       first,
+       row(1)},
+      {"unavailable, shuffle, never picked",
+       PlayOrder::shuffle,
+       without(4, {3}),
+       {2, true},
+       StepWhy::end,
+       played_0_1_2,
+       first,
+       row(0, true)},
+      {"unavailable, shuffle, every row",
+       PlayOrder::shuffle,
+       without(2, {0, 1}),
+       {0, true},
+       StepWhy::end,
+       none,
+       first,
+       stay},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(next_step(c.order, c.list, c.place, c.why, c.memory, c.pick), c.expected) << c.what;
@@ -225,6 +338,8 @@ TEST(SequencerTest, PreviousAndCanGoPrevious) {
        {2, true},
        {{3, 0}, {0, 3}},
        0},
+      {"unavailable rows stepped over", PlayOrder::in_turn, without(5, {2, 3}), {4, true}, {}, 1},
+      {"only unavailable rows before", PlayOrder::in_turn, without(3, {0, 1}), {2, true}, {}, std::nullopt},
       {"shuffle: after a new search, none",
        PlayOrder::shuffle,
        {4, false},

@@ -38,9 +38,10 @@ TEST_F(WindowTest, TitleAndFixedGeometry) {
 TEST_F(WindowTest, ControlsInOrderWithTheirTextsPlacesAndFonts) {
   EXPECT_EQ(
       child_widget_names(state.widgets.root.get()),
-      QStringList({"label", "entry", "bottonSearch", "bottonPlay", "bottonUp", "bottonDown", "text_now_song",
-                   "bottonDownload", "text", "elapsed_time", "position_bar", "total_time", "play_order",
-                   "mute_button", "volume_bar", "lyrics_toggle", "band_notice", "save_progress"}));
+      QStringList({"label",        "entry",         "bottonSearch",     "bottonPlay",     "bottonUp",
+                   "bottonDown",   "text_now_song", "bottonDownload",   "text",           "elapsed_time",
+                   "position_bar", "total_time",    "favourite_button", "library_button", "play_order",
+                   "mute_button",  "volume_bar",    "lyrics_toggle",    "band_notice",    "save_progress"}));
 
   const struct {
     QWidget* widget;

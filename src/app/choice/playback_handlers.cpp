@@ -8,6 +8,7 @@
 #include "app/core/handler_guard.h"
 #include "app/core/notices.h"
 #include "app/core/wait.h"
+#include "app/library/library_room.h"
 #include "playback/player.h"
 
 namespace velmo {
@@ -82,12 +83,32 @@ void step_to(AppState& state, int row) {
   diagnostic_line(state.diagnostics, {std::to_string(row)});
 }
 
+namespace {
+
+void mark_offered(AppState& state, TrackList& list, int row, bool offered) {
+  const std::optional<library::ListId> id = list.library_list();
+  if (!id || list.entry(row).unavailable != offered) return;
+  list.mark_unavailable(row, !offered);
+  tell_library_changed(state, *id);
+}
+
+}  // namespace
+
 void play_num(AppState& state, int number) {
   std::shared_ptr<TrackList> list = playing_list_shared(state);
   const ChosenTrack chosen = list->chosen(number);
   // The output opens, and the content host's connection, while the look-up is in flight.
   player::prepare(look_up_origin(state.client));
-  const std::string url = printList(state, chosen);
+  std::string url;
+  try {
+    url = printList(state, chosen);
+  } catch (...) {
+    // A track of the listener's lists that the service no longer offers
+    // stays in its list, marked, and the steps pass it over.
+    mark_offered(state, *list, number, false);
+    throw;
+  }
+  mark_offered(state, *list, number, true);
   make_current(state, std::move(list), chosen, url, Sounding::start);
 }
 

@@ -43,7 +43,7 @@ ListExtent playing_extent(const AppState& state) {
   ListExtent extent{static_cast<int>(list.size()), list.more_to_load(), queued_tracks(state), {}};
   if (list.library_list()) {
     for (int row = 0; row < extent.rows; ++row) {
-      if (list.entry(row).unavailable) extent.unavailable.insert(row);
+      if (list.entry(row).unavailable) extent.unavailable.push_back(row);
     }
   }
   return extent;

@@ -113,6 +113,7 @@ std::future<std::unique_ptr<library::Library>> start_opening_library(const std::
 void take_library(AppState& state, std::future<std::unique_ptr<library::Library>>& opening) {
   if (!opening.valid()) return;
   state.library.store = opening.get();
+  if (state.library.store == nullptr) return;
   read_mirror(state);
   tell_opened(state);
   tell_library_changed(state, 0);

@@ -4,6 +4,8 @@
 
 namespace velmo {
 
+bool ListExtent::skips(int row) const { return std::binary_search(unavailable.begin(), unavailable.end(), row); }
+
 namespace {
 
 Step play(int row) { return {Step::Kind::row, row, false}; }
@@ -13,12 +15,12 @@ constexpr Step kQueueHead{Step::Kind::queue_head, -1, false};
 
 // Shuffled: a row not yet played in this round; once every row has played,
 // a new round without the current row; a list of one row plays it again.
-Step shuffled(ListExtent list, ListPlace place, const ShuffleMemory& memory, const Pick& pick) {
+Step shuffled(const ListExtent& list, ListPlace place, const ShuffleMemory& memory, const Pick& pick) {
   if (list.rows == 0) return kStay;
   const auto left_in = [&](const std::set<int>& round) {
     std::vector<int> rows;
     for (int row = 0; row < list.rows; ++row) {
-      if (!round.contains(row) && !list.unavailable.contains(row)) rows.push_back(row);
+      if (!round.contains(row) && !list.skips(row)) rows.push_back(row);
     }
     return rows;
   };
@@ -32,7 +34,7 @@ Step shuffled(ListExtent list, ListPlace place, const ShuffleMemory& memory, con
   }
   if (candidates.empty()) {
     if (list.unavailable.size() >= static_cast<std::size_t>(list.rows)) return kStay;
-    const int only = place.row && !list.unavailable.contains(*place.row) ? *place.row : 0;
+    const int only = place.row && !list.skips(*place.row) ? *place.row : 0;
     return {Step::Kind::row, only, new_round};
   }
   return {Step::Kind::row, candidates[pick(candidates.size())], new_round};
@@ -42,19 +44,19 @@ Step shuffled(ListExtent list, ListPlace place, const ShuffleMemory& memory, con
 // it if there are any, else the first again when `wrap`.
 Step in_turn(const ListExtent& list, int row, bool wrap) {
   for (int next = row + 1; next < list.rows; ++next) {
-    if (!list.unavailable.contains(next)) return play(next);
+    if (!list.skips(next)) return play(next);
   }
   if (list.more_to_load) return kLoadMore;
   if (!wrap) return kStay;
   for (int next = 0; next <= std::min(row, list.rows - 1); ++next) {
-    if (!list.unavailable.contains(next)) return play(next);
+    if (!list.skips(next)) return play(next);
   }
   return kStay;
 }
 
 }  // namespace
 
-Step next_step(PlayOrder order, ListExtent list, ListPlace place, StepWhy why, const ShuffleMemory& memory,
+Step next_step(PlayOrder order, const ListExtent& list, ListPlace place, StepWhy why, const ShuffleMemory& memory,
                const Pick& pick) {
   if (list.queued > 0) return kQueueHead;
   if (order == PlayOrder::shuffle) return shuffled(list, place, memory, pick);
@@ -81,13 +83,13 @@ Step next_step(PlayOrder order, ListExtent list, ListPlace place, StepWhy why, c
   return kStay;
 }
 
-std::optional<int> previous_row(PlayOrder order, ListExtent list, ListPlace place,
+std::optional<int> previous_row(PlayOrder order, const ListExtent& list, ListPlace place,
                                 const ShuffleMemory& memory) {
   if (!place.row) return std::nullopt;
   if (order != PlayOrder::shuffle) {
     if (*place.row > list.rows) return std::nullopt;
     for (int row = *place.row - 1; row >= 0; --row) {
-      if (!list.unavailable.contains(row)) return row;
+      if (!list.skips(row)) return row;
     }
     return std::nullopt;
   }
@@ -100,14 +102,14 @@ std::optional<int> previous_row(PlayOrder order, ListExtent list, ListPlace plac
   return history[history.size() - 2];
 }
 
-bool can_go_next(PlayOrder order, ListExtent list, ListPlace place, const ShuffleMemory& memory) {
+bool can_go_next(PlayOrder order, const ListExtent& list, ListPlace place, const ShuffleMemory& memory) {
   if (list.queued > 0) return true;
   if (!place.row) return false;
   const Step step = next_step(order, list, place, StepWhy::button, memory, [](std::size_t) { return 0; });
   return step.kind != Step::Kind::stay;
 }
 
-bool can_go_previous(PlayOrder order, ListExtent list, ListPlace place, const ShuffleMemory& memory) {
+bool can_go_previous(PlayOrder order, const ListExtent& list, ListPlace place, const ShuffleMemory& memory) {
   return previous_row(order, list, place, memory).has_value();
 }
 

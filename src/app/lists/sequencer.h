@@ -34,7 +34,9 @@ struct ListExtent {
   // Tracks waiting in the play queue: its head comes next, whatever the
   // order, at an end, after a failure and for ▶|.
   int queued = 0;
-  std::set<int> unavailable;  // rows whose track is no longer offered: stepped over
+  std::vector<int> unavailable{};  // rows whose track is no longer offered, in order: stepped over
+
+  bool skips(int row) const;
 };
 
 // Where the listener stands in the list.
@@ -73,16 +75,16 @@ struct Step {
 using Pick = std::function<std::size_t(std::size_t count)>;
 
 // What comes after the current row.
-Step next_step(PlayOrder order, ListExtent list, ListPlace place, StepWhy why, const ShuffleMemory& memory,
+Step next_step(PlayOrder order, const ListExtent& list, ListPlace place, StepWhy why, const ShuffleMemory& memory,
                const Pick& pick);
 
 // The row |◀ goes to: none before the first row, and, shuffling, none
 // before the first of the history.
-std::optional<int> previous_row(PlayOrder order, ListExtent list, ListPlace place,
+std::optional<int> previous_row(PlayOrder order, const ListExtent& list, ListPlace place,
                                 const ShuffleMemory& memory);
 
 // Whether ▶| and |◀ go anywhere, as the desktop's controls are told.
-bool can_go_next(PlayOrder order, ListExtent list, ListPlace place, const ShuffleMemory& memory);
-bool can_go_previous(PlayOrder order, ListExtent list, ListPlace place, const ShuffleMemory& memory);
+bool can_go_next(PlayOrder order, const ListExtent& list, ListPlace place, const ShuffleMemory& memory);
+bool can_go_previous(PlayOrder order, const ListExtent& list, ListPlace place, const ShuffleMemory& memory);
 
 }  // namespace velmo

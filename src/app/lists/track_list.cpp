@@ -71,9 +71,9 @@ std::optional<int> TrackList::row_of_entry(library::EntryId id) const {
   return static_cast<int>(found - entries_.begin());
 }
 
-void TrackList::mark_unavailable(int row) {
+void TrackList::mark_unavailable(int row, bool unavailable) {
   this->row(row);
-  entries_[static_cast<std::size_t>(row)].unavailable = true;
+  entries_[static_cast<std::size_t>(row)].unavailable = unavailable;
 }
 
 }  // namespace velmo

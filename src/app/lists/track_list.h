@@ -72,7 +72,7 @@ class TrackList {
   void move(int from, int to);  // `to` counts the rows after `from` is taken out
   const RowEntry& entry(int row) const;
   std::optional<int> row_of_entry(library::EntryId id) const;
-  void mark_unavailable(int row);
+  void mark_unavailable(int row, bool unavailable);
 
   // Changes whenever the rows are replaced, not when rows are appended: a
   // row number noted under one contents names another track under the next.
