@@ -99,9 +99,11 @@ TEST(InstancesTest, AReadOnlyHomeStillSearchesAndPlays) {
   EXPECT_TRUE(heard) << player.standard_error();
   EXPECT_FALSE(player.wait_for_exit(0ms).has_value());
 
-  // One line of the player's own says where the cache went; that is all.
+  // One line of the player's own says where the cache went, one that the
+  // listener's lists cannot be kept; that is all.
   const std::vector<std::string> lines = player_lines(player.standard_error());
-  ASSERT_EQ(lines.size(), 1u) << player.standard_error();
+  ASSERT_EQ(lines.size(), 2u) << player.standard_error();
+  EXPECT_EQ(lines[1].rfind("velmo-player: cannot keep the library: ", 0), 0u) << lines[1];
   const std::string moved = "velmo-player: the playback cache is in ";
   ASSERT_EQ(lines[0].rfind(moved + (runtime / "velmo-").string(), 0), 0u) << lines[0];
   const std::string rest = lines[0].substr(moved.size());

@@ -46,7 +46,8 @@ class OwnMusicTest : public PlayerTest {
   static std::vector<standin::CatalogueTrack> short_tracks(const std::filesystem::path& folder) {
     std::vector<standin::CatalogueTrack> tracks;
     for (std::size_t row = 0; row < kTones.size(); ++row) {
-      tracks.push_back(short_tone_track(folder, kFirstRid + static_cast<std::int64_t>(row), kTones[row], kFrames));
+      tracks.push_back(
+          short_tone_track(folder, kFirstRid + static_cast<std::int64_t>(row), kTones[row], kFrames));
     }
     // Long enough to count as played: two tones, some 7 s.
     tracks.push_back(tone_sequence_track(folder, kFirstRid + 4, {392, 392}));
@@ -87,8 +88,9 @@ class OwnMusicTest : public PlayerTest {
     keep_change(state, library::CreateList{id, "测试列表"});
     library::AddEntries change{id, {}, std::nullopt};
     for (const int row : rows) {
-      Track track = row >= 0 ? state.results->row(row)
-                             : Track{TrackId::number(std::to_string(kWithdrawnRid)), "下架", "测试", "", 1, ""};
+      Track track = row >= 0
+                        ? state.results->row(row)
+                        : Track{TrackId::number(std::to_string(kWithdrawnRid)), "下架", "测试", "", 1, ""};
       change.entries.push_back(new_entry(record_of(track)));
     }
     keep_change(state, std::move(change));

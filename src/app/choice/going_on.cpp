@@ -147,6 +147,7 @@ void take_readied_address(AppState& state, std::uint64_t attempt, const std::opt
   if (!url) {
     // Told when going on at the end moves on past it, as a failure there is.
     next.stage = Stage::failed;
+    if (next.queue_entry == 0) mark_offered(state, *next.list, next.chosen.row, false);
     return;
   }
   // Ended while it was looked up: too late to follow without a gap, and

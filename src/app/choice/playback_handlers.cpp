@@ -83,16 +83,12 @@ void step_to(AppState& state, int row) {
   diagnostic_line(state.diagnostics, {std::to_string(row)});
 }
 
-namespace {
-
 void mark_offered(AppState& state, TrackList& list, int row, bool offered) {
   const std::optional<library::ListId> id = list.library_list();
-  if (!id || list.entry(row).unavailable != offered) return;
+  if (!id || !list.has_row(row) || list.entry(row).unavailable != offered) return;
   list.mark_unavailable(row, !offered);
   tell_library_changed(state, *id);
 }
-
-}  // namespace
 
 void play_num(AppState& state, int number) {
   std::shared_ptr<TrackList> list = playing_list_shared(state);

@@ -17,6 +17,11 @@ void click_1(AppState& state);
 // the look-up fails; then nothing has changed.
 void play_num(AppState& state, int number);
 
+// Whether the service still offers the track of row `row` of one of the
+// listener's lists, as its look-up found: a row it no longer offers stays,
+// marked, and the steps pass it over. Nothing for a search's row.
+void mark_offered(AppState& state, TrackList& list, int row, bool offered);
+
 // Plays row `row` and makes it the current row, only if the look-up
 // succeeds; writes the row. Throws as play_num does.
 void step_to(AppState& state, int row);

@@ -82,24 +82,29 @@ void tell_opened(AppState& state) {
   using State = library::OpenReport::State;
   const library::OpenReport& report = state.library.store->report();
   QString word;
+  const char* what = "";
   switch (report.state) {
     case State::created:
     case State::opened:
       return;
     case State::restored:
       word = kLibraryRestored;
+      what = "the library was damaged and is restored from its backup";
       break;
     case State::restored_none:
       word = kLibraryStartedAfresh;
+      what = "the library was damaged and starts afresh";
       break;
     case State::newer:
       word = kLibraryReadOnly;
+      what = "the library is read-only";
       break;
     case State::refused:
       word = kLibraryRefused;
+      what = "cannot keep the library";
       break;
   }
-  report_failure(state.diagnostics, "the library", report.message);
+  report_failure(state.diagnostics, what, report.message);
   show_band_notice(state, word);
 }
 

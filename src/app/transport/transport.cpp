@@ -9,6 +9,7 @@
 #include "app/core/controls.h"
 #include "app/core/diagnostics.h"
 #include "app/core/handler_guard.h"
+#include "app/library/play_queue.h"
 #include "playback/player.h"
 
 namespace velmo {
@@ -125,6 +126,8 @@ void up_song(AppState& state) {
 
 void down_song(AppState& state) {
   guarded(state, "next track failed", [&] {
+    // Before any choice, the play queue's head is what comes next.
+    if (!state.number && queued_tracks(state) > 0) return step_next(state);
     if (!state.number) return;
     diagnostic_line(state.diagnostics, {std::to_string(*state.number)});
     get_input(state);
