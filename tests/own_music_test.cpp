@@ -247,6 +247,27 @@ TEST_F(OwnMusicTest, ASearchGoesToTheHistoryWhichTheEntryOffers) {
   const auto* model = qobject_cast<QStringListModel*>(completer->model());
   ASSERT_NE(model, nullptr);
   EXPECT_EQ(model->stringList(), (QStringList{"测试", "测试 二"}));
+
+  // A keyword taken from the popup is searched once, by a click or by
+  // Return, which reaches the entry before the completer tells of it.
+  const auto searches_asked = [this] {
+    int asked = 0;
+    for (const auto& request : music.requests())
+      asked += request.path != "/url" && !request.path.starts_with("/mp3/");
+    return asked;
+  };
+  for (const bool with_return : {false, true}) {
+    SCOPED_TRACE(with_return ? "Return" : "click");
+    type_in_entry("测");
+    music.clear_requests();
+    if (with_return) {
+      state.widgets.entry->setText("测试 二");  // as the highlighted keyword sets it
+      emit state.widgets.entry->returnPressed();
+    }
+    emit completer->activated("测试 二");
+    ASSERT_TRUE(wait_until([&] { return state.results->search()->keyword == "测试 二"; }));
+    EXPECT_EQ(searches_asked(), 1);
+  }
 }
 
 }  // namespace

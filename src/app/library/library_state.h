@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +32,9 @@ struct LibraryRoom {
   std::set<std::string> favourites;      // track ids
   std::shared_ptr<TrackList> queue;      // always read: going on takes its head
   std::vector<std::string> searches;     // newest first
+  // The keyword searched in the event being handled, if any: a keyword
+  // taken from the history with Return has been searched by the entry.
+  std::optional<std::string> searched_just_now;
   // Lists read so far, the queue among them: each stays the same object for
   // the run, so that a list playing goes on playing after its rows change.
   std::map<library::ListId, std::shared_ptr<TrackList>> read;

@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QShortcut>
 #include <QStringListModel>
+#include <QTimer>
 
+#include "app/core/controls.h"
 #include "app/core/handler_guard.h"
 #include "app/core/notices.h"
 #include "app/library/library_room.h"
@@ -55,12 +57,16 @@ void offer_search_history(AppState& state) {
   completer->setFilterMode(Qt::MatchContains);
   completer->setMaxVisibleItems(static_cast<int>(library::kSearchesKept));
   completer->popup()->setAccessibleName("搜索历史");
+  completer->popup()->setFont(song_font(12));
   completer->popup()->installEventFilter(new RemoveOnShiftDelete(state, completer));
   entry->setCompleter(completer);
-  // A keyword taken from the history is searched at once.
+  // A keyword taken from the history is searched at once. Taken with
+  // Return, the entry has just searched it (the key reaches the entry
+  // before the completer tells of it); clicked, it has not.
   QObject::connect(completer, qOverload<const QString&>(&QCompleter::activated), entry,
-                   [&state](const QString& keyword) {
-                     state.widgets.entry->setText(keyword);
+                   [&state, entry](const QString& keyword) {
+                     if (state.library.searched_just_now == keyword.toStdString()) return;
+                     entry->setText(keyword);
                      enter(state, [&state] { run(state); });
                    });
   auto* down = new QShortcut(QKeySequence(Qt::Key_Down), entry, nullptr, nullptr, Qt::WidgetShortcut);
@@ -71,8 +77,10 @@ void offer_search_history(AppState& state) {
   state.library.changed.push_back([&state, model](library::ListId list) {
     if (list == 0) model->setStringList(history_texts(state));
   });
-  state.notices.searched.push_back([](AppState& state, const std::string& keyword) {
+  state.notices.searched.push_back([entry](AppState& state, const std::string& keyword) {
     keep_change(state, library::RecordSearch{keyword});
+    state.library.searched_just_now = keyword;
+    QTimer::singleShot(0, entry, [&state] { state.library.searched_just_now.reset(); });
   });
 }
 
