@@ -2,7 +2,9 @@
 // sound: the play queue before the playing list, the ♥ kept across a
 // restart, an own list played in its order, a row no longer offered
 // skipped, the recently played and the search history.
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <QCompleter>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -268,6 +270,45 @@ TEST_F(OwnMusicTest, ASearchGoesToTheHistoryWhichTheEntryOffers) {
     ASSERT_TRUE(wait_until([&] { return state.results->search()->keyword == "测试 二"; }));
     EXPECT_EQ(searches_asked(), 1);
   }
+}
+
+TEST_F(OwnMusicTest, TwoPlayersKeepEachOthersChangesAndShowThemWhenTheyNextLook) {
+  const std::filesystem::path file = state.folders.library_file;
+  const std::unique_ptr<library::Library> other =
+      library::Library::open(file, file.parent_path() / "backups");
+  other->change(library::SetFavourite{record_of(state.results->row(2)), true});
+  other->flush();
+  select_row(1);
+  run(favourite_rows);  // meanwhile, in this player
+  look_for_changes_elsewhere(state);
+  EXPECT_TRUE(is_favourite(state, state.results->row(2).rid)) << "the other's change shows";
+  EXPECT_TRUE(is_favourite(state, state.results->row(1).rid)) << "and this one's stays";
+  state.library.store->flush();
+  EXPECT_TRUE(other->is_favourite(id_of(1)));
+  EXPECT_TRUE(other->is_favourite(id_of(2)));
+  EXPECT_EQ(library_list(state, library::kFavourites)->size(), 2u);
+}
+
+TEST_F(OwnMusicTest, ALibraryOfANewerPlayerIsShownAndNeverWritten) {
+  select_row(1);
+  run(favourite_rows);
+  state.library.store->flush();
+  state.library.store.reset();
+  // What a newer player would leave: a schema this one does not know.
+  SQLite::Database(state.folders.library_file.string(), SQLite::OPEN_READWRITE)
+      .exec("PRAGMA user_version=999");
+  const std::string before = read_file(state.folders.library_file);
+  open_library();
+  EXPECT_EQ(state.band_notice->text(), kLibraryReadOnly);
+  EXPECT_TRUE(state.band_notice->isVisible());
+  EXPECT_TRUE(is_favourite(state, state.results->row(1).rid)) << "its lists still show";
+  select_row(2);
+  run(favourite_rows);
+  EXPECT_FALSE(is_favourite(state, state.results->row(2).rid)) << "a change is refused at once";
+  state.library.store->flush();
+  EXPECT_EQ(read_file(state.folders.library_file), before) << "never written";
+  EXPECT_NE(output.failures().find("velmo-player: the library is read-only: "), std::string::npos)
+      << output.failures();
 }
 
 }  // namespace
