@@ -63,16 +63,6 @@ void check_name(SQLite::Database& db, const std::string& name, std::optional<Lis
   if (!why.empty()) throw Refused(why);
 }
 
-// Keeps the `kept` entries of `list` that come first.
-void keep_first(SQLite::Database& db, ListId list, std::size_t kept) {
-  SQLite::Statement trim(db,
-                         "DELETE FROM entries WHERE list = ?1 AND id NOT IN "
-                         "(SELECT id FROM entries WHERE list = ?1 ORDER BY position, id LIMIT ?2)");
-  trim.bind(1, list);
-  trim.bind(2, static_cast<std::int64_t>(kept));
-  trim.exec();
-}
-
 void remove_track_from(SQLite::Database& db, ListId list, const std::string& track) {
   SQLite::Statement remove(db, "DELETE FROM entries WHERE list = ? AND track = ?");
   remove.bind(1, list);
@@ -180,7 +170,7 @@ struct Apply {
     keep_track(db, change.track);
     remove_track_from(db, kHistory, change.track.id);
     insert_entry(db, kHistory, new_entry_id(), change.track.id, make_room(db, kHistory, 0, 1), change.at);
-    keep_first(db, kHistory, kHistoryKept);
+    keep_first_entries(db, kHistory, kHistoryKept);
     forget_unlisted_tracks(db);
   }
 
@@ -229,6 +219,15 @@ void keep_track(SQLite::Database& db, const TrackRecord& track) {
   upsert.bind(6, track.cover);
   upsert.bind(7, track.formats);
   upsert.exec();
+}
+
+void keep_first_entries(SQLite::Database& db, ListId list, std::size_t kept) {
+  SQLite::Statement trim(db,
+                         "DELETE FROM entries WHERE list = ?1 AND id NOT IN "
+                         "(SELECT id FROM entries WHERE list = ?1 ORDER BY position, id LIMIT ?2)");
+  trim.bind(1, list);
+  trim.bind(2, static_cast<std::int64_t>(kept));
+  trim.exec();
 }
 
 void forget_unlisted_tracks(SQLite::Database& db) {
