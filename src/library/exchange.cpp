@@ -3,6 +3,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <cerrno>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -264,7 +265,10 @@ ImportDocument read_exchange_json(std::string_view text, Clock::time_point now) 
   read.readable = true;
   std::size_t number = 0;
   for (const json& item : *lists) {
-    if (auto list = read_list(item, ++number, now, read.refused)) read.lists.push_back(std::move(*list));
+    if (auto list = read_list(item, ++number, now, read.refused)) {
+      read.lists.push_back(std::move(*list));
+      read.numbers.push_back(number);
+    }
   }
   return read;
 }
@@ -276,14 +280,13 @@ Library::ImportReport write_import(SQLite::Database& db, const ImportDocument& d
   Library::ImportReport counted = report;
   try {
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    std::size_t number = 0;
-    for (const ListContents& list : document.lists) {
-      ++number;
+    for (std::size_t k = 0; k < document.lists.size(); ++k) {
+      const ListContents& list = document.lists[k];
       ListId target = 0;
       try {
         target = target_list(db, list);
       } catch (const std::invalid_argument& why) {
-        counted.refused.push_back("list " + std::to_string(number) + ": " + why.what());
+        counted.refused.push_back("list " + std::to_string(document.numbers[k]) + ": " + why.what());
         continue;
       }
       ++counted.lists;
@@ -317,7 +320,8 @@ Library::ImportReport write_import(SQLite::Database& db, const ImportDocument& d
     counted.written = true;
     return counted;
   } catch (const SQLite::Exception& failure) {
-    report.refused.push_back(why_failed(failure, &db));
+    const int system_error = errno;
+    report.refused.push_back(why_failed(failure, system_error));
     return report;
   }
 }

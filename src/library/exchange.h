@@ -34,6 +34,7 @@ std::string write_m3u8(const std::vector<Entry>& entries);
 // item refused. `info.id` is unused; an own list is known by its name.
 struct ImportDocument {
   std::vector<ListContents> lists;
+  std::vector<std::size_t> numbers;  // each list's place in the document, from 1
   std::vector<std::string> refused;
   bool readable = false;  // false: refused whole (refused says why)
 };

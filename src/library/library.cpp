@@ -3,6 +3,7 @@
 // day's first change, whether another process has written).
 #include "library/library.h"
 
+#include <cerrno>
 #include <future>
 #include <mutex>
 
@@ -135,8 +136,9 @@ class LibraryFile final : public Library {
       others = others || writes_version_ != before;
       others_wrote_ = others_wrote_ || others;
     } catch (const SQLite::Exception& failure) {
+      const int system_error = errno;
       if (outcome.written) return outcome;
-      return {false, why_failed(failure, &db)};
+      return {false, why_failed(failure, system_error)};
     } catch (const std::exception& failure) {
       return {false, failure.what()};
     }

@@ -4,6 +4,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 
 #include "library/connection.h"
@@ -237,13 +238,21 @@ void forget_unlisted_tracks(SQLite::Database& db) {
 Outcome apply_change(SQLite::Database& db, const Change& change, Clock::time_point now) {
   try {
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    std::visit(Apply{db, now}, change);
-    transaction.commit();
-    return {true, {}};
+    // Caught while the transaction stands: its rollback would leave the
+    // connection's system error (a full disk's) behind.
+    try {
+      std::visit(Apply{db, now}, change);
+      transaction.commit();
+      return {true, {}};
+    } catch (const SQLite::Exception& failure) {
+      const int system_error = errno;
+      return {false, why_failed(failure, system_error)};
+    }
   } catch (const Refused& refused) {
     return {false, refused.what()};
   } catch (const SQLite::Exception& failure) {
-    return {false, why_failed(failure, &db)};
+    const int system_error = errno;
+    return {false, why_failed(failure, system_error)};
   } catch (const std::exception& failure) {
     return {false, failure.what()};
   }
