@@ -23,6 +23,11 @@ std::vector<QWidget*> build_favourite(AppState& state, QWidget* window, const QR
   room.heart->setGeometry(area.x(), area.y(), area.width() / 2, area.height());
   room.heart->setFlat(true);
   room.heart->setCheckable(true);  // a click toggles its check; the handler decides it
+  // A heart that is checked is red, not a pressed button; the keyboard's
+  // focus still shows.
+  room.heart->setStyleSheet("QPushButton { border: none; background: transparent; }"
+                            "QPushButton:checked { color: #d0202a; }"
+                            "QPushButton:focus { border: 1px dotted palette(text); }");
   room.heart->setAccessibleName(kFavouriteName);
   room.heart->setToolTip("收藏 (Ctrl+D)");
   on_click(state, room.heart, toggle_favourite);
