@@ -1,5 +1,7 @@
 #include "app/library/favourite.h"
 
+#include <QColor>
+#include <QPalette>
 #include <QPushButton>
 
 #include "app/core/controls.h"
@@ -23,11 +25,6 @@ std::vector<QWidget*> build_favourite(AppState& state, QWidget* window, const QR
   room.heart->setGeometry(area.x(), area.y(), area.width() / 2, area.height());
   room.heart->setFlat(true);
   room.heart->setCheckable(true);  // a click toggles its check; the handler decides it
-  // A heart that is checked is red, not a pressed button; the keyboard's
-  // focus still shows.
-  room.heart->setStyleSheet("QPushButton { border: none; background: transparent; }"
-                            "QPushButton:checked { color: #d0202a; }"
-                            "QPushButton:focus { border: 1px dotted palette(text); }");
   room.heart->setAccessibleName(kFavouriteName);
   room.heart->setToolTip("收藏 (Ctrl+D)");
   on_click(state, room.heart, toggle_favourite);
@@ -57,6 +54,11 @@ void follow_favourite(AppState& state) {
   heart->setEnabled(state.current.has_value() && state.library.store != nullptr);
   heart->setChecked(hearted);
   heart->setText(hearted ? kHearted : kNotHearted);
+  // Red when it is a favourite. A palette, not a style sheet: a style sheet
+  // costs the start-up some milliseconds.
+  QPalette colours = heart->parentWidget()->palette();
+  if (hearted) colours.setColor(QPalette::ButtonText, QColor(0xd0, 0x20, 0x2a));
+  heart->setPalette(colours);
   heart->setAccessibleDescription(hearted ? "已收藏" : "未收藏");
 }
 
