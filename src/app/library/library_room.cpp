@@ -16,7 +16,7 @@
 #include "app/library/play_queue.h"
 #include "app/library/recently_played.h"
 #include "app/library/search_history.h"
-#include "support/paths.h"
+#include "support/thread_name.h"
 
 namespace velmo {
 
@@ -111,8 +111,10 @@ void tell_opened(AppState& state) {
 }  // namespace
 
 std::future<std::unique_ptr<library::Library>> start_opening_library(const std::filesystem::path& file) {
-  return std::async(std::launch::async,
-                    [file] { return library::Library::open(file, file.parent_path() / "backups"); });
+  return std::async(std::launch::async, [file] {
+    name_thread(this_thread_handle(), "bf-open");
+    return library::Library::open(file, file.parent_path() / "backups");
+  });
 }
 
 void take_library(AppState& state, std::future<std::unique_ptr<library::Library>>& opening) {
