@@ -163,6 +163,18 @@ void look_for_changes_elsewhere(AppState& state) {
   reread(state);
 }
 
+void reread_library(AppState& state) {
+  if (state.library.store != nullptr) reread(state);
+}
+
+std::string restore_backup(AppState& state, const std::filesystem::path& backup) {
+  if (state.library.store == nullptr) return "the library is not open";
+  state.library.store->flush();
+  std::string why = state.library.store->restore(backup);
+  reread(state);
+  return why;
+}
+
 void tell_library_changed(AppState& state, ListId list) {
   for (const auto& follow : state.library.changed) follow(list);
 }
