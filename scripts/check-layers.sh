@@ -3,7 +3,8 @@
 # the window includes Qt. Each layer is read with its sub-folders (the
 # window's rooms). The layers, each allowed to include itself and
 # those listed after it:
-#   app -> service, playback -> net -> support
+#   app -> library, service, playback; service, playback -> net -> support;
+#   library -> support
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 
@@ -12,7 +13,8 @@ declare -A allowed=(
   [net]="net support"
   [service]="service net support"
   [playback]="playback net support"
-  [app]="app service playback net support"
+  [library]="library support"
+  [app]="app library service playback net support"
 )
 
 status=0

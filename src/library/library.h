@@ -134,6 +134,9 @@ struct Outcome {
 // with the word the window shows. Empty when the name is good.
 std::string check_list_name(const std::string& name, const std::vector<ListInfo>& lists,
                             std::optional<ListId> renaming = std::nullopt);
+// The name as the library keeps it (trimmed), for the window to show a
+// created or renamed list as it will read back.
+std::string list_name_as_kept(const std::string& name);
 
 // How the file was found when it was opened.
 struct OpenReport {
@@ -162,7 +165,8 @@ class Library {
   // says; backups go to `backups` (made when needed). Never throws for the
   // file's state: a library that cannot be opened is an empty one in memory,
   // read-only, with the report saying why.
-  static std::unique_ptr<Library> open(const std::filesystem::path& file, const std::filesystem::path& backups);
+  static std::unique_ptr<Library> open(const std::filesystem::path& file,
+                                       const std::filesystem::path& backups);
   virtual ~Library() = default;
 
   virtual const OpenReport& report() const = 0;

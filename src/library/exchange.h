@@ -1,0 +1,2 @@
+// Export and import of the listener's lists (docs/library-format.md).
+#pragma once
