@@ -189,7 +189,7 @@ std::optional<ListId> create_list(AppState& state, QWidget* parent) {
       state.busy, [&] { return state.library.dialogs.ask_list_name(parent, "新建列表", "", check); });
   if (!name || !check(*name).isEmpty()) return std::nullopt;
   const ListId id = library::new_list_id();
-  keep_change(state, library::CreateList{id, name->toStdString()});
+  keep_change(state, library::CreateList{id, library::list_name_as_kept(name->toStdString())});
   return id;
 }
 
@@ -222,8 +222,9 @@ void rename_shown_list(AppState& state) {
       return state.library.dialogs.ask_list_name(state.library.window, "重命名列表",
                                                  QString::fromStdString(info->name), check);
     });
-    if (!name || !check(*name).isEmpty() || name->toStdString() == info_of(state, id)->name) return;
-    keep_change(state, library::RenameList{id, name->toStdString()});
+    if (!name || !check(*name).isEmpty()) return;
+    const std::string kept = library::list_name_as_kept(name->toStdString());
+    if (kept != info_of(state, id)->name) keep_change(state, library::RenameList{id, kept});
   });
 }
 

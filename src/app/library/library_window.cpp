@@ -211,6 +211,8 @@ QTableView* build_rows_view(LibraryWindow* window) {
   view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view->verticalHeader()->setDefaultSectionSize(kRowHeight);
   view->verticalHeader()->hide();
+  view->verticalHeader()->setAccessibleName("行号");
+  view->horizontalHeader()->setAccessibleName("列标题");
   QHeaderView* columns = view->horizontalHeader();
   columns->setSectionResizeMode(QHeaderView::Interactive);
   columns->setDefaultSectionSize(140);

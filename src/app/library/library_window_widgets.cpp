@@ -8,6 +8,10 @@ LibraryWindow::LibraryWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
   setAttribute(Qt::WA_QuitOnClose, false);
 }
 
+LibraryWindow::~LibraryWindow() {
+  for (QObject* control : findChildren<QObject*>()) QObject::disconnect(control, nullptr, this, nullptr);
+}
+
 void LibraryWindow::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
   if (event->isAccepted() && on_closed) on_closed();

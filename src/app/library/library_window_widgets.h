@@ -24,6 +24,9 @@ class LibraryWindow : public QWidget {
   // A top-level window of its own that `owner` deletes, and that never
   // keeps the player running once the main window has closed.
   explicit LibraryWindow(QWidget* owner);
+  // Its controls' connections go first: the state they reach may be gone
+  // by the time the controls, taken down with it, tell their last changes.
+  ~LibraryWindow() override;
 
   // Called once the listener has closed the window (it is then hidden).
   std::function<void()> on_closed;
