@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDataStream>
 #include <QDateTime>
+#include <QFont>
 #include <QIODevice>
 #include <QMimeData>
 #include <QPalette>
@@ -41,6 +42,16 @@ void LibraryListModel::show(std::shared_ptr<TrackList> list) {
 
 void LibraryListModel::follow() { show(list_); }
 
+void LibraryListModel::set_playing(std::optional<int> row) {
+  if (row == playing_) return;
+  const std::optional<int> was = playing_;
+  playing_ = row;
+  for (const std::optional<int> changed : {was, row}) {
+    if (changed && *changed >= 0 && *changed < rows_)
+      emit dataChanged(index(*changed, 0), index(*changed, columnCount() - 1), {Qt::FontRole});
+  }
+}
+
 bool LibraryListModel::shows_history() const {
   return list_ != nullptr && list_->library_list() == library::kHistory;
 }
@@ -77,6 +88,13 @@ QVariant LibraryListModel::data(const QModelIndex& index, int role) const {
         default:
           return {};
       }
+    case Qt::FontRole:
+      if (playing_ == index.row()) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+      }
+      return {};
     case Qt::ForegroundRole:
       if (entry.unavailable) return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
       return {};
@@ -85,6 +103,7 @@ QVariant LibraryListModel::data(const QModelIndex& index, int role) const {
       return {};
     case Qt::AccessibleDescriptionRole:
       if (entry.unavailable) return kUnavailable;
+      if (playing_ == index.row()) return "正在播放";
       return {};
     case Qt::TextAlignmentRole:
       if (index.column() == kDuration) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);

@@ -25,6 +25,10 @@ class LibraryListModel : public QAbstractTableModel {
   // The list changed: the view is told its rows afresh.
   void follow();
 
+  // The row of the current track, shown in bold; none when it plays from
+  // another list.
+  void set_playing(std::optional<int> row);
+
   // A drop of rows dragged within the view: their entries go before row
   // `to` (the list's size: to its end). Unset: no drops.
   std::function<void(const std::vector<library::EntryId>& entries, int to)> on_drop;
@@ -47,6 +51,7 @@ class LibraryListModel : public QAbstractTableModel {
 
   std::shared_ptr<TrackList> list_;
   int rows_ = 0;  // as last told the view
+  std::optional<int> playing_;
 };
 
 // "m:ss" (or "h:mm:ss"); empty when the length is not known.

@@ -160,6 +160,14 @@ void follow_controls(AppState& state) {
   window->rows->setDragEnabled(arranged);
 }
 
+// The current track's row is bold while its list is shown.
+void follow_playing(AppState& state) {
+  LibraryWindow* window = state.library.window;
+  const bool here = window->model->list() != nullptr && state.playing == window->model->list() &&
+                    state.number && current_row_of_these_rows(state);
+  window->model->set_playing(here ? state.number : std::nullopt);
+}
+
 // The room told that `list` (0: all) changed.
 void follow_library(AppState& state, ListId list) {
   LibraryWindow* window = state.library.window;
@@ -175,6 +183,7 @@ void follow_library(AppState& state, ListId list) {
   }
   if (list == 0) follow_searches(state);
   follow_controls(state);
+  follow_playing(state);
 }
 
 void build_lists_side(LibraryWindow* window, QBoxLayout* into) {
@@ -182,7 +191,6 @@ void build_lists_side(LibraryWindow* window, QBoxLayout* into) {
   window->lists = add_control<QListWidget>(window, "library_lists", 10);
   window->lists->setAccessibleName("列表");
   window->lists->setSelectionMode(QAbstractItemView::SingleSelection);
-  window->lists->setFixedWidth(190);
   side->addWidget(window->lists, 1);
   auto* buttons = new QHBoxLayout;
   window->new_list = add_window_button(window, "new_list", "新建列表");
@@ -191,7 +199,7 @@ void build_lists_side(LibraryWindow* window, QBoxLayout* into) {
   for (QPushButton* button : {window->new_list, window->rename_list, window->delete_list})
     buttons->addWidget(button);
   side->addLayout(buttons);
-  into->addLayout(side);
+  into->addLayout(side, 0);
 }
 
 QTableView* build_rows_view(LibraryWindow* window) {
@@ -215,8 +223,8 @@ QTableView* build_rows_view(LibraryWindow* window) {
   view->horizontalHeader()->setAccessibleName("列标题");
   QHeaderView* columns = view->horizontalHeader();
   columns->setSectionResizeMode(QHeaderView::Interactive);
-  columns->setDefaultSectionSize(140);
-  columns->setStretchLastSection(true);
+  columns->setDefaultSectionSize(110);
+  columns->setStretchLastSection(false);
   columns->setHighlightSections(false);
   view->setDragDropMode(QAbstractItemView::InternalMove);
   view->setDragDropOverwriteMode(false);
@@ -226,11 +234,17 @@ QTableView* build_rows_view(LibraryWindow* window) {
   return view;
 }
 
+// The title takes what the others leave; they keep widths of their own,
+// none measured over the rows.
 void set_column_widths(QTableView* view) {
   QHeaderView* columns = view->horizontalHeader();
-  const int widths[] = {200, 120, 140, 56, 130};
-  for (int column = 0; column < view->model()->columnCount(); ++column) {
-    if (column != view->model()->columnCount() - 1) columns->resizeSection(column, widths[column]);
+  columns->setSectionResizeMode(LibraryListModel::kTitle, QHeaderView::Stretch);
+  const std::pair<int, int> widths[] = {{LibraryListModel::kArtist, 110},
+                                        {LibraryListModel::kAlbum, 130},
+                                        {LibraryListModel::kDuration, 52},
+                                        {LibraryListModel::kPlayedAt, 120}};
+  for (const auto& [column, width] : widths) {
+    if (column < view->model()->columnCount()) columns->resizeSection(column, width);
   }
 }
 
@@ -386,6 +400,7 @@ LibraryWindow* library_window(AppState& state) {
   // The fixed lists are read now, so that their counts follow every change.
   for (const ListId id : {library::kFavourites, library::kQueue, library::kHistory}) library_list(state, id);
   state.library.changed.push_back([&state](ListId list) { follow_library(state, list); });
+  state.notices.chosen.push_back([](AppState& state, const ChosenTrack&) { follow_playing(state); });
   follow_lists(state);
   follow_searches(state);
   follow_library(state, 0);
@@ -445,6 +460,7 @@ void show_library_list(AppState& state, ListId id) {
                                                       QItemSelectionModel::NoUpdate);
   }
   follow_controls(state);
+  follow_playing(state);
 }
 
 void library_window_closed(AppState& state) { remember_library_window(state); }
