@@ -30,7 +30,9 @@ constexpr int kLookElsewhereMs = 3000;
 
 void read_into(TrackList& list, library::Library& store, ListId id) {
   list.replace(LibrarySource{id});
-  for (const library::Entry& entry : store.entries(id)) append_entry(list, entry);
+  const std::vector<library::Entry> entries = store.entries(id);
+  list.reserve(entries.size());
+  for (const library::Entry& entry : entries) append_entry(list, entry);
 }
 
 // The current row's entry, to find it again among rows read afresh.
