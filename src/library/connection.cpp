@@ -31,14 +31,16 @@ std::unique_ptr<SQLite::Database> open_in_memory() {
 
 std::int64_t data_version(SQLite::Database& db) { return db.execAndGet("PRAGMA data_version").getInt64(); }
 
-std::string why_failed(const SQLite::Exception& failure, SQLite::Database* db) {
+std::string why_failed(const SQLite::Exception& failure, int system_error) {
   const int code = failure.getErrorCode() & 0xFF;
-  const int system_error = db != nullptr ? sqlite3_system_errno(db->getHandle()) : 0;
   // A write cut short by a full disk is SQLITE_FULL; one refused outright
   // (ENOSPC, or EFBIG past the process's file size limit) an I/O error.
-  if (code == SQLITE_FULL || (code == SQLITE_IOERR && (system_error == ENOSPC || system_error == EFBIG))) {
-    return "the disk is full";
-  }
+  const bool no_room = system_error == ENOSPC || system_error == EFBIG
+#ifdef EDQUOT
+                       || system_error == EDQUOT
+#endif
+      ;
+  if (code == SQLITE_FULL || (code == SQLITE_IOERR && no_room)) return "the disk is full";
   if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
     return "another program held the library file for more than " + std::to_string(kBusyTimeoutMs / 1000) +
            " s";

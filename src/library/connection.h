@@ -38,7 +38,10 @@ std::int64_t data_version(SQLite::Database& db);
 
 // A failed statement in one line, in the listener's terms where SQLite's
 // own would puzzle: a full disk, a lock held too long, a damaged file.
-std::string why_failed(const SQLite::Exception& failure, SQLite::Database* db = nullptr);
+// `system_error` is errno as the failure left it, taken first thing in the
+// handler: SQLite's own record (sqlite3_system_errno) misses a write to the
+// WAL that the system refused.
+std::string why_failed(const SQLite::Exception& failure, int system_error = 0);
 
 // Times are kept as milliseconds since the epoch.
 std::int64_t to_millis(Clock::time_point time);

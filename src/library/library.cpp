@@ -3,7 +3,8 @@
 // day's first change, whether another process has written).
 #include "library/library.h"
 
-#include <atomic>
+#include <cerrno>
+#include <future>
 #include <mutex>
 
 #include "library/backups.h"
@@ -33,7 +34,17 @@ class LibraryFile final : public Library {
     writer_ = std::make_unique<Writer>(std::move(store.write));
   }
 
-  ~LibraryFile() override { writer_.reset(); }
+  // The reads' connection closes first: the write connection, closing last,
+  // then folds the WAL into the file and removes it, which a read-only one
+  // cannot.
+  ~LibraryFile() override {
+    writer_->flush();
+    {
+      const std::lock_guard lock(read_mutex_);
+      read_.reset();
+    }
+    writer_.reset();
+  }
 
   const OpenReport& report() const override { return report_; }
   bool writable() const override { return writable_; }
@@ -125,8 +136,11 @@ class LibraryFile final : public Library {
       others = others || writes_version_ != before;
       others_wrote_ = others_wrote_ || others;
     } catch (const SQLite::Exception& failure) {
+      const int system_error = errno;
       if (outcome.written) return outcome;
-      return {false, why_failed(failure, &db)};
+      return {false, why_failed(failure, system_error)};
+    } catch (const std::exception& failure) {
+      return {false, failure.what()};
     }
     return outcome;
   }
@@ -149,10 +163,58 @@ class LibraryFile final : public Library {
   std::unique_ptr<Writer> writer_;
 };
 
-std::string LibraryFile::restore(const std::filesystem::path&) { return "restoring is not built yet"; }
-std::string LibraryFile::export_json(std::optional<ListId>) { return {}; }
-std::string LibraryFile::export_m3u8(ListId) { return {}; }
-Library::ImportReport LibraryFile::import_json(const std::string&) { return {}; }
+std::string LibraryFile::restore(const std::filesystem::path& backup) {
+  if (!sound_library_file(backup)) return "the backup is damaged or is not a Velmo library";
+  std::promise<std::string> why;
+  writer_->post([&](SQLite::Database* db) {
+    if (db == nullptr) return why.set_value(refusal_);
+    const Outcome outcome = written_noting_others(*db, [&]() -> Outcome {
+      SQLite::Database from(utf8_path(backup), SQLite::OPEN_READONLY);
+      if (schema_version(from) > kSchemaVersion)
+        return {false, "the backup was written by a newer version of Velmo"};
+      take_backup(*db, backups_, "before-restore", Clock::now());
+      copy_database(from, *db);
+      migrate(*db);
+      return {true, {}};
+    });
+    why.set_value(outcome.why);
+  });
+  return why.get_future().get();
+}
+
+std::string LibraryFile::export_json(std::optional<ListId> list) {
+  return read([&](SQLite::Database& db) {
+    std::vector<ListContents> contents;
+    for (const ListInfo& info : read_lists(db)) {
+      if (!list || info.id == *list) contents.push_back({info, read_entries(db, info.id)});
+    }
+    return write_exchange_json(contents);
+  });
+}
+
+std::string LibraryFile::export_m3u8(ListId list) {
+  return read([&](SQLite::Database& db) { return write_m3u8(read_entries(db, list)); });
+}
+
+Library::ImportReport LibraryFile::import_json(const std::string& json) {
+  const ImportDocument document = read_exchange_json(json);
+  std::promise<ImportReport> report;
+  writer_->post([&](SQLite::Database* db) {
+    if (db == nullptr || !document.readable) {
+      ImportReport refused;
+      refused.refused = document.refused;
+      if (db == nullptr) refused.refused.push_back(refusal_);
+      return report.set_value(std::move(refused));
+    }
+    ImportReport written;
+    written_noting_others(*db, [&] {
+      written = write_import(*db, document);
+      return Outcome{written.written, {}};
+    });
+    report.set_value(std::move(written));
+  });
+  return report.get_future().get();
+}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 
 #include "library/connection.h"
@@ -61,16 +62,6 @@ void require_track(const TrackRecord& track) {
 void check_name(SQLite::Database& db, const std::string& name, std::optional<ListId> renaming) {
   const std::string why = check_list_name(name, read_lists(db), renaming);
   if (!why.empty()) throw Refused(why);
-}
-
-// Keeps the `kept` entries of `list` that come first.
-void keep_first(SQLite::Database& db, ListId list, std::size_t kept) {
-  SQLite::Statement trim(db,
-                         "DELETE FROM entries WHERE list = ?1 AND id NOT IN "
-                         "(SELECT id FROM entries WHERE list = ?1 ORDER BY position, id LIMIT ?2)");
-  trim.bind(1, list);
-  trim.bind(2, static_cast<std::int64_t>(kept));
-  trim.exec();
 }
 
 void remove_track_from(SQLite::Database& db, ListId list, const std::string& track) {
@@ -180,7 +171,7 @@ struct Apply {
     keep_track(db, change.track);
     remove_track_from(db, kHistory, change.track.id);
     insert_entry(db, kHistory, new_entry_id(), change.track.id, make_room(db, kHistory, 0, 1), change.at);
-    keep_first(db, kHistory, kHistoryKept);
+    keep_first_entries(db, kHistory, kHistoryKept);
     forget_unlisted_tracks(db);
   }
 
@@ -231,6 +222,15 @@ void keep_track(SQLite::Database& db, const TrackRecord& track) {
   upsert.exec();
 }
 
+void keep_first_entries(SQLite::Database& db, ListId list, std::size_t kept) {
+  SQLite::Statement trim(db,
+                         "DELETE FROM entries WHERE list = ?1 AND id NOT IN "
+                         "(SELECT id FROM entries WHERE list = ?1 ORDER BY position, id LIMIT ?2)");
+  trim.bind(1, list);
+  trim.bind(2, static_cast<std::int64_t>(kept));
+  trim.exec();
+}
+
 void forget_unlisted_tracks(SQLite::Database& db) {
   db.exec("DELETE FROM tracks WHERE NOT EXISTS (SELECT 1 FROM entries e WHERE e.track = tracks.id)");
 }
@@ -238,13 +238,21 @@ void forget_unlisted_tracks(SQLite::Database& db) {
 Outcome apply_change(SQLite::Database& db, const Change& change, Clock::time_point now) {
   try {
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    std::visit(Apply{db, now}, change);
-    transaction.commit();
-    return {true, {}};
+    // Caught while the transaction stands: its rollback would leave the
+    // connection's system error (a full disk's) behind.
+    try {
+      std::visit(Apply{db, now}, change);
+      transaction.commit();
+      return {true, {}};
+    } catch (const SQLite::Exception& failure) {
+      const int system_error = errno;
+      return {false, why_failed(failure, system_error)};
+    }
   } catch (const Refused& refused) {
     return {false, refused.what()};
   } catch (const SQLite::Exception& failure) {
-    return {false, why_failed(failure, &db)};
+    const int system_error = errno;
+    return {false, why_failed(failure, system_error)};
   } catch (const std::exception& failure) {
     return {false, failure.what()};
   }

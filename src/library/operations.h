@@ -17,6 +17,8 @@ Outcome apply_change(SQLite::Database& db, const Change& change, Clock::time_poi
 
 // Writes `track`'s record (the newest wins); within a transaction.
 void keep_track(SQLite::Database& db, const TrackRecord& track);
+// Keeps the first `kept` entries of `list`; within a transaction.
+void keep_first_entries(SQLite::Database& db, ListId list, std::size_t kept);
 // Removes the records no entry names any more; within a transaction.
 void forget_unlisted_tracks(SQLite::Database& db);
 
