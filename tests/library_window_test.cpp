@@ -443,6 +443,39 @@ TEST_F(LibraryWindowTest, ExportedListsImportBackAndTheBoxTellsWhatCameIn) {
             std::vector<std::string>{"velmo-player: import failed: the file is larger than 8 MiB"});
 }
 
+TEST_F(LibraryWindowTest, ABackupChosenByItsDateAndConfirmedReplacesTheLibraryShown) {
+  answer_dialogs();
+  // The day's first change takes the day's backup, of the library before it.
+  own_list("跑步", {0, 1});
+  state.library.store->flush();
+  open_window();
+  QStringList dates_offered;
+  state.library.dialogs.choose_backup = [&](QWidget*, const QStringList& dates) -> std::optional<int> {
+    dates_offered = dates;
+    return 0;
+  };
+  click(window()->restore);
+  ASSERT_EQ(dates_offered.size(), 1) << dates_offered.join(", ").toStdString();
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0], "用 " + dates_offered[0] + " 的备份替换现在的音乐库？");
+  EXPECT_EQ(list_texts(), QStringList({"我的收藏 (0)", "播放队列 (0)", "最近播放 (0)", "搜索历史 (0)"}))
+      << "the library as the backup holds it";
+
+  // The library as it was before the restore was backed up first: back again.
+  click(window()->restore);
+  ASSERT_EQ(dates_offered.size(), 2);
+  const QStringList before_restore{"我的收藏 (0)", "播放队列 (0)", "最近播放 (0)", "跑步 (2)",
+                                   "搜索历史 (0)"};
+  EXPECT_EQ(list_texts(), before_restore) << "the newest, taken before the restore";
+  state.library.dialogs.confirm = [](QWidget*, const QString&, const QString&) { return false; };
+  state.library.dialogs.choose_backup = [](QWidget*, const QStringList& dates) -> std::optional<int> {
+    return static_cast<int>(dates.size()) - 1;
+  };
+  click(window()->restore);
+  EXPECT_EQ(list_texts(), before_restore) << "not confirmed: nothing restored";
+  EXPECT_TRUE(output.failures().empty()) << output.failures();
+}
+
 TEST_F(LibraryWindowTest, ReadOnlyLibrarySaysSoAndOffersNoChange) {
   // A library file that is a symlink is refused: nothing is kept this run.
   state.library.store.reset();
