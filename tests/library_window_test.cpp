@@ -373,6 +373,42 @@ TEST_F(LibraryWindowTest, SelectedRowsAreRemovedFromEachList) {
   EXPECT_TRUE(output.failures().empty()) << output.failures();
 }
 
+TEST_F(LibraryWindowTest, TheRowMenuQueuesFavoursAndRemovesTheSelectedRows) {
+  const ListId list = own_list("跑步", {0, 1, 2});
+  favour({1});
+  open_window();
+  show(list);
+  const auto take = [this](const QString& text) {
+    std::unique_ptr<QMenu> menu(shown_rows_menu(state, window()->rows));
+    for (QAction* action : menu->actions()) {
+      if (action->text() == text) {
+        ASSERT_TRUE(action->isEnabled()) << text.toStdString();
+        action->trigger();
+        return;
+      }
+    }
+    FAIL() << "no " << text.toStdString();
+  };
+  select_rows({0, 2});
+  take("加入播放队列");
+  select_rows({1});
+  take("下一首播放");
+  EXPECT_EQ(list_texts()[1], "播放队列 (3)");
+  select_rows({0, 2});
+  take("收藏");
+  EXPECT_EQ(list_texts()[0], "我的收藏 (3)");
+  select_rows({0, 1});
+  take("取消收藏");  // every row selected is a favourite
+  EXPECT_EQ(list_texts()[0], "我的收藏 (1)");
+  take("移除");
+  EXPECT_EQ(shown_titles(), titles({2}));
+  show(library::kQueue);
+  EXPECT_EQ(shown_titles(), titles({1, 0, 2})) << "下一首播放 goes first";
+  select_rows({0});
+  take("播放");
+  ASSERT_TRUE(wait_until([this] { return current_is(1); })) << output.failures();
+}
+
 TEST_F(LibraryWindowTest, TheSearchHistorySearchesAgainAndItsKeywordsGo) {
   for (const char* keyword : {"周杰伦", "林俊杰", "陈奕迅"}) keep(library::RecordSearch{keyword});
   open_window();
