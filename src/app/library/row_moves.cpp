@@ -24,15 +24,18 @@ std::vector<MoveEntry> moves_to(library::ListId list, const std::vector<EntryId>
   for (const EntryId id : order) {
     if (moving.contains(id)) block.push_back(id);
   }
+  // From the block's last: each goes before the one that follows it (the
+  // last before the anchor), so that one already in its place moves not.
   std::vector<EntryId> now = order;
   std::vector<MoveEntry> moves;
-  for (std::size_t i = 0; i < block.size(); ++i) {
-    const auto at = [&now](EntryId id) {
-      return static_cast<std::size_t>(std::find(now.begin(), now.end(), id) - now.begin());
-    };
+  const auto at = [&now](EntryId id) {
+    return static_cast<std::size_t>(std::find(now.begin(), now.end(), id) - now.begin());
+  };
+  for (std::size_t i = block.size(); i-- > 0;) {
     const std::size_t from = at(block[i]);
     now.erase(now.begin() + static_cast<std::ptrdiff_t>(from));
-    const std::size_t to = i > 0 ? at(block[i - 1]) + 1 : anchor ? at(*anchor) : now.size();
+    const std::optional<EntryId> next = i + 1 < block.size() ? std::optional(block[i + 1]) : anchor;
+    const std::size_t to = next ? at(*next) : now.size();
     now.insert(now.begin() + static_cast<std::ptrdiff_t>(to), block[i]);
     if (to != from) moves.push_back({list, block[i], to});
   }
