@@ -2,6 +2,7 @@
 // server, read and driven over AT-SPI as Orca would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "child_process.h"
@@ -60,6 +61,8 @@ TEST(AccessibilityTest, EveryControlHasANameAndAPressThroughTheReaderWorks) {
   const std::string reader = "DISPLAY=" + x_server.display() + " /usr/bin/python3 " VELMO_ATSPI_READER " " +
                              std::to_string(player.pid()) + " ";
   const std::string dump = bus.run(reader + "type 输入歌名或歌手 周杰伦 press 搜索 rows 30 dump 2>&1");
+  // Then 我的音乐, the library's own window, opened through the reader too.
+  const std::string library_dump = bus.run(reader + "press 我的音乐 wait 新建列表 dump 2>&1");
   const std::vector<Control> controls = controls_in(dump);
   ASSERT_FALSE(controls.empty()) << dump << player.standard_error();
 
@@ -77,6 +80,26 @@ TEST(AccessibilityTest, EveryControlHasANameAndAPressThroughTheReaderWorks) {
   for (const Control& control : controls) {
     if (control.role == "push button" || control.role == "slider" || control.role == "text") {
       EXPECT_FALSE(control.name.empty()) << control.role << " without a name\n" << dump;
+    }
+  }
+
+  // The library window's controls follow it, a window of its own (Qt shows a
+  // top-level widget as a filler).
+  std::vector<Control> library_controls = controls_in(library_dump);
+  const auto library_window =
+      std::find_if(library_controls.begin(), library_controls.end(),
+                   [](const Control& c) { return c.role == "filler" && c.name == "我的音乐"; });
+  ASSERT_NE(library_window, library_controls.end()) << library_dump;
+  library_controls.erase(library_controls.begin(), library_window);
+  for (const char* button : {"新建列表", "重命名", "删除", "移除", "恢复备份…", "导出…", "导入…"}) {
+    EXPECT_TRUE(has(library_controls, "push button", button)) << button << "\n" << library_dump;
+  }
+  EXPECT_TRUE(has(library_controls, "list", "列表")) << library_dump;
+  EXPECT_TRUE(has(library_controls, "table", "歌曲")) << library_dump;
+  EXPECT_TRUE(has(library_controls, "list item", "我的收藏 (0)")) << library_dump;
+  for (const Control& control : library_controls) {
+    if (control.role == "push button" || control.role == "list" || control.role == "table") {
+      EXPECT_FALSE(control.name.empty()) << control.role << " without a name\n" << library_dump;
     }
   }
 }

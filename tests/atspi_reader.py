@@ -5,6 +5,7 @@ usage: atspi_reader.py PID STEP...
   type NAME TEXT   puts TEXT into the editable control named NAME
   press NAME       does the first action ("Press") of the control named NAME
   rows N           waits until the window shows at least N list items
+  wait NAME        waits until a control named NAME shows (a window opened)
   dump             writes "role<TAB>name<TAB>description" for every control
 
 Exits 1 with one line on stderr when the program or a control is not found.
@@ -73,6 +74,8 @@ def main(argv):
             wait_for(lambda: True if sum(c.getRole() == pyatspi.ROLE_LIST_ITEM
                                          for c in every_control(app)) >= wanted else None,
                      f"{wanted} rows")
+        elif step == "wait":
+            named(app, steps.pop(0), lambda c: c)
         elif step == "dump":
             for control in every_control(app):
                 print(f"{control.getRoleName()}\t{control.name}\t{control.description}")

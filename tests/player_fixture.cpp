@@ -57,7 +57,8 @@ std::vector<std::string> RecordedOutput::failure_lines() const {
 
 PlayerTest::PlayerTest()
     : state(test_client(service.host()),
-            Folders{home / "cache/music_back_file", home / "Music/Download music", home / "data/velmo/library.db"}) {
+            Folders{home / "cache/music_back_file", home / "Music/Download music",
+                    home / "data/velmo/library.db"}) {
   build_window(state);
   state.lyrics.enabled = false;  // tests about the lyrics switch them on
   state.show_info = [this](const QString& title, const QString& message) {
@@ -121,6 +122,17 @@ void PlayerTest::double_click_row(int row, Qt::MouseButton button) {
   QTest::mouseRelease(list->viewport(), button, {}, centre);
   QTest::mouseDClick(list->viewport(), button, {}, centre);
   QTest::mouseRelease(list->viewport(), button, {}, centre);
+}
+
+void PlayerTest::open_library() {
+  std::future<std::unique_ptr<library::Library>> opening = start_opening_library(state.folders.library_file);
+  take_library(state, opening);
+}
+
+void PlayerTest::reopen_library() {
+  if (state.library.store != nullptr) state.library.store->flush();
+  state.library.store.reset();
+  open_library();
 }
 
 bool PlayerTest::save_and_wait() {

@@ -58,6 +58,12 @@ class PlayerTest : public testing::Test {
   void search(const QString& keyword);  // types the keyword and clicks search
   QStringList rows() const;
   void double_click_row(int row, Qt::MouseButton button = Qt::LeftButton);
+  // Opens the library in the test's home, as start-up does: tests about
+  // other things leave it closed.
+  void open_library();
+  // Writes what is on its way, closes the file and opens it again, as the
+  // next run would.
+  void reopen_library();
   // QTest::qWaitFor with the tests' usual limit: polls `done` while the
   // event loop runs; false when `timeout` passed first.
   static bool wait_until(const std::function<bool()>& done,

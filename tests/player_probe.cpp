@@ -20,9 +20,14 @@
 //                               row 1 starts)
 //   player_probe picture FILE   plays row 0 for three seconds, saves the
 //                               window's picture as FILE (PNG) and closes
+//   player_probe library-picture FILE
+//                               fills the library with a few lists from a
+//                               search, plays a favourite, saves the library
+//                               window's picture as FILE (PNG) and closes
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
+#include <QTableView>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -31,6 +36,12 @@
 #include "app/band/position.h"
 #include "app/band/volume.h"
 #include "app/core/diagnostics.h"
+#include "app/library/library_list_model.h"
+#include "app/library/library_mirror.h"
+#include "app/library/library_room.h"
+#include "app/library/library_window.h"
+#include "app/library/library_window_widgets.h"
+#include "app/library/play_queue.h"
 #include "app/lyrics/lyrics_toggle.h"
 #include "app/save/save.h"
 #include "app/startup.h"
@@ -133,14 +144,53 @@ void picture_while_playing(AppState& state, const std::string& file) {
   });
 }
 
+// Favourites, two own lists and a queue from the search's rows, the
+// favourites shown with one row playing and one selected, then the library
+// window's picture.
+void library_picture(AppState& state, const std::string& file) {
+  QTimer::singleShot(0, [&state, file] {
+    search_for(state, kKeyword);
+    const TrackList& rows = *state.results;
+    const auto add = [&](library::ListId list, std::initializer_list<int> which) {
+      library::AddEntries change{list, {}, std::nullopt};
+      for (const int row : which) change.entries.push_back(new_entry(record_of(rows.row(row))));
+      keep_change(state, std::move(change));
+    };
+    for (const int row : {7, 5, 3, 2, 1, 0})
+      keep_change(state, library::SetFavourite{record_of(rows.row(row))});
+    const library::ListId running = library::new_list_id();
+    keep_change(state, library::CreateList{running, "跑步"});
+    add(running, {4, 6, 8, 9});
+    const library::ListId night = library::new_list_id();
+    keep_change(state, library::CreateList{night, "夜里听"});
+    add(night, {10, 11});
+    queue_tracks(state, {rows.row(12), rows.row(13)}, QueuePlace::last);
+    open_library_window(state);
+    LibraryWindow* window = state.library.window;
+    window->resize(780, 460);
+    window->model->list()->mark_unavailable(4);
+    enter(state, [&state] { play_from_list(state, state.library.window->model->list(), 1); });
+    window->rows->selectRow(2);
+    once([] { return player::position() >= 1s; },
+         [&state, file] {
+           const bool saved = state.library.window->grab().save(QString::fromStdString(file));
+           if (!saved) std::fprintf(stderr, "player_probe: cannot write %s\n", file.c_str());
+           state.widgets.root->close();
+         },
+         20ms);
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const std::string option = argc > 2 ? argv[2] : "";
-  if (mode != "play" && mode != "close" && mode != "search" && mode != "state" && mode != "picture") {
+  if (mode != "play" && mode != "close" && mode != "search" && mode != "state" && mode != "picture" &&
+      mode != "library-picture") {
     std::fprintf(stderr,
-                 "usage: player_probe play [BAR] | close | search [close] | state NAME | picture FILE\n");
+                 "usage: player_probe play [BAR] | close | search [close] | state NAME | picture FILE | "
+                 "library-picture FILE\n");
     return 2;
   }
   int app_argc = 1;
@@ -149,6 +199,7 @@ int main(int argc, char** argv) {
     if (mode == "close") return close_while_playing(state);
     if (mode == "search") return search_showing_the_window(state, option == "close");
     if (mode == "picture") return picture_while_playing(state, option);
+    if (mode == "library-picture") return library_picture(state, option);
     reach_state(state, option.empty() ? "idle" : option);
   });
 }

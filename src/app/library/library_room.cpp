@@ -30,7 +30,9 @@ constexpr int kLookElsewhereMs = 3000;
 
 void read_into(TrackList& list, library::Library& store, ListId id) {
   list.replace(LibrarySource{id});
-  for (const library::Entry& entry : store.entries(id)) append_entry(list, entry);
+  const std::vector<library::Entry> entries = store.entries(id);
+  list.reserve(entries.size());
+  for (const library::Entry& entry : entries) append_entry(list, entry);
 }
 
 // The current row's entry, to find it again among rows read afresh.
@@ -169,6 +171,18 @@ std::shared_ptr<TrackList> library_list(AppState& state, ListId id) {
 void look_for_changes_elsewhere(AppState& state) {
   if (state.library.store == nullptr || !state.library.store->changed_elsewhere()) return;
   reread(state);
+}
+
+void reread_library(AppState& state) {
+  if (state.library.store != nullptr) reread(state);
+}
+
+std::string restore_backup(AppState& state, const std::filesystem::path& backup) {
+  if (state.library.store == nullptr) return "the library is not open";
+  state.library.store->flush();
+  std::string why = state.library.store->restore(backup);
+  reread(state);
+  return why;
 }
 
 void tell_library_changed(AppState& state, ListId list) {

@@ -40,6 +40,14 @@ std::shared_ptr<TrackList> library_list(AppState& state, library::ListId id);
 // Reads every list again when another player changed the file.
 void look_for_changes_elsewhere(AppState& state);
 
+// Reads every list again as the file holds it (after an import, say), the
+// changes still on their way written first, and tells it.
+void reread_library(AppState& state);
+
+// Replaces the library with `backup` (library::Library::restore) and reads
+// every list again; why not, or empty once restored.
+std::string restore_backup(AppState& state, const std::filesystem::path& backup);
+
 // Tells whoever shows lists that `list` (0: every list) changed.
 void tell_library_changed(AppState& state, library::ListId list);
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/library/library_dialogs.h"
 #include "library/library.h"
 
 class QPushButton;
@@ -46,6 +47,7 @@ struct LibraryRoom {
   QPushButton* heart = nullptr;           // ♥ of the current track, in the band
   QPushButton* library_button = nullptr;  // opens 我的音乐
   LibraryWindow* window = nullptr;        // made when first opened
+  LibraryDialogs dialogs;                 // what the window asks through; tests put theirs
 
   // Whoever shows lists (the library window, the search's completer)
   // follows their changes: `list` changed, or 0 for all of them.

@@ -19,7 +19,13 @@ std::vector<QWidget*> build_library_button(AppState& state, QWidget* window, con
 // The button's and the key's handler: opens the window, or raises it.
 void open_library_window(AppState& state);
 
-// 加入列表 in a row menu: a submenu of the own lists, and 新建列表, into which
+// The window shows list `id` (kSearchHistory: the search history), if it is made.
+void show_library_list(AppState& state, library::ListId id);
+
+// The listener closed the window itself: its place is kept.
+void library_window_closed(AppState& state);
+
+// 加入列表 in a row menu: a submenu of the own lists, and 新建列表…, into which
 // `tracks` go.
 void add_to_list_menu(AppState& state, QMenu* menu, const std::vector<Track>& tracks);
 

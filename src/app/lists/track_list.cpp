@@ -38,6 +38,11 @@ void TrackList::append(const Track& track, RowEntry entry) {
   entries_.push_back(entry);
 }
 
+void TrackList::reserve(std::size_t rows) {
+  rows_.reserve(rows);
+  entries_.reserve(rows);
+}
+
 void TrackList::insert(std::size_t at, const Track& track, RowEntry entry) {
   at = std::min(at, rows_.size());
   rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), track);

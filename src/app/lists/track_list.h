@@ -65,6 +65,8 @@ class TrackList {
   // The rows of a new source: the list is the same object, its rows new.
   void replace(ListSource source);
   void append(const Track& track, RowEntry entry = {});
+  // Room for `rows` rows, so that a list read whole holds no slack.
+  void reserve(std::size_t rows);
 
   // The library's lists change in place; each change is a new contents.
   void insert(std::size_t at, const Track& track, RowEntry entry);

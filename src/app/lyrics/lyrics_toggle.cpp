@@ -1,10 +1,8 @@
 #include "app/lyrics/lyrics_toggle.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QSize>
 #include <QStackedWidget>
 #include <QTimer>
@@ -15,6 +13,7 @@
 #include "app/core/controls.h"
 #include "app/core/handler_guard.h"
 #include "app/core/notices.h"
+#include "app/core/on_screen.h"
 #include "app/core/settings_keeper.h"
 #include "app/core/way_out.h"
 #include "app/lyrics/lyrics.h"
@@ -77,26 +76,6 @@ LyricsWindow* make_lyrics_window(AppState& state, QWidget* owner) {
   room.translation->hide();
   room.pages->addWidget(bar);
   return window;
-}
-
-// Pulls `window` back inside the available area of the screen it is on
-// (the main window's, while it has none of its own yet): beside a main
-// window near the right edge, or with a monitor gone, it would stand partly
-// off it.
-void keep_on_screen(QWidget* window) {
-  const QScreen* screen = QGuiApplication::screenAt(window->geometry().center());
-  if (screen == nullptr)
-    screen = window->parentWidget() != nullptr ? window->parentWidget()->screen() : nullptr;
-  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  const QRect area = screen->availableGeometry();
-  const QRect frame = window->frameGeometry();
-  QRect place = frame;
-  if (place.right() > area.right()) place.moveRight(area.right());
-  if (place.bottom() > area.bottom()) place.moveBottom(area.bottom());
-  if (place.left() < area.left()) place.moveLeft(area.left());
-  if (place.top() < area.top()) place.moveTop(area.top());
-  if (place != frame) window->move(window->pos() + (place.topLeft() - frame.topLeft()));
 }
 
 // The bar's ground: see-through where the desktop composites, else an
