@@ -163,7 +163,7 @@ TEST_F(LibraryWindowTest, OpensByTheButtonAndByCtrlBAsAWindowOfItsOwnWithTheList
   EXPECT_EQ(window()->model->index(0, 3).data().toString(), minutes_and_seconds(record(0).duration_seconds));
   EXPECT_FALSE(window()->read_only->isVisible());
   // A row whose track is no longer offered is greyed, and says why.
-  window()->model->list()->mark_unavailable(1);
+  window()->model->list()->mark_unavailable(1, true);
   EXPECT_EQ(window()->model->index(1, 0).data(Qt::ToolTipRole).toString(), "已下架");
   EXPECT_NE(window()->model->index(1, 0).data(Qt::ForegroundRole),
             window()->model->index(0, 0).data(Qt::ForegroundRole));

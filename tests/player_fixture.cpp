@@ -76,17 +76,6 @@ PlayerTest::~PlayerTest() {
   EXPECT_TRUE(wait_until([] { return player::live_workers() == 0; }, std::chrono::seconds(20)));
 }
 
-void PlayerTest::open_library() {
-  std::future<std::unique_ptr<library::Library>> opening = start_opening_library(state.folders.library_file);
-  take_library(state, opening);
-}
-
-void PlayerTest::reopen_library() {
-  state.library.store->flush();
-  state.library.store.reset();
-  open_library();
-}
-
 void PlayerTest::point_client_at(const std::string& host) {
   ServiceClient client(ServiceSettings{host, "K8TWQ2MXVHA", "周杰伦"});
   client.request_limits = state.client.request_limits;

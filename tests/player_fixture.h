@@ -73,11 +73,6 @@ class PlayerTest : public testing::Test {
   // Clicks `button` with the real information box in place and returns the
   // box that opened, accepting it.
   ShownBox click_and_accept_real_box(QPushButton* button);
-  // Opens the listener's library in the test's home, as the player does
-  // once its window shows; the room stays off in tests that never call it.
-  void open_library();
-  // As a restart finds it: every change written, the file opened afresh.
-  void reopen_library();
   // What the audio output sounds like now: a tone's frequency or 0.
   static int heard_now();
   // The names in the playback cache. The lyrics are off unless a test

@@ -168,7 +168,7 @@ void library_picture(AppState& state, const std::string& file) {
     open_library_window(state);
     LibraryWindow* window = state.library.window;
     window->resize(780, 460);
-    window->model->list()->mark_unavailable(4);
+    window->model->list()->mark_unavailable(4, true);
     enter(state, [&state] { play_from_list(state, state.library.window->model->list(), 1); });
     window->rows->selectRow(2);
     once([] { return player::position() >= 1s; },
