@@ -3,6 +3,7 @@
 // restart, an own list played in its order, a row no longer offered
 // skipped, the recently played and the search history.
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <QAbstractItemView>
 #include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
@@ -244,8 +245,12 @@ TEST_F(OwnMusicTest, ASearchGoesToTheHistoryWhichTheEntryOffers) {
   EXPECT_EQ(state.library.searches, (std::vector<std::string>{"测试", "测试 二"}));
   reopen_library();
   EXPECT_EQ(state.library.searches, (std::vector<std::string>{"测试", "测试 二"}));
+  EXPECT_EQ(state.widgets.entry->completer(), nullptr) << "made once the listener types";
+  type_in_entry("测");
+  emit state.widgets.entry->textEdited("测");
   QCompleter* completer = state.widgets.entry->completer();
   ASSERT_NE(completer, nullptr);
+  EXPECT_TRUE(completer->popup()->isVisible()) << "offered for the first keystroke too";
   const auto* model = qobject_cast<QStringListModel*>(completer->model());
   ASSERT_NE(model, nullptr);
   EXPECT_EQ(model->stringList(), (QStringList{"测试", "测试 二"}));

@@ -49,10 +49,15 @@ class RemoveOnShiftDelete : public QObject {
 
 }  // namespace
 
-void offer_search_history(AppState& state) {
+namespace {
+
+// The entry's completer over the history, made when the listener first
+// types or presses ↓, not as the player starts: with its popup it costs a
+// third of a MiB.
+QCompleter* history_completer(AppState& state) {
   QLineEdit* entry = state.widgets.entry;
-  auto* model = new QStringListModel(entry);
-  auto* completer = new QCompleter(model, entry);
+  if (entry->completer() != nullptr) return entry->completer();
+  auto* completer = new QCompleter(new QStringListModel(history_texts(state), entry), entry);
   completer->setCaseSensitivity(Qt::CaseInsensitive);
   completer->setFilterMode(Qt::MatchContains);
   completer->setMaxVisibleItems(static_cast<int>(library::kSearchesKept));
@@ -69,13 +74,30 @@ void offer_search_history(AppState& state) {
                      entry->setText(keyword);
                      enter(state, [&state] { run(state); });
                    });
-  auto* down = new QShortcut(QKeySequence(Qt::Key_Down), entry, nullptr, nullptr, Qt::WidgetShortcut);
-  QObject::connect(down, &QShortcut::activated, entry, [completer, entry] {
-    completer->setCompletionPrefix(entry->text());
-    completer->complete();
+  return completer;
+}
+
+void offer_completions(AppState& state) {
+  QCompleter* completer = history_completer(state);
+  completer->setCompletionPrefix(state.widgets.entry->text());
+  completer->complete();
+}
+
+}  // namespace
+
+void offer_search_history(AppState& state) {
+  QLineEdit* entry = state.widgets.entry;
+  // Made by the first keystroke, the completer offers for it too; after
+  // that, the entry's own completion does.
+  QObject::connect(entry, &QLineEdit::textEdited, entry, [&state, entry] {
+    if (entry->completer() == nullptr) offer_completions(state);
   });
-  state.library.changed.push_back([&state, model](library::ListId list) {
-    if (list == 0) model->setStringList(history_texts(state));
+  auto* down = new QShortcut(QKeySequence(Qt::Key_Down), entry, nullptr, nullptr, Qt::WidgetShortcut);
+  QObject::connect(down, &QShortcut::activated, entry, [&state] { offer_completions(state); });
+  state.library.changed.push_back([&state](library::ListId list) {
+    QCompleter* completer = state.widgets.entry->completer();
+    if (list != 0 || completer == nullptr) return;
+    static_cast<QStringListModel*>(completer->model())->setStringList(history_texts(state));
   });
   state.notices.searched.push_back([entry](AppState& state, const std::string& keyword) {
     keep_change(state, library::RecordSearch{keyword});
