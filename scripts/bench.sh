@@ -9,9 +9,10 @@
 # content host); `scripts/bench.sh --links` measures only those, `--gap` only
 # the gap, `--pages` only the pages, `--real` only the real layout, `--link
 # "RTT MBIT"` only the player's first sound on that link. The
-# volume's and the saves' figures come before them; `scripts/bench.sh
-# --volume` and `--saves` measure only those, `--startup [PROBE...]` only
-# the start-up, in rounds that take turns (scripts/bench-startup.sh).
+# volume's, the saves' and the library's figures come before them;
+# `scripts/bench.sh --volume`, `--saves` and `--library` measure only those,
+# `--startup [PROBE...]` only the start-up, in rounds that take turns
+# (scripts/bench-startup.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/bench-common.sh
@@ -22,6 +23,7 @@ source scripts/bench-common.sh
 [ "${1:-}" = "--link" ] && exec scripts/bench-links.sh "$@"
 [ "${1:-}" = "--volume" ] && exec scripts/bench-volume.sh
 [ "${1:-}" = "--saves" ] && exec scripts/bench-saves.sh
+[ "${1:-}" = "--library" ] && exec scripts/bench-library.sh
 [ "${1:-}" = "--startup" ] && shift && exec scripts/bench-startup.sh "$@"
 runs=${VELMO_BENCH_RUNS:-10}
 play_seconds=${VELMO_BENCH_PLAY_SECONDS:-60}
@@ -137,4 +139,5 @@ $table"
 kill "$standin_pid" 2>/dev/null || true
 VELMO_BENCH_LONG_TRACK=$track scripts/bench-volume.sh
 VELMO_BENCH_LONG_TRACK=$track scripts/bench-saves.sh
+scripts/bench-library.sh
 VELMO_BENCH_LONG_TRACK=$track scripts/bench-links.sh
