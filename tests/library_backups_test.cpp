@@ -73,7 +73,11 @@ TEST(LibraryBackups, ARestorePutsABackupBackAfterBackingUpTheLibrary) {
   // The restored library is the file's: it goes on, and a new run reads it.
   ASSERT_TRUE(write(*library, SetFavourite{track("c")}).written);
   library.reset();
-  EXPECT_EQ(ids_of(*folder.open(), kFavourites), "c a");
+  library = folder.open();
+  EXPECT_EQ(ids_of(*library, kFavourites), "c a");
+  // Undone from the backup the restore took, whose name the next one takes.
+  EXPECT_EQ(library->restore(before_restore), "");
+  EXPECT_EQ(ids_of(*library, kFavourites), "b a");
 }
 
 TEST(LibraryBackups, ADamagedBackupIsNotRestored) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 #include <map>
+#include <random>
 #include <regex>
 
 #include "library/connection.h"
@@ -69,8 +70,9 @@ fs::path take_backup(SQLite::Database& from, const fs::path& folder, const std::
   fs::create_directories(folder);
   const std::string name = "library-" + local_date(now) + (why.empty() ? "" : "-" + why) + ".db";
   const fs::path file = folder / name;
-  const fs::path partial = folder / (name + ".partial");
-  fs::remove(partial);
+  // A name of its own: another player may be taking the same backup.
+  std::random_device random;
+  const fs::path partial = folder / (name + ".partial-" + std::to_string(random()));
   {
     SQLite::Database copy(utf8_path(partial), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     copy_database(from, copy);
