@@ -12,7 +12,8 @@
 # volume's and the saves' figures come before them; `scripts/bench.sh
 # --volume` and `--saves` measure only those, `--startup [PROBE...]` only
 # the start-up, in rounds that take turns (scripts/bench-startup.sh);
-# `--library` only the library window's (scripts/bench-library.sh).
+# `--library` only the library window's (scripts/bench-library.sh), `--store`
+# only the library's store beside its floor (scripts/bench-store.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/bench-common.sh
@@ -24,6 +25,7 @@ source scripts/bench-common.sh
 [ "${1:-}" = "--volume" ] && exec scripts/bench-volume.sh
 [ "${1:-}" = "--saves" ] && exec scripts/bench-saves.sh
 [ "${1:-}" = "--library" ] && exec scripts/bench-library.sh
+[ "${1:-}" = "--store" ] && exec scripts/bench-store.sh
 [ "${1:-}" = "--startup" ] && shift && exec scripts/bench-startup.sh "$@"
 runs=${VELMO_BENCH_RUNS:-10}
 play_seconds=${VELMO_BENCH_PLAY_SECONDS:-60}
@@ -140,4 +142,5 @@ kill "$standin_pid" 2>/dev/null || true
 VELMO_BENCH_LONG_TRACK=$track scripts/bench-volume.sh
 VELMO_BENCH_LONG_TRACK=$track scripts/bench-saves.sh
 scripts/bench-library.sh
+scripts/bench-store.sh
 VELMO_BENCH_LONG_TRACK=$track scripts/bench-links.sh

@@ -10,7 +10,7 @@
 #   velmo-player/imageformats/qico.dll
 #   velmo-player/libcurl.dll, SDL2.dll, SDL2_mixer.dll, libmpg123-0.dll
 #                                               (loaded when first needed)
-#   velmo-player/libsqlite3-0.dll              (the listener's library)
+#   velmo-player/libsqlite3-0.dll               (the listener's library)
 #   velmo-player/libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll
 # The libraries come from scripts/build-windows-deps.sh, built first if they
 # are missing. Fails when a DLL that a file imports is neither in the folder

@@ -4,6 +4,8 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <fstream>
+
 #include "file_helpers.h"
 #include "library/backups.h"
 #include "library_fixture.h"
@@ -38,17 +40,23 @@ TEST(LibraryBackups, TheLastSevenDaysAreKeptAndEachOtherKindsLast) {
   folder.open().reset();
   SQLite::Database db(folder.file().string(), SQLite::OPEN_READONLY);
   const auto today = Clock::now();
+  // Files that are no backups are neither listed nor pruned.
+  fs::create_directories(folder.backups());
+  for (const char* stray : {"notes.txt", "library-2000-01-01.db.partial-1", "library-20000-01-01.db"}) {
+    std::ofstream(folder.backups() / stray) << "x";
+  }
   for (int day = 10; day >= 1; --day) {
     const auto then = today - std::chrono::hours(24 * day);
     take_backup(db, folder.backups(), "", then);
     take_backup(db, folder.backups(), "before-v1", then);
   }
-  std::set<std::string> expected = {"library-" + local_date(today - std::chrono::hours(24)) +
-                                    "-before-v1.db"};
+  std::set<std::string> expected = {"library-" + local_date(today - std::chrono::hours(24)) + "-before-v1.db",
+                                    "notes.txt", "library-2000-01-01.db.partial-1", "library-20000-01-01.db"};
   for (int day = 1; day <= 7; ++day) {
     expected.insert("library-" + local_date(today - std::chrono::hours(24 * day)) + ".db");
   }
   EXPECT_EQ(testing_support::files_in(folder.backups()), expected);
+  EXPECT_EQ(list_backups(folder.backups()).size(), 8u);
 }
 
 TEST(LibraryBackups, ARestorePutsABackupBackAfterBackingUpTheLibrary) {
@@ -73,7 +81,11 @@ TEST(LibraryBackups, ARestorePutsABackupBackAfterBackingUpTheLibrary) {
   // The restored library is the file's: it goes on, and a new run reads it.
   ASSERT_TRUE(write(*library, SetFavourite{track("c")}).written);
   library.reset();
-  EXPECT_EQ(ids_of(*folder.open(), kFavourites), "c a");
+  library = folder.open();
+  EXPECT_EQ(ids_of(*library, kFavourites), "c a");
+  // Undone from the backup the restore took, whose name the next one takes.
+  EXPECT_EQ(library->restore(before_restore), "");
+  EXPECT_EQ(ids_of(*library, kFavourites), "b a");
 }
 
 TEST(LibraryBackups, ADamagedBackupIsNotRestored) {

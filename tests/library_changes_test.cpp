@@ -1,6 +1,7 @@
 // Every kind of change, written on the library's thread and read back.
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/Database.h>
 #include <pthread.h>
 
 #include <set>
@@ -214,6 +215,25 @@ TEST(LibraryWriter, WritesOnItsOwnNamedThread) {
   library->flush();
   EXPECT_EQ(library->entries(kQueue).size(), 100u);
   EXPECT_EQ(thread_name.get_future().get(), "bf-library");
+}
+
+// While another connection holds the write lock (the other player's
+// transaction), a change still returns at once and reads still answer; the
+// change is written once the lock is let go.
+TEST(LibraryWriter, NeitherChangesNorReadsWaitForTheDisk) {
+  testing::LibraryFolder folder;
+  auto library = folder.open();
+  ASSERT_TRUE(write(*library, SetFavourite{track("a")}).written);
+  SQLite::Database other(folder.file().string(), SQLite::OPEN_READWRITE);
+  other.exec("BEGIN IMMEDIATE");
+  std::promise<Outcome> outcome;
+  library->change(SetFavourite{track("b")}, [&](const Outcome& done) { outcome.set_value(done); });
+  EXPECT_EQ(ids_of(*library, kFavourites), "a");
+  auto written = outcome.get_future();
+  EXPECT_EQ(written.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  other.exec("COMMIT");
+  EXPECT_TRUE(written.get().written);
+  EXPECT_EQ(ids_of(*library, kFavourites), "b a");
 }
 
 TEST(LibraryNames, AreChecked) {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <ctime>
 #include <map>
-#include <regex>
+#include <optional>
+#include <random>
+#include <string_view>
 
 #include "library/connection.h"
 #include "library/store.h"
@@ -15,10 +17,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// library-YYYY-MM-DD.db, or library-YYYY-MM-DD-<why>.db.
-const std::regex& backup_name() {
-  static const std::regex pattern(R"(library-(\d{4}-\d\d-\d\d)(-([a-z0-9-]+))?\.db)");
-  return pattern;
+// The kind of backup a file name names: empty for library-YYYY-MM-DD.db,
+// <why> for library-YYYY-MM-DD-<why>.db; nothing for any other name.
+std::optional<std::string> backup_kind(const std::string& name) {
+  constexpr std::string_view prefix = "library-", suffix = ".db";
+  constexpr std::size_t date = 10;  // YYYY-MM-DD
+  if (name.size() < prefix.size() + date + suffix.size() || !name.starts_with(prefix) ||
+      !name.ends_with(suffix)) {
+    return std::nullopt;
+  }
+  for (std::size_t k = 0; k < date; ++k) {
+    const char c = name[prefix.size() + k];
+    if (k == 4 || k == 7 ? c != '-' : (c < '0' || c > '9')) return std::nullopt;
+  }
+  const std::string rest =
+      name.substr(prefix.size() + date, name.size() - prefix.size() - date - suffix.size());
+  if (rest.empty()) return rest;
+  if (rest.size() < 2 || rest[0] != '-') return std::nullopt;
+  for (const char c : rest.substr(1)) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return std::nullopt;
+  }
+  return rest.substr(1);
 }
 
 Clock::time_point modified(const fs::path& file) {
@@ -33,9 +52,7 @@ void prune(const fs::path& folder) {
   std::map<std::string, std::vector<fs::path>> by_kind;  // names sort by their date
   std::error_code error;
   for (const auto& item : fs::directory_iterator(folder, error)) {
-    std::smatch match;
-    const std::string name = item.path().filename().string();
-    if (std::regex_match(name, match, backup_name())) by_kind[match[3].str()].push_back(item.path());
+    if (const auto kind = backup_kind(item.path().filename().string())) by_kind[*kind].push_back(item.path());
   }
   for (auto& [why, files] : by_kind) {
     std::sort(files.begin(), files.end());
@@ -69,8 +86,9 @@ fs::path take_backup(SQLite::Database& from, const fs::path& folder, const std::
   fs::create_directories(folder);
   const std::string name = "library-" + local_date(now) + (why.empty() ? "" : "-" + why) + ".db";
   const fs::path file = folder / name;
-  const fs::path partial = folder / (name + ".partial");
-  fs::remove(partial);
+  // A name of its own: another player may be taking the same backup.
+  std::random_device random;
+  const fs::path partial = folder / (name + ".partial-" + std::to_string(random()));
   {
     SQLite::Database copy(utf8_path(partial), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     copy_database(from, copy);
@@ -91,8 +109,7 @@ std::vector<BackupInfo> list_backups(const fs::path& folder) {
   std::vector<BackupInfo> backups;
   std::error_code error;
   for (const auto& item : fs::directory_iterator(folder, error)) {
-    const std::string name = item.path().filename().string();
-    if (std::regex_match(name, backup_name())) backups.push_back({item.path(), modified(item.path())});
+    if (backup_kind(item.path().filename().string())) backups.push_back({item.path(), modified(item.path())});
   }
   std::sort(backups.begin(), backups.end(), [](const BackupInfo& a, const BackupInfo& b) {
     return a.taken != b.taken ? a.taken > b.taken : a.file.filename() > b.file.filename();

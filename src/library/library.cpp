@@ -26,9 +26,11 @@ class LibraryFile final : public Library {
         refusal_(std::move(store.refusal)),
         backups_(std::move(backups)),
         read_(std::move(store.read)) {
-    if (store.write) {
-      writes_version_ = data_version(*store.write);
-      if (read_) reads_version_ = data_version(*read_);
+    try {
+      if (store.write) writes_version_ = data_version(*store.write);
+      if (store.write && read_) reads_version_ = data_version(*read_);
+    } catch (const SQLite::Exception&) {
+      // Told by the first change or read that fails the same way.
     }
     writable_ = store.write != nullptr;
     writer_ = std::make_unique<Writer>(std::move(store.write));
@@ -169,11 +171,18 @@ std::string LibraryFile::restore(const std::filesystem::path& backup) {
   writer_->post([&](SQLite::Database* db) {
     if (db == nullptr) return why.set_value(refusal_);
     const Outcome outcome = written_noting_others(*db, [&]() -> Outcome {
-      SQLite::Database from(utf8_path(backup), SQLite::OPEN_READONLY);
-      if (schema_version(from) > kSchemaVersion)
+      // Read whole first: the library's own backup, taken next, may take
+      // the very name being restored from.
+      auto copy = open_in_memory();
+      {
+        SQLite::Database from(utf8_path(backup), SQLite::OPEN_READONLY);
+        copy_database(from, *copy);
+      }
+      if (schema_version(*copy) > kSchemaVersion) {
         return {false, "the backup was written by a newer version of Velmo"};
+      }
       take_backup(*db, backups_, "before-restore", Clock::now());
-      copy_database(from, *db);
+      copy_database(*copy, *db);
       migrate(*db);
       return {true, {}};
     });
