@@ -140,6 +140,8 @@ TEST(LibraryFileStates, ADamagedFileIsMovedAsideAndTheNewestSoundBackupRestored)
   EXPECT_TRUE(read_file(report.moved_aside) == damaged);
   EXPECT_NE(report.message.find(report.moved_aside.filename().string()), std::string::npos) << report.message;
   EXPECT_NE(report.message.find(sound.filename().string()), std::string::npos) << report.message;
+  EXPECT_NE(report.why.find(report.moved_aside.filename().string()), std::string::npos) << report.why;
+  EXPECT_NE(report.why.find(sound.filename().string()), std::string::npos) << report.why;
   EXPECT_EQ(library->entries(kQueue).size(), 10u);
   EXPECT_TRUE(write(*library, SetFavourite{track("c")}).written);
 }

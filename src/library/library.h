@@ -152,6 +152,7 @@ struct OpenReport {
   std::filesystem::path moved_aside;  // the corrupt file's new name
   std::filesystem::path restored_from;
   std::string message;  // one line for the window, empty for created and opened
+  std::string why;      // the same for the failure line on stderr, in English
 };
 
 struct BackupInfo {

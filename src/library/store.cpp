@@ -71,6 +71,7 @@ OpenedStore refused(const std::string& message, const std::string& refusal) {
   OpenedStore store;
   store.report.state = OpenReport::State::refused;
   store.report.message = message;
+  store.report.why = refusal;
   store.refusal = refusal;
   try {
     store.read = open_in_memory();
@@ -94,6 +95,7 @@ OpenedStore open_ours(const fs::path& file, const fs::path& backups, Clock::time
       store.refusal = "the library was written by a newer version of Velmo (version " +
                       std::to_string(version) + "; this one knows " + std::to_string(kSchemaVersion) +
                       "): it is only read";
+      store.report.why = store.refusal;
       store.read = std::move(probe);
       return store;
     }
@@ -138,10 +140,13 @@ OpenedStore replace_damaged(const fs::path& file, const fs::path& backups, Clock
   if (restored_from.empty()) {
     store.report.state = OpenReport::State::restored_none;
     store.report.message = "曲库文件已损坏，已移到 " + aside_name + "；没有可用的备份，曲库是空的";
+    store.report.why = "it is moved aside as " + aside_name + "; with no backup to restore, it starts empty";
   } else {
     store.report.state = OpenReport::State::restored;
     store.report.message =
         "曲库文件已损坏，已移到 " + aside_name + "，并从备份 " + restored_from.filename().string() + " 恢复";
+    store.report.why = "it is moved aside as " + aside_name + ", and " + restored_from.filename().string() +
+                       " takes its place";
   }
   return store;
 }

@@ -91,11 +91,11 @@ void tell_opened(AppState& state) {
       return;
     case State::restored:
       word = kLibraryRestored;
-      what = "the library was damaged and is restored from its backup";
+      what = "the library file was damaged";
       break;
     case State::restored_none:
       word = kLibraryStartedAfresh;
-      what = "the library was damaged and starts afresh";
+      what = "the library file was damaged";
       break;
     case State::newer:
       word = kLibraryReadOnly;
@@ -106,7 +106,7 @@ void tell_opened(AppState& state) {
       what = "cannot keep the library";
       break;
   }
-  report_failure(state.diagnostics, what, report.message);
+  report_failure(state.diagnostics, what, report.why);
   show_band_notice(state, word);
 }
 
