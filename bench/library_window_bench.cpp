@@ -25,6 +25,7 @@
 #include "app/library/library_room.h"
 #include "app/library/library_window.h"
 #include "app/library/library_window_widgets.h"
+#include "app/settings/settings_window.h"
 #include "app/window.h"
 
 namespace {
@@ -78,7 +79,7 @@ struct Player {
               {folder / "cache", folder / "downloads", folder / "library.db"}) {
     build_window(state);
     state.widgets.root->show();
-    auto opening = start_opening_library(state.folders.library_file);
+    auto opening = start_opening_library(state.folders.library_file, backup_folder(state));
     take_library(state, opening);
   }
   AppState state;

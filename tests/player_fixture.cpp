@@ -11,6 +11,7 @@
 
 #include "app/library/library_room.h"
 #include "app/save/save.h"
+#include "app/settings/settings_window.h"
 #include "app/window.h"
 #include "playback/player.h"
 #include "tone_detector.h"
@@ -114,7 +115,8 @@ void PlayerTest::double_click_row(int row, Qt::MouseButton button) {
 }
 
 void PlayerTest::open_library() {
-  std::future<std::unique_ptr<library::Library>> opening = start_opening_library(state.folders.library_file);
+  std::future<std::unique_ptr<library::Library>> opening =
+      start_opening_library(state.folders.library_file, backup_folder(state));
   take_library(state, opening);
 }
 

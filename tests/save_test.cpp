@@ -450,7 +450,7 @@ TEST_F(SaveTest, TheLauncherShowsTheProgressOverTheSessionBus) {
 #endif
 
 TEST_F(SaveTest, TheMenuCopiesTheSelectedTitlesAndSavesTheSelectedRows) {
-  EXPECT_EQ(menu_entries(), QStringList({"播放", "下载", "复制歌名"}));
+  EXPECT_EQ(menu_entries(), QStringList({"播放", "下载", "复制歌名", "", "设置…"})) << "no library open: none of its entries";
   select_rows({5, 2});
   choose_from_menu("复制歌名");
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),

@@ -15,6 +15,7 @@
 #include "app/core/settings_keeper.h"
 #include "app/core/way_out.h"
 #include "app/library/library_room.h"
+#include "app/settings/settings_window.h"
 #include "app/window.h"
 #include "net/partial_file.h"
 #include "support/paths.h"
@@ -79,8 +80,6 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
   // before the claim is taken below, and until then no cache folder is set.
   std::future<CacheClaim> cache_claim =
       claim_and_empty_playback_cache(std::exchange(folders.playback_cache, {}), cache_fallback_root());
-  // The listener's lists open beside the window's making.
-  std::future<std::unique_ptr<library::Library>> library = start_opening_library(folders.library_file);
   AppState state(ServiceClient(std::move(settings)), std::move(folders));
   // Saves that a kill cut short left their partial files behind; those of a
   // running player's saves are locked and stay.
@@ -88,6 +87,10 @@ int run_player(int argc, char** argv, const std::function<void(AppState&)>& on_s
 
   // Of what the listener set, only what the rooms keep outlives a run.
   open_settings(state, settings_path);
+  take_folder_settings(state);
+  // The listener's lists open beside the window's making.
+  std::future<std::unique_ptr<library::Library>> library =
+      start_opening_library(state.folders.library_file, backup_folder(state));
 
   build_window(state);
   // The way out is taken as the window closes, whatever loop runs then: the

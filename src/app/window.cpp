@@ -18,6 +18,7 @@
 #include "app/save/save.h"
 #include "app/search/next_page.h"
 #include "app/search/search.h"
+#include "app/settings/settings_window.h"
 #include "app/transport/transport.h"
 
 namespace velmo {
@@ -56,9 +57,10 @@ void build_window(AppState& state) {
   // Tab goes round the window as it reads: the entry and its button, the
   // row of buttons (下载 first), the list, then the band below it.
   std::vector<QWidget*> tab_order;
-  for (const auto& room : {search, save, transport, rows, build_position(state, root, kPositionArea),
-                           build_library(state, root, kLibraryArea), build_play_order(state, root, kPlayOrderArea),
-                           build_volume(state, root, kVolumeArea), build_lyrics(state, root, kLyricsArea)}) {
+  for (const auto& room :
+       {search, save, transport, rows, build_position(state, root, kPositionArea),
+        build_library(state, root, kLibraryArea), build_play_order(state, root, kPlayOrderArea),
+        build_volume(state, root, kVolumeArea), build_lyrics(state, root, kLyricsArea)}) {
     tab_order.insert(tab_order.end(), room.begin(), room.end());
   }
   for (std::size_t i = 1; i < tab_order.size(); ++i) QWidget::setTabOrder(tab_order[i - 1], tab_order[i]);
@@ -70,6 +72,7 @@ void build_window(AppState& state) {
   };
   build_going_on(state, root);
   build_row_menu(state);
+  build_settings(state, root);
   follow_the_list_end(state);
   for (QPushButton* button : root->findChildren<QPushButton*>()) button->setAutoDefault(true);
   follow_sound(state);

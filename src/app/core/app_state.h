@@ -32,6 +32,7 @@
 #include "app/rows/rows_state.h"
 #include "app/save/save_state.h"
 #include "app/search/paging_state.h"
+#include "app/settings/settings_state.h"
 #include "playback/player.h"
 #include "service/service_client.h"
 
@@ -134,6 +135,7 @@ struct AppState {
   LyricsRoom lyrics;
   SaveRoom save;
   LibraryRoom library;
+  SettingsRoom settings_window;
 };
 
 // The way back to the state from another thread: news posted through it

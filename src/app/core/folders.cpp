@@ -75,6 +75,22 @@ bool settle_home_folder() {
 #endif
 }
 
+QString text_of_path(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return QString::fromStdWString(path.native());
+#else
+  return QFile::decodeName(path.c_str());
+#endif
+}
+
+std::filesystem::path path_of_text(const QString& text) {
+#ifdef _WIN32
+  return std::filesystem::path(text.toStdWString());
+#else
+  return std::filesystem::path(QFile::encodeName(text).toStdString());
+#endif
+}
+
 QString display_name(const std::filesystem::path& folder) {
 #ifdef _WIN32
   return QDir::toNativeSeparators(QString::fromStdWString(folder.wstring()));

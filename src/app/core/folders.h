@@ -30,6 +30,11 @@ std::optional<std::string> home_folder(const char* home_variable, const char* ac
 // is no home folder to be found.
 bool settle_home_folder();
 
+// Paths as the system spells them, to and from Qt's text: UTF-16 on
+// Windows, the bytes elsewhere (decoded as Qt decodes file names).
+QString text_of_path(const std::filesystem::path& path);
+std::filesystem::path path_of_text(const QString& text);
+
 // The download folder as the save confirmation names it.
 QString display_name(const std::filesystem::path& folder);
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/core/folders.h"
 #include "support/paths.h"
 
 #ifdef _WIN32
@@ -26,26 +27,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Paths as the system spells them: UTF-16 on Windows, bytes elsewhere.
-QString path_text(const fs::path& file) {
-#ifdef _WIN32
-  return QString::fromStdWString(file.native());
-#else
-  return QFile::decodeName(file.c_str());
-#endif
-}
-
-#ifndef _WIN32
-fs::path path_of(const QString& text) { return fs::path(QFile::encodeName(text).toStdString()); }
-#endif
-
 // How long a write waits for another player's to end: one takes
 // milliseconds, and the GUI thread waits.
 constexpr int kLockWaitMs = 2000;
 
 // The lock every player's write of `target` takes, beside it: the name
 // QSettings would take for the same file.
-QString lock_of(const fs::path& target) { return path_text(target) + ".lock"; }
+QString lock_of(const fs::path& target) { return text_of_path(target) + ".lock"; }
 
 std::string lock_failure(QLockFile::LockError error) {
   return error == QLockFile::LockFailedError ? "another player holds its lock"
@@ -124,13 +112,13 @@ Found recognised(const QSettings& ini) {
 // or UTF-32, as its byte order mark says, is read through a UTF-8 copy of
 // its own.
 Found parse(const fs::path& target) {
-  QFile raw(path_text(target));
+  QFile raw(text_of_path(target));
   if (!raw.open(QIODevice::ReadOnly)) return spoilt("it cannot be read");
   const QByteArray bytes = raw.read(kSettingsFileLimit);
   raw.close();
   const std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(bytes);
   if (!encoding || *encoding == QStringConverter::Utf8) {
-    const QSettings ini(path_text(target), QSettings::IniFormat);
+    const QSettings ini(text_of_path(target), QSettings::IniFormat);
     return recognised(ini);
   }
   QStringDecoder decode(*encoding);
@@ -161,12 +149,12 @@ Found inspect(const fs::path& file) {
 // settings (never reading an old one), read back and removed.
 std::optional<QByteArray> formatted(const QVariantMap& values, const fs::path& folder) {
   const fs::path file = folder / (".settings-" + std::to_string(std::random_device{}()) + ".ini");
-  QSettings ini(path_text(file), QSettings::IniFormat);
+  QSettings ini(text_of_path(file), QSettings::IniFormat);
   ini.setAtomicSyncRequired(false);  // a file of its own: no second file, no second flush to the disk
   for (auto value = values.cbegin(); value != values.cend(); ++value)
     ini.setValue(value.key(), value.value());
   ini.sync();
-  QFile read_back(path_text(file));
+  QFile read_back(text_of_path(file));
   std::optional<QByteArray> text;
   if (ini.status() == QSettings::NoError && read_back.open(QIODevice::ReadOnly)) text = read_back.readAll();
   read_back.close();
@@ -186,7 +174,7 @@ fs::path settings_file() {
   return windows_folders().settings_file;
 #else
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  return path_of(folder) / "velmo" / "settings.ini";
+  return path_of_text(folder) / "velmo" / "settings.ini";
 #endif
 }
 
@@ -231,7 +219,7 @@ bool write_settings(const fs::path& file, const QVariantMap& changes, const Diag
   values.insert(kSettingsFormatKey, kSettingsFormat);
   const std::optional<QByteArray> text = formatted(values, target.parent_path());
   if (!text) return fail("it cannot be written");
-  QSaveFile replacement(path_text(target));
+  QSaveFile replacement(text_of_path(target));
   if (!replacement.open(QIODevice::WriteOnly) || replacement.write(*text) != text->size() ||
       !replacement.commit()) {
     return fail(replacement.errorString().toStdString());
@@ -251,12 +239,12 @@ void remove_settings_leftovers(const fs::path& file) {
   std::set<QString> formatted_files;
   for (auto entry = fs::directory_iterator(folder, error); !error && entry != fs::directory_iterator();
        entry.increment(error)) {
-    QString name = path_text(entry->path().filename());
+    QString name = text_of_path(entry->path().filename());
     if (!name.startsWith(".settings-")) continue;
     if (name.endsWith(".lock")) name.chop(5);
     if (name.endsWith(".ini")) formatted_files.insert(name);
   }
-  const QDir in(path_text(folder));
+  const QDir in(text_of_path(folder));
   for (const QString& name : formatted_files) {
     // The lock QSettings took to format it: a running player's (one that
     // takes no lock of the whole) stays; a dead one's is taken over.

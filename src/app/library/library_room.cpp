@@ -112,10 +112,11 @@ void tell_opened(AppState& state) {
 
 }  // namespace
 
-std::future<std::unique_ptr<library::Library>> start_opening_library(const std::filesystem::path& file) {
-  return std::async(std::launch::async, [file] {
+std::future<std::unique_ptr<library::Library>> start_opening_library(const std::filesystem::path& file,
+                                                                      const std::filesystem::path& backups) {
+  return std::async(std::launch::async, [file, backups] {
     name_thread(this_thread_handle(), "bf-open");
-    return library::Library::open(file, file.parent_path() / "backups");
+    return library::Library::open(file, backups);
   });
 }
 

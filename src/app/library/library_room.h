@@ -20,8 +20,9 @@ inline const QString kLibraryRefused = "音乐库文件无法使用，更改不�
 inline const QString kChangeNotKept = "更改未能保存";
 
 // Opens the library file on a thread of its own, as the player starts: the
-// window does not wait for it.
-std::future<std::unique_ptr<library::Library>> start_opening_library(const std::filesystem::path& file);
+// window does not wait for it. Its backups go to `backups`.
+std::future<std::unique_ptr<library::Library>> start_opening_library(const std::filesystem::path& file,
+                                                                      const std::filesystem::path& backups);
 
 // Takes the opened library into the room, reads its lists, and tells what
 // became of a file that was corrupt, newer or refused. Before anything can

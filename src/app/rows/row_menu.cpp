@@ -12,6 +12,7 @@
 #include "app/library/library_window.h"
 #include "app/library/play_queue.h"
 #include "app/save/save.h"
+#include "app/settings/settings_window.h"
 
 namespace velmo {
 
@@ -37,6 +38,8 @@ QMenu* row_menu(AppState& state, QWidget* parent) {
     add_to_list_menu(state, menu, tracks);
   }
   if (save_under_way(state)) menu->addAction("取消下载", menu, command(state, cancel_save));
+  menu->addSeparator();
+  menu->addAction("设置…", menu, command(state, open_settings_window));
   return menu;
 }
 
