@@ -73,10 +73,10 @@ address_sanitizer() {
 
 thread_sanitizer() {
   VELMO_BUILD_DIR=build-tsan VELMO_CMAKE_ARGS="-DVELMO_SANITIZE=thread" \
-    scripts/build.sh service_tests playback_tests
+    scripts/build.sh service_tests playback_tests library_tests library_child
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp \
     ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --timeout 600 \
-    -R '^(ServiceClientTest|ConnectionsTest|PlaybackTest|TransportTest|SaveTest|ResponsiveTest|Matrix/HostileServiceTest|StressTest|SoundStateTest|StreamingPlaybackTest|Mp3StreamTest|Outputs/Mp3StreamSeekTest|SeekTest|Field/RangeFaultTest|GuiThreadTest|PlayOrderTest|TracksThatEndAtOnceTest|LyricsPlaybackTest|PagingTest)'
+    -R '^(ServiceClientTest|ConnectionsTest|PlaybackTest|TransportTest|SaveTest|ResponsiveTest|Matrix/HostileServiceTest|StressTest|SoundStateTest|StreamingPlaybackTest|Mp3StreamTest|Outputs/Mp3StreamSeekTest|SeekTest|Field/RangeFaultTest|GuiThreadTest|PlayOrderTest|TracksThatEndAtOnceTest|LyricsPlaybackTest|PagingTest|OwnMusicTest|Library(Writer|TwoPlayers|Crash|Backups|FileStates))'
 }
 
 fuzzing() { scripts/fuzz.sh "${VELMO_FUZZ_SECONDS:-30}"; }
@@ -154,7 +154,7 @@ stage "dependencies" dependencies
 stage "layers" layers
 stage "build and test" build_and_test
 stage "AddressSanitizer and UndefinedBehaviorSanitizer" address_sanitizer
-stage "ThreadSanitizer: workers, the audio lock, seeks and their ranges, the service transfers and their connections, handlers waiting, news to the GUI thread, going on by itself" \
+stage "ThreadSanitizer: workers, the audio lock, seeks and their ranges, the service transfers and their connections, handlers waiting, news to the GUI thread, going on by itself, the library's thread" \
   thread_sanitizer
 stage "fuzzing" fuzzing
 stage "Windows (cross-built, under Wine)" windows_layers
