@@ -33,6 +33,7 @@ TEST(NameTemplate, RefusesTemplatesThatLeaveTheDownloadFolderOrNameNothing) {
       {"{name}", true},
       {"{title", true},
       {"title}", true},
+      {"ab:{title}", false},  // no drive: the colon becomes "_" as in any name
   };
   for (const auto& c : cases) {
     const std::optional<std::string> fault = player::name_template_fault(c.name_template);

@@ -201,6 +201,7 @@ TEST_F(SaveTest, TracksWhoseNamesFallTogetherAreAllSaved) {
 
 TEST_F(SaveTest, ATemplateWithFoldersSavesTheTrackAndItsLyricsThereAndKnowsItSavedAlready) {
   ASSERT_EQ(choose_name_template(state, "{artist}/{album}/{title}"), std::nullopt);
+  EXPECT_NE(choose_name_template(state, "../{title}"), std::nullopt) << "refused, and nothing changes";
   select_rows({0});
   ASSERT_TRUE(save_and_wait());
   ASSERT_TRUE(save_and_wait());

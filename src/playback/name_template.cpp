@@ -1,5 +1,6 @@
 #include "playback/name_template.h"
 
+#include <cctype>
 #include <string_view>
 #include <vector>
 
@@ -58,7 +59,8 @@ std::optional<std::string> name_template_fault(const std::string& name_template)
   if (name_template.empty()) return "文件名模板是空的";
   if (name_template.find('\\') != std::string::npos) return "文件名模板里的文件夹请用 / 分开，不能用 \\";
   if (name_template.front() == '/') return "文件名模板不能以 / 开头：文件夹只能在下载目录里面";
-  if (name_template.size() >= 2 && name_template[1] == ':') {
+  const bool letter = std::isalpha(static_cast<unsigned char>(name_template.front())) != 0;
+  if (letter && name_template.size() >= 2 && name_template[1] == ':') {
     return "文件名模板不能以盘符开头：文件夹只能在下载目录里面";
   }
   int fields = 0;
