@@ -11,10 +11,16 @@ TEST(Quality, AsksForTheLevelChosenWhenOfferedElseTheBestBelowIt) {
     int wanted;
     int asked;
   } cases[] = {
-      {{320, 128}, 320, 320}, {{320, 128}, 192, 128}, {{320, 128}, 128, 128}, {{320, 192, 128}, 192, 192},
-      {{128}, 320, 128},      {{128}, 128, 128},      {{320}, 128, 320},  // nothing at or below: the least on
-                                                                          // offer
-      {{}, 320, 320},         {{}, 128, 128},  // nothing known: the service falls back itself
+      {{320, 128}, 320, 320},
+      {{320, 128}, 192, 128},
+      {{320, 128}, 128, 128},
+      {{320, 192, 128}, 192, 192},
+      {{128}, 320, 128},
+      {{128}, 128, 128},
+      {{320}, 128, 320},  // nothing at or below: the least on
+                          // offer
+      {{}, 320, 320},
+      {{}, 128, 128},  // nothing known: the service falls back itself
   };
   for (const auto& c : cases) {
     EXPECT_EQ(bitrate_to_ask(c.offered, c.wanted), c.asked) << c.wanted << " of " << bitrates_text(c.offered);
