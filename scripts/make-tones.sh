@@ -25,3 +25,8 @@ for freq in 262 392 523 659 784 988; do
   lame --quiet -b 128 --cbr -m m "$work/tone-$freq.wav" "$out/tone-$freq.mp3"
   echo "$out/tone-$freq.mp3: $(stat -c %s "$out/tone-$freq.mp3") bytes"
 done
+
+# One tone at 320 kbit/s too, for the level a look-up asks for.
+sox -D -n -r 44100 -c 1 -b 16 "$work/tone-523.wav" synth 4 sine 523 vol 0.5
+lame --quiet -b 320 --cbr -m m "$work/tone-523.wav" "$out/tone-523-320k.mp3"
+echo "$out/tone-523-320k.mp3: $(stat -c %s "$out/tone-523-320k.mp3") bytes"

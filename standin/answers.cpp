@@ -115,8 +115,11 @@ std::vector<const CatalogueTrack*> matching_tracks(const std::vector<CatalogueTr
 }
 
 std::string mp3_address(const Listing& listing, const CatalogueTrack& track,
-                        const std::optional<std::string>& url_override) {
-  return url_override ? *url_override : listing.base_url + "/mp3/" + std::to_string(track.rid) + ".mp3";
+                        const std::optional<std::string>& url_override, const httplib::Request& req) {
+  std::string url =
+      url_override ? *url_override : listing.base_url + "/mp3/" + std::to_string(track.rid) + ".mp3";
+  if (req.get_param_value("br") != "320kmp3" || track.tone_file_320.empty()) return url;
+  return url + (url.find('?') == std::string::npos ? "?" : "&") + "br=320";
 }
 
 bool all_digits(const std::string& text) {
@@ -201,7 +204,7 @@ std::string look_up_answer(const Listing& listing, const httplib::Request& req, 
                            const std::optional<std::string>& url_override) {
   const std::string rid = req.get_param_value("rid");
   const CatalogueTrack* track = all_digits(rid) ? listing.find(std::stoll(rid)) : nullptr;
-  return address_json(track, mode, track ? mp3_address(listing, *track, url_override) : std::string());
+  return address_json(track, mode, track ? mp3_address(listing, *track, url_override, req) : std::string());
 }
 
 std::string site_page() {

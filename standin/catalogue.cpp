@@ -71,6 +71,10 @@ std::vector<CatalogueTrack> make_catalogue() {
     tracks.push_back({row.rid, row.name, row.artist, row.album, row.duration, kTones[i % std::size(kTones)]});
     ++i;
   }
+  for (CatalogueTrack& track : tracks) {
+    if (track.rid == kTrue320Rid || track.rid == kFalse320Rid) track.offered_bitrates = {320, 128};
+    if (track.rid == kTrue320Rid) track.tone_file_320 = "tone-523-320k.mp3";
+  }
   // A search that fills several pages: no other keyword finds these.
   for (int n = 1; n <= kLongListingTracks; ++n) {
     tracks.push_back({kLongListingFirstRid + n - 1,

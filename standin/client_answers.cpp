@@ -90,9 +90,14 @@ Json client_track_json(const CatalogueTrack& track, Misbehaviour mode) {
   if (mode != Misbehaviour::no_formats) {
     const int kilobytes = track.duration_seconds * 16;
     const std::string size = std::to_string(kilobytes / 1024) + "." + std::to_string(kilobytes % 1024 / 103);
-    json["MINFO"] = "level:h,bitrate:128,format:mp3,size:" + size + "Mb";
-    json["N_MINFO"] =
-        "level:ff,bitrate:2000,format:mflac,size:30.1Mb;level:h,bitrate:128,format:mp3,size:" + size + "Mb";
+    std::string mp3s;
+    for (const int kbps : track.offered_bitrates) {
+      const char* level = kbps >= 320 ? "p" : kbps >= 192 ? "a" : "h";
+      mp3s += std::string(mp3s.empty() ? "" : ";") + "level:" + level + ",bitrate:" + std::to_string(kbps) +
+              ",format:mp3,size:" + size + "Mb";
+    }
+    json["MINFO"] = mp3s;
+    json["N_MINFO"] = "level:ff,bitrate:2000,format:mflac,size:30.1Mb;" + mp3s;
   }
   json["web_albumpic_short"] = "120/s3s" + std::to_string(albumid % 100) + "/" +
                                std::to_string(albumid % 97) + "/" + std::to_string(albumid) + ".jpg";
@@ -157,7 +162,7 @@ std::string address_server_answer(const Listing& listing, const httplib::Request
   const CatalogueTrack* track = requested_track(listing, req);
   const bool text_form = req.get_param_value("type") == "convert_url";
   if (!track || mode == Misbehaviour::address_failed) return "failed";
-  const std::string url = mp3_address(listing, *track, url_override);
+  const std::string url = mp3_address(listing, *track, url_override, req);
   if (text_form || mode == Misbehaviour::address_as_text) {
     if (mode == Misbehaviour::missing_url) return "failed";
     if (mode == Misbehaviour::url_is_number) return std::to_string(track->rid);

@@ -57,9 +57,11 @@ struct Listing {
   const CatalogueTrack* find(std::int64_t rid) const;
 };
 
-// The address a track's MP3 is served at; `url_override` when given.
+// The address a track's MP3 is served at; `url_override` when given. A
+// look-up `req` asking "br=320kmp3" of a track that has it gets its 320k
+// MP3 (the address says "br=320"); any other, the 128k one.
 std::string mp3_address(const Listing& listing, const CatalogueTrack& track,
-                        const std::optional<std::string>& url_override);
+                        const std::optional<std::string>& url_override, const httplib::Request& req);
 
 // The search answer to the request's key, pn, rn and reqId, shaped by `mode`.
 std::string search_answer(const Listing& listing, const httplib::Request& req, Misbehaviour mode);

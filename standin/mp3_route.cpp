@@ -26,6 +26,7 @@ void StandIn::Impl::mp3(const httplib::Request& req, httplib::Response& res) {
   const Misbehaviour mode = current();
   if (sender.answer_alike(mode, Endpoint::mp3, req, res)) return;
   auto bytes = mp3s.find(rid);
+  if (req.get_param_value("br") == "320" && mp3s_320.count(rid) != 0) bytes = mp3s_320.find(rid);
   if (bytes == mp3s.end() || mode == Misbehaviour::mp3_not_found) {
     res.status = 404;
     res.set_content("not found", internal::kText);
@@ -40,7 +41,7 @@ void StandIn::Impl::mp3(const httplib::Request& req, httplib::Response& res) {
     return;
   }
   if (internal::answer_range_fault(mode, req, res, *bytes->second)) return;
-  res.set_header("ETag", etags.at(rid));
+  res.set_header("ETag", bytes->second == mp3s.at(rid) ? etags.at(rid) : internal::etag_of(*bytes->second));
   internal::Body body = internal::whole_body(bytes->second, internal::kMp3);
   {
     std::lock_guard lock(mutex);

@@ -26,12 +26,15 @@ struct StandIn::Impl {
     for (const auto& track : listing.tracks) {
       const auto& bytes = mp3s.emplace(track.rid, internal::tone_bytes(track.tone_file)).first->second;
       etags.emplace(track.rid, internal::etag_of(*bytes));
+      if (!track.tone_file_320.empty())
+        mp3s_320.emplace(track.rid, internal::tone_bytes(track.tone_file_320));
     }
   }
 
   internal::Listing listing;
   std::map<std::int64_t, std::shared_ptr<const std::string>> mp3s;
   std::map<std::int64_t, std::string> etags;
+  std::map<std::int64_t, std::shared_ptr<const std::string>> mp3s_320;  // served for "br=320"
   internal::Sender sender;
 
   httplib::Server server;

@@ -25,12 +25,21 @@ struct CatalogueTrack {
   std::string album;
   int duration_seconds;
   std::string tone_file;  // file name inside the tones folder, or an absolute path
+  // The MP3 levels the search says are on offer, in kbit/s, best first.
+  std::vector<int> offered_bitrates = {128};
+  // The same track at 320 kbit/s, served when a look-up asks for it; empty:
+  // the look-up falls back to `tone_file`, whatever the search said.
+  std::string tone_file_320 = {};
 };
 
 // The bundled catalogue: mostly Chinese titles and artists, 37 tracks, then
 // the long listing's, each backed by one of the committed tones
 // (neighbouring tracks never share a tone).
+// 江南 offers 320k and 128k and serves either; 可惜没如果 says the same but
+// serves 128k whatever is asked; the others offer 128k only.
 const std::vector<CatalogueTrack>& default_catalogue();
+inline constexpr std::int64_t kTrue320Rid = 3426771;
+inline constexpr std::int64_t kFalse320Rid = 54892037;
 
 // A search for kLongListingKeyword finds kLongListingTracks tracks, four
 // pages of 30, and no other keyword finds them; their rids run on from

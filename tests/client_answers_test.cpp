@@ -43,7 +43,14 @@ TEST(ClientSearchAnswer, QuirksOfTheFieldGiveTheSameTrack) {
        R"({"TOTAL":"1","SHOW":"1","abslist":[{"MUSICRID":"MUSIC_228908","DC_TARGETID":"228908",
           "SONGNAME":"晴天","NAME":"晴天","ARTIST":"周杰伦","ALBUM":" 叶惠美 ","DURATION":"269",
           "N_MINFO":"level:h,bitrate:128,format:mp3,size:4.12Mb","web_albumpic_short":"120/s3s94/93/211513640.jpg"}]})",
-       {TrackId::number("228908"), "晴天", "周杰伦", kCover, 269, "叶惠美"}},
+       {TrackId::number("228908"), "晴天", "周杰伦", kCover, 269, "叶惠美", {128}}},
+      {"N_MINFO with encrypted formats and two MP3 levels",
+       R"({"abslist":[{"DC_TARGETID":"6","NAME":"晴天","MINFO":"level:h,bitrate:128,format:mp3",
+          "N_MINFO":"level:ff,bitrate:2000,format:mflac;level:p,bitrate:320,format:mp3;level:h,bitrate:128,format:mp3"}]})",
+       {TrackId::number("6"), "晴天", "", "", std::nullopt, "", {320, 128}}},
+      {"MINFO alone",
+       R"({"abslist":[{"DC_TARGETID":"7","NAME":"晴天","MINFO":"level:h,bitrate:128,format:mp3"}]})",
+       {TrackId::number("7"), "晴天", "", "", std::nullopt, "", {128}}},
       {"MUSIRC_ id without DC_TARGETID",
        R"({"abslist":[{"MUSICRID":"MUSIRC_228908","SONGNAME":"晴天","ARTIST":"周杰伦"}]})",
        {TrackId::number("228908"), "晴天", "周杰伦", "", std::nullopt, ""}},
@@ -84,6 +91,7 @@ TEST(ClientSearchAnswer, QuirksOfTheFieldGiveTheSameTrack) {
     EXPECT_EQ(track.pic120, c.expected.pic120) << c.what;
     EXPECT_EQ(track.duration_seconds, c.expected.duration_seconds) << c.what;
     EXPECT_EQ(track.album, c.expected.album) << c.what;
+    EXPECT_EQ(track.mp3_bitrates, c.expected.mp3_bitrates) << c.what;
     EXPECT_FALSE(page.transient_empty) << c.what;
   }
 }

@@ -7,14 +7,17 @@
 #include <QPushButton>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "app/rows/row_menu.h"
 #include "app/save/save.h"
 #include "app/save/save_indicator.h"
+#include "app/save/save_settings.h"
 #include "expected_requests.h"
 #include "net/partial_file.h"
 #include "playback/player.h"
 #include "playback_fixture.h"
+#include "support/paths.h"
 
 // Qt D-Bus hands messages to its bus thread under Qt's own futex-based locks,
 // which ThreadSanitizer cannot follow (app/core/gui_thread.h): the launcher's
@@ -38,9 +41,28 @@ class SaveTest : public PlaybackTest {
     return state.folders.downloads / player::track_file_name(catalogue()[row].name, catalogue()[row].artist);
   }
   std::string saved_name(int row) const { return saved_file(row).filename().string(); }
-  ShownBox confirmation() const {
-    return {"温馨提示：",
-            "下载成功！保存在" + QString::fromStdString(state.folders.downloads.string()) + "目录下"};
+  // The box of one track saved, whose file's frames have `kbps`.
+  ShownBox confirmation(int kbps = 128) const {
+    return {"温馨提示：", QString("下载成功（%1k）！保存在").arg(kbps) +
+                              QString::fromStdString(state.folders.downloads.string()) + "目录下"};
+  }
+  // The search that reads the levels on offer, and the look-ups that take `br`.
+  void use_client_interfaces() {
+    ServiceClient client(ServiceSettings{service.host(), "K8TWQ2MXVHA", "周杰伦", ServiceApi::client});
+    client.request_limits = state.client.request_limits;
+    client.save_limits = state.client.save_limits;
+    state.client = std::move(client);
+  }
+  // The level the last look-up asked for: its "br", empty when it sent none.
+  std::string last_level_asked() const {
+    const std::vector<standin::RecordedRequest> requests = service.requests();
+    for (auto request = requests.rbegin(); request != requests.rend(); ++request) {
+      if (request->path != "/anti.s" && request->path != "/url") continue;
+      const std::size_t at = request->query.find("br=");
+      if (at == std::string::npos) return "";
+      return request->query.substr(at + 3, request->query.find('&', at) - at - 3);
+    }
+    return "";
   }
   bool saved_whole(int row) const {
     return read_file(saved_file(row)) == service.mp3_bytes(catalogue()[row].rid);
@@ -175,6 +197,92 @@ TEST_F(SaveTest, TracksWhoseNamesFallTogetherAreAllSaved) {
   std::set<std::string> served;
   for (const auto& track : tracks) served.insert(alike.mp3_bytes(track.rid));
   EXPECT_EQ(bodies, served) << "every track in a file of its own";
+}
+
+TEST_F(SaveTest, ATemplateWithFoldersSavesTheTrackAndItsLyricsThereAndKnowsItSavedAlready) {
+  ASSERT_EQ(choose_name_template(state, "{artist}/{album}/{title}"), std::nullopt);
+  EXPECT_NE(choose_name_template(state, "../{title}"), std::nullopt) << "refused, and nothing changes";
+  select_rows({0});
+  ASSERT_TRUE(save_and_wait());
+  ASSERT_TRUE(save_and_wait());
+  const std::filesystem::path folder =
+      state.folders.downloads / path_from_utf8(catalogue()[0].artist) / path_from_utf8(catalogue()[0].album);
+  EXPECT_EQ(files_in(folder), (std::set<std::string>{"晴天.mp3", "晴天.lrc"})) << "no second copy";
+  EXPECT_EQ(read_file(folder / path_from_utf8("晴天.mp3")), service.mp3_bytes(catalogue()[0].rid));
+  EXPECT_NE(read_file(folder / path_from_utf8("晴天.lrc")).find("晴天"), std::string::npos);
+  EXPECT_EQ(boxes,
+            std::vector<ShownBox>(
+                {confirmation(),
+                 {"温馨提示：", "已经下载过了！保存在" +
+                                    QString::fromStdString(state.folders.downloads.string()) + "目录下"}}));
+  EXPECT_TRUE(output.failures().empty()) << output.failures();
+}
+
+TEST_F(SaveTest, TwoSavesAtOnceToOneNameInAFolderKeepBothTracksWithTheirLyrics) {
+  // 晴天 and 东风破 are both of 叶惠美: "{artist}/{album}" names both alike.
+  const int rows[] = {0, 10};
+  std::vector<SaveJob> jobs;
+  for (const int row : rows) {
+    const standin::CatalogueTrack& track = catalogue()[row];
+    pace(row, 40000);  // both transfers under way together for a second
+    SaveItem item{TrackId::number(std::to_string(track.rid)), track.name, track.artist, {}, {}, track.album};
+    jobs.push_back({std::make_shared<SaveQueue>(std::vector<SaveItem>{item}), state.client,
+                    state.folders.downloads, state.folders.playback_cache, state.client.save_limits,
+                    state.diagnostics, "{artist}/{album}"});
+  }
+  const std::atomic<bool> cancel{false};
+  SaveTally tallies[2];
+  {
+    std::jthread first([&] { tallies[0] = run_saves(jobs[0], cancel, [](const SaveProgress&) {}); });
+    std::jthread second([&] { tallies[1] = run_saves(jobs[1], cancel, [](const SaveProgress&) {}); });
+  }
+  EXPECT_EQ(tallies[0].saved + tallies[1].saved, 2);
+  const std::filesystem::path folder = state.folders.downloads / path_from_utf8("周杰伦");
+  EXPECT_EQ(files_in(folder),
+            (std::set<std::string>{"叶惠美.mp3", "叶惠美.lrc", "叶惠美 (2).mp3", "叶惠美 (2).lrc"}));
+  for (const char* base : {"叶惠美", "叶惠美 (2)"}) {
+    const std::string bytes = read_file(folder / path_from_utf8(std::string(base) + ".mp3"));
+    const int row = bytes == service.mp3_bytes(catalogue()[0].rid) ? 0 : 10;
+    EXPECT_EQ(bytes, service.mp3_bytes(catalogue()[row].rid)) << base;
+    EXPECT_NE(read_file(folder / path_from_utf8(std::string(base) + ".lrc")).find(catalogue()[row].name),
+              std::string::npos)
+        << base << ": the lyrics beside are its track's";
+  }
+  EXPECT_TRUE(output.failures().empty()) << output.failures();
+}
+
+TEST_F(SaveTest, ASaveAsksForTheLevelChosenOrTheBestBelowAndTellsTheBitrateThatArrived) {
+  use_client_interfaces();
+  const struct {
+    const char* keyword;  // finds one row
+    int level;            // the save's setting
+    const char* asked;
+    int arrived;
+  } cases[] =
+      {
+          {"江南", 320, "320kmp3", 320},       {"江南", 192, "128kmp3", 128},
+          {"江南", 128, "128kmp3", 128},       {"光年之外", 320, "128kmp3", 128},
+          {"可惜没如果", 320, "320kmp3", 128},  // it offers 320k but serves 128k
+      };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.keyword) + " at " + std::to_string(c.level));
+    ASSERT_TRUE(choose_save_bitrate(state, c.level));
+    search(c.keyword);
+    ASSERT_EQ(rows().size(), 1);
+    select_rows({0});
+    std::filesystem::remove_all(state.folders.downloads);
+    boxes.clear();
+    ASSERT_TRUE(save_and_wait());
+    EXPECT_EQ(last_level_asked(), c.asked);
+    EXPECT_EQ(boxes, std::vector<ShownBox>{confirmation(c.arrived)});
+  }
+  // Playing asks what it always asked; the row tells what is on offer.
+  search("林俊杰");
+  EXPECT_EQ(state.widgets.text->item(0)->toolTip(), "可选音质：320k、128k");
+  double_click_row(0);
+  ASSERT_TRUE(wait_until([this] { return !mp3_requests(service).empty() && !last_level_asked().empty(); }));
+  EXPECT_EQ(last_level_asked(), "128kmp3");
+  EXPECT_TRUE(output.failures().empty()) << output.failures();
 }
 
 TEST_F(SaveTest, EndlessOrDrippingTransfersStopAtTheirLimits) {

@@ -73,6 +73,7 @@ bool FrameCheck::read_frames() {
     } else {
       agreeing_ = 1;
       run_at_ = at;
+      run_bitrate_ = info.bitrate;
       layer_ = info.layer;
       rate_ = info.rate;
       mono_ = mono;
@@ -81,7 +82,7 @@ bool FrameCheck::read_frames() {
   }
 }
 
-void check_mp3_file(const std::filesystem::path& file) {
+int mp3_file_bitrate(const std::filesystem::path& file) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(open_file(file, "rb"), std::fclose);
   if (in == nullptr)
     throw std::system_error(errno, std::generic_category(), "cannot read " + utf8_from_path(file));
@@ -91,12 +92,14 @@ void check_mp3_file(const std::filesystem::path& file) {
   for (;;) {
     const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in.get());
     total += got;
-    if (check.feed(buffer.data(), got)) return;
+    if (check.feed(buffer.data(), got)) return check.first_frame_bitrate();
     if (got < buffer.size()) break;
   }
   if (std::ferror(in.get())) throw std::runtime_error("cannot read " + utf8_from_path(file));
   if (total == 0) throw std::runtime_error("the body is empty");
   throw no_mp3();
 }
+
+void check_mp3_file(const std::filesystem::path& file) { mp3_file_bitrate(file); }
 
 }  // namespace velmo::player

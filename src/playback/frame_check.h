@@ -45,6 +45,9 @@ class FrameCheck {
   // Once feed has said true: where the first of the frames that agreed
   // starts, counted from the first byte fed since the check began.
   std::size_t first_frame_at() const { return static_cast<std::size_t>(run_at_); }
+  // Once feed has said true: the bitrate in kbit/s the first of them has in
+  // its header (of a VBR track, that frame's own).
+  int first_frame_bitrate() const { return run_bitrate_; }
 
   // Forgets every byte fed, to check bytes from another place.
   void restart();
@@ -54,9 +57,10 @@ class FrameCheck {
 
   const Mpg123Api& mpg123_;
   mpg123_handle_struct* handle_ = nullptr;
-  int agreeing_ = 0;   // frames in a row like the last one, each where the one before ended
-  long next_at_ = -1;  // where the frame after the last one would start
-  long run_at_ = 0;    // where the first frame of the run starts
+  int agreeing_ = 0;     // frames in a row like the last one, each where the one before ended
+  long next_at_ = -1;    // where the frame after the last one would start
+  long run_at_ = 0;      // where the first frame of the run starts
+  int run_bitrate_ = 0;  // and its bitrate
   int layer_ = 0;
   long rate_ = 0;
   bool mono_ = false;

@@ -11,4 +11,8 @@ namespace velmo::player {
 // body is empty", "no MP3 frame in it", or why it cannot be read).
 void check_mp3_file(const std::filesystem::path& file);
 
+// The check's, and the bitrate in kbit/s of the file's first frame that
+// agreed: what arrived, whatever was asked for.
+int mp3_file_bitrate(const std::filesystem::path& file);
+
 }  // namespace velmo::player

@@ -115,6 +115,15 @@ std::string track_file_name(const std::string& name, const std::string& artist, 
   return file_name;
 }
 
+std::string safe_name_part(const std::string& text, std::size_t room, bool folder) {
+  std::string part = shortened(sanitized(text), room > 1 ? room - 1 : 0);  // a leading '_' may come on top
+  if (part.empty()) return part;
+  if (part.front() == '.') part.front() = kReplacement;
+  if (folder && (part.back() == '.' || part.back() == ' ')) part.back() = kReplacement;
+  if (names_a_device(part)) part.insert(part.begin(), kReplacement);
+  return part;
+}
+
 std::string lyrics_file_name(const std::string& name, const std::string& artist, std::size_t room) {
   std::string file_name = track_file_name(name, artist, room);
   file_name.replace(file_name.size() - kExtension.size(), kExtension.size(), kLyricsExtension);

@@ -35,6 +35,12 @@ std::string track_file_name(const std::string& name, const std::string& artist,
 std::string lyrics_file_name(const std::string& name, const std::string& artist,
                              std::size_t room = kMostFileNameLength);
 
+// One folder's name or a file name of `text` made safe as track_file_name
+// makes its name: forbidden characters, a leading dot, a device's name, at
+// most `room` bytes. A folder's trailing dot or blank, which Windows drops
+// (so that two folders would be one), becomes '_' too when `folder`.
+std::string safe_name_part(const std::string& text, std::size_t room, bool folder);
+
 // The track's file in `folder`, named to fit there.
 std::filesystem::path track_file_in(const std::filesystem::path& folder, const std::string& name,
                                     const std::string& artist);

@@ -22,6 +22,9 @@ struct Track {
   // positive number of them (as a number or as digits in a text).
   std::optional<int> duration_seconds;
   std::string album;  // "album" or "ALBUM", shown and kept by the listener's lists
+  // The MP3 bitrates on offer in kbit/s, best first (service/quality.h);
+  // empty when the answer does not say (the web search never does).
+  std::vector<int> mp3_bitrates = {};
 };
 
 // The text of a row: "歌曲:{name}  歌手:{artist}".

@@ -25,9 +25,9 @@ std::string client_search_request_url(const std::string& origin, const std::stri
 
 // Ids are digits and pass unchanged; encoding keeps an id from a
 // misbehaving service from adding parameters of its own.
-std::string address_json_request_url(const std::string& origin, const std::string& rid_text) {
+std::string address_json_request_url(const std::string& origin, const std::string& rid_text, int kbps) {
   return origin + "/anti.s?type=convert_url3&rid=" + percent_encode(bare_rid(rid_text)) +
-         "&format=mp3&br=128kmp3";
+         "&format=mp3&br=" + std::to_string(kbps) + "kmp3";
 }
 
 std::string address_text_request_url(const std::string& origin, const std::string& rid_text) {

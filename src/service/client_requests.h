@@ -13,7 +13,9 @@ std::string client_search_request_url(const std::string& origin, const std::stri
 
 // `rid_text` is the track id in its text form, with or without "MUSIC_":
 // the JSON form takes the bare id, the text form the prefixed one.
-std::string address_json_request_url(const std::string& origin, const std::string& rid_text);
+// The JSON form asks for `kbps` as "br=<kbps>kmp3"; the text form takes no
+// level and answers the one it has.
+std::string address_json_request_url(const std::string& origin, const std::string& rid_text, int kbps = 128);
 std::string address_text_request_url(const std::string& origin, const std::string& rid_text);
 
 }  // namespace velmo

@@ -5,6 +5,7 @@
 
 #include "service/answer_json.h"
 #include "service/js_object_quotes.h"
+#include "service/quality.h"
 #include "service/requests.h"
 
 namespace velmo {
@@ -62,13 +63,20 @@ std::string picture(const nlohmann::json& entry) {
   return path.empty() ? std::string() : kAlbumCoverBase + path;
 }
 
+// N_MINFO, the newer list, else MINFO.
+std::vector<int> formats_on_offer(const nlohmann::json& entry) {
+  std::vector<int> bitrates = mp3_bitrates_on_offer(optional_member_text(entry, "N_MINFO"));
+  return bitrates.empty() ? mp3_bitrates_on_offer(optional_member_text(entry, "MINFO")) : bitrates;
+}
+
 // A track carries some forty members, of which the player reads these.
 bool keep_read_track_members(int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
   constexpr int kTrackMemberDepth = 3;  // answer, abslist, track
   if (depth != kTrackMemberDepth || event != nlohmann::json::parse_event_t::key) return true;
   const auto& key = parsed.get_ref<const std::string&>();
   return key == "MUSICRID" || key == "DC_TARGETID" || key == "SONGNAME" || key == "NAME" || key == "ARTIST" ||
-         key == "ALBUM" || key == "DURATION" || key == "web_albumpic_short";
+         key == "ALBUM" || key == "DURATION" || key == "web_albumpic_short" || key == "N_MINFO" ||
+         key == "MINFO";
 }
 
 }  // namespace
@@ -90,7 +98,7 @@ ClientSearchPage parse_client_search_answer(const std::string& body) {
     page.tracks.push_back(Track{client_rid(entry), shown_name(entry),
                                 trimmed(shown_member_text(entry, "ARTIST")), picture(entry),
                                 answer_json::optional_member_seconds(entry, "DURATION"),
-                                trimmed(shown_member_text(entry, "ALBUM"))});
+                                trimmed(shown_member_text(entry, "ALBUM")), formats_on_offer(entry)});
   }
   page.total = answer_json::optional_member_count(answer, "TOTAL");
   const std::string total = optional_member_text(answer, "TOTAL");

@@ -32,11 +32,12 @@ std::string search_request_url(const std::string& host, const std::string& keywo
          "&reqId=587eb002-7a86-99ce-f093-92f40a4d1155";
 }
 
-std::string address_request_url(const std::string& host, const std::string& rid_text) {
+std::string address_request_url(const std::string& host, const std::string& rid_text, int kbps) {
   // Ids are digits or plain names and pass unchanged; encoding keeps an id
   // from a misbehaving service from adding parameters of its own.
   return "http://" + host + "/url?format=mp3&rid=" + percent_encode(rid_text) +
-         "&response=url&type=convert_url3&br=128kmp3&from=web&t=1582894271662"
+         "&response=url&type=convert_url3&br=" + std::to_string(kbps) +
+         "kmp3&from=web&t=1582894271662"
          "&reqId=ba5b1664-9b56-54ac-e94a-d82dd0c9ccf4";
 }
 

@@ -16,6 +16,7 @@ std::string percent_encode(const std::string& text);
 std::string search_request_url(const std::string& host, const std::string& keyword, int page);
 
 // `rid_text` is the track id in its text form.
-std::string address_request_url(const std::string& host, const std::string& rid_text);
+// `kbps` is the level asked for, as "br=<kbps>kmp3".
+std::string address_request_url(const std::string& host, const std::string& rid_text, int kbps = 128);
 
 }  // namespace velmo

@@ -80,16 +80,16 @@ SearchPage ask_for_page(const ServiceClient& client, ServiceInterface which, con
   }
 }
 
-std::string ask_for_address(const ServiceClient& client, ServiceInterface which,
-                            const std::string& rid_text) {
+std::string ask_for_address(const ServiceClient& client, ServiceInterface which, const std::string& rid_text,
+                            int kbps) {
   if (which == ServiceInterface::web_look_up) {
-    const std::string url = address_request_url(client.settings().host, rid_text);
+    const std::string url = address_request_url(client.settings().host, rid_text, kbps);
     return read_or_refuse(net::http_get_answer(url, client.headers(), client.request_limits),
                           parse_address_answer);
   }
   const std::string origin = interface_origin(client.settings(), which);
   const std::string url = which == ServiceInterface::address_json
-                              ? address_json_request_url(origin, rid_text)
+                              ? address_json_request_url(origin, rid_text, kbps)
                               : address_text_request_url(origin, rid_text);
   return read_or_refuse(net::http_get_answer(url, client.client_headers(), client.request_limits),
                         parse_address_server_answer);
@@ -110,10 +110,10 @@ SearchPage fetch_search_page(const ServiceClient& client, const std::string& key
   });
 }
 
-std::string fetch_mp3_url(const ServiceClient& client, const TrackId& rid) {
+std::string fetch_mp3_url(const ServiceClient& client, const TrackId& rid, int kbps) {
   if (!rid.present()) throw std::runtime_error("the track has no usable id");
   return ask_in_order<std::string>(client, client.look_up_order(), [&](ServiceInterface which) {
-    return ask_for_address(client, which, rid.text);
+    return ask_for_address(client, which, rid.text, kbps);
   });
 }
 

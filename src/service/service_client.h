@@ -8,6 +8,7 @@
 
 #include "net/http.h"
 #include "service/answers.h"
+#include "service/quality.h"
 #include "service/settings.h"
 
 namespace velmo {
@@ -51,9 +52,10 @@ class ServiceClient {
 // naming the last interface's refusal.
 SearchPage fetch_search_page(const ServiceClient& client, const std::string& keyword, int page);
 
-// The MP3 address of a track, as the search. Throws std::runtime_error, also
-// for an absent id.
-std::string fetch_mp3_url(const ServiceClient& client, const TrackId& rid);
+// The MP3 address of a track at the level `kbps` (service/quality.h), as the
+// search; the service answers a lower one where it has not that one.
+// Throws std::runtime_error, also for an absent id.
+std::string fetch_mp3_url(const ServiceClient& client, const TrackId& rid, int kbps = kDefaultPlayBitrate);
 
 // "scheme://host[:port]" where the next look-up is asked first.
 std::string look_up_origin(const ServiceClient& client);

@@ -197,9 +197,9 @@ void ready_next(AppState& state) {
     if (state.play_order.order == PlayOrder::repeat_track && queued_tracks(state) == 0) {
       const CurrentTrack& current = *state.current;
       next.begin(state.tracks_started);
-      next.chosen =
-          ChosenTrack{state.number.value_or(-1), current.rid,  current.name, current.artist, current.pic120,
-                      current.duration_seconds,  current.album};
+      next.chosen = ChosenTrack{
+          state.number.value_or(-1), current.rid,   current.name,        current.artist, current.pic120,
+          current.duration_seconds,  current.album, current.mp3_bitrates};
       next.list = state.playing;
       next.url = current.url;
       next.same_track = true;
@@ -225,10 +225,11 @@ void ready_next(AppState& state) {
       next.chosen = next.list->chosen(step.row);
     }
     ready_thread().run([client = client_for_request(state), rid = next.chosen.rid, link = link_to(state),
-                        attempt = next.attempt] {
+                        attempt = next.attempt,
+                        kbps = bitrate_to_ask(next.chosen.mp3_bitrates, state.save.play_bitrate)] {
       std::optional<std::string> url;
       try {
-        url = fetch_mp3_url(client, rid);
+        url = fetch_mp3_url(client, rid, kbps);
       } catch (...) {
         // The failure is told when going on moves past the row.
       }

@@ -31,8 +31,10 @@ void click_1(AppState& state) {
 }
 
 std::string printList(AppState& state, const ChosenTrack& track) {
-  return wait_for(
-      state, [client = client_for_request(state), rid = track.rid] { return fetch_mp3_url(client, rid); });
+  return wait_for(state, [client = client_for_request(state), rid = track.rid,
+                          kbps = bitrate_to_ask(track.mp3_bitrates, state.save.play_bitrate)] {
+    return fetch_mp3_url(client, rid, kbps);
+  });
 }
 
 void track_stopped(AppState& state, std::uint64_t track) {
@@ -51,10 +53,11 @@ namespace {
 // up for an earlier play.
 player::AddressRenewal address_renewal(const AppState& state, bool old_address) {
   return {[client = client_for_request(state), rid = state.current->rid,
+           kbps = bitrate_to_ask(state.current->mp3_bitrates, state.save.play_bitrate),
            sink = state.diagnostics](std::string_view why) {
             diagnostic_line(sink, {"the address no longer serves the track (" + std::string(why) +
                                    "): looking it up again"});
-            return fetch_mp3_url(client, rid);
+            return fetch_mp3_url(client, rid, kbps);
           },
           old_address};
 }
@@ -110,8 +113,13 @@ void play_num(AppState& state, int number) {
 
 void make_current(AppState& state, std::shared_ptr<TrackList> list, const ChosenTrack& chosen,
                   const std::string& url, Sounding sounding) {
-  state.current = CurrentTrack{{url, chosen.name, chosen.artist}, chosen.rid, chosen.pic120,
-                               chosen.duration_seconds,           false,      chosen.album};
+  state.current = CurrentTrack{{url, chosen.name, chosen.artist},
+                               chosen.rid,
+                               chosen.pic120,
+                               chosen.duration_seconds,
+                               false,
+                               chosen.album,
+                               chosen.mp3_bitrates};
   // A track of the play queue is no row of the list: the list's place stays.
   state.choice.current_from_queue = chosen.row < 0;
   if (!state.choice.current_from_queue) set_current_row(state, std::move(list), chosen.row);

@@ -79,6 +79,7 @@ struct CurrentTrack : player::PlaybackTrack {
   std::optional<int> duration_seconds;  // as the service gave it
   bool length_checked = false;          // its decoded length was compared with the service's
   std::string album;
+  std::vector<int> mp3_bitrates = {};  // on offer, best first (service/quality.h)
 };
 
 using InformationBox = std::function<void(const QString& title, const QString& message)>;

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "service/track_id.h"
 
@@ -18,6 +19,7 @@ struct ChosenTrack {
   std::string pic120;
   std::optional<int> duration_seconds;  // as the service gave it
   std::string album;
+  std::vector<int> mp3_bitrates = {};  // on offer, best first (service/quality.h)
 };
 
 }  // namespace velmo

@@ -17,7 +17,8 @@ const Track& TrackList::row(int row) const {
 
 ChosenTrack TrackList::chosen(int row) const {
   const Track& track = this->row(row);
-  return {row, track.rid, track.name, track.artist, track.pic120, track.duration_seconds, track.album};
+  return {row,         track.rid,         track.name, track.artist, track.pic120, track.duration_seconds,
+          track.album, track.mp3_bitrates};
 }
 
 std::optional<library::ListId> TrackList::library_list() const {

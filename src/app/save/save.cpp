@@ -12,6 +12,7 @@
 #include "app/core/task_thread.h"
 #include "app/rows/result_rows.h"
 #include "app/save/save_indicator.h"
+#include "app/save/save_settings.h"
 #include "playback/player.h"
 #include "playback/track_file_name.h"
 
@@ -29,9 +30,18 @@ TaskThread& save_thread() {
   return *made_save_thread;
 }
 
+// Whether the address played can serve the save: it was looked up at the
+// level the save asks for, or nothing tells of a better one.
+bool played_level_serves_save(const AppState& state, const std::vector<int>& offered) {
+  return offered.empty() ||
+         bitrate_to_ask(offered, state.save.play_bitrate) == bitrate_to_ask(offered, state.save.save_bitrate);
+}
+
 SaveItem item_of_current(const AppState& state) {
   const CurrentTrack& track = *state.current;
-  return {track.rid, track.name, track.artist, track.url, state.lyrics.lrc};
+  const bool same_level = played_level_serves_save(state, track.mp3_bitrates);
+  return {track.rid,        track.name,  track.artist,      same_level ? track.url : std::string(),
+          state.lyrics.lrc, track.album, track.mp3_bitrates};
 }
 
 // Row `row` to save: the current track as it was looked up; a track chosen
@@ -41,8 +51,10 @@ SaveItem item_of_row(const AppState& state, int row) {
   const ChosenTrack chosen = state.results->chosen(row);
   if (state.current && state.current->rid == chosen.rid) return item_of_current(state);
   const auto address = state.save.addresses.find(chosen.rid.text);
-  const bool whole = address != state.save.addresses.end() && player::whole_in_cache(address->second);
-  return {chosen.rid, chosen.name, chosen.artist, whole ? address->second : std::string(), {}};
+  const bool whole = address != state.save.addresses.end() && player::whole_in_cache(address->second) &&
+                     played_level_serves_save(state, chosen.mp3_bitrates);
+  return {chosen.rid, chosen.name,  chosen.artist,      whole ? address->second : std::string(),
+          {},         chosen.album, chosen.mp3_bitrates};
 }
 
 // The rows the listener picked, in the list's order; with none, the current
@@ -70,6 +82,11 @@ void show_progress(AppState& state, const std::optional<SaveProgress>& progress)
   for (const auto& told : state.save.progress_told) told(progress);
 }
 
+// "（320k）": the bitrate the saved file's frames have, whatever was asked.
+QString bitrate_shown(const SaveTally& tally) {
+  return tally.last_bitrate ? QString("（%1k）").arg(*tally.last_bitrate) : QString();
+}
+
 void show_box(AppState& state, const SaveTally& tally) {
   if (tally.cancelled) return;  // the listener asked for it: nothing to tell
   // Only what was written counts as saved; a track saved before is told apart.
@@ -78,7 +95,8 @@ void show_box(AppState& state, const SaveTally& tally) {
     if (tally.already_saved > 0) text += QString("，%1 首已下载过").arg(tally.already_saved);
     inform(state, "温馨提示：", text);
   } else if (tally.saved == 1) {
-    inform(state, "温馨提示：", "下载成功！保存在" + display_name(state.folders.downloads) + "目录下");
+    inform(state, "温馨提示：",
+           "下载成功" + bitrate_shown(tally) + "！保存在" + display_name(state.folders.downloads) + "目录下");
   } else if (tally.already_saved == 1) {
     inform(state, "温馨提示：", "已经下载过了！保存在" + display_name(state.folders.downloads) + "目录下");
   }
@@ -120,7 +138,8 @@ void start_save(AppState& state, std::vector<SaveItem> items) {
   state.save.queue = std::make_shared<SaveQueue>(std::move(items));
   SaveJob job{state.save.queue,         client_for_request(state),
               state.folders.downloads,  state.folders.playback_cache,
-              state.client.save_limits, state.diagnostics};
+              state.client.save_limits, state.diagnostics,
+              state.save.name_template, state.save.save_bitrate};
   // News reaches the state on the GUI thread, in the order it was told.
   save_thread().run([job = std::move(job), cancel, link = link_to(state)] {
     const SaveTally tally = run_saves(job, *cancel, [link](const SaveProgress& progress) {
@@ -135,6 +154,7 @@ void start_save(AppState& state, std::vector<SaveItem> items) {
 std::vector<QWidget*> build_save(AppState& state, QWidget* window) {
   QPushButton* button = add_button(window, "bottonDownload", "下  载", 15);
   state.widgets.bottonDownload = button;
+  take_save_settings(state);
   button->move(30, 58);
   button->adjustSize();
   button->setAccessibleName("下载");  // its text is spaced out for the eye

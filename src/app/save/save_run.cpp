@@ -67,8 +67,12 @@ std::string lyrics_of(const SaveItem& item, const SaveJob& job) {
 // this track saved before. Throws what its transfer or copy throws.
 net::Placed save_one(const SaveItem& item, const SaveJob& job, const std::atomic<bool>& cancel,
                      ProgressThrottle& progress) {
-  std::string url = item.url.empty() ? fetch_mp3_url(job.client, item.rid) : item.url;
-  const std::filesystem::path file = player::track_file_in(job.folder, item.name, item.artist);
+  const int kbps = bitrate_to_ask(item.mp3_bitrates, job.bitrate);
+  std::string url = item.url.empty() ? fetch_mp3_url(job.client, item.rid, kbps) : item.url;
+  const std::filesystem::path file =
+      player::templated_track_file(job.folder, job.name_template, {item.name, item.artist, item.album});
+  // The template's folders; two saves making the same one at once both go on.
+  std::filesystem::create_directories(file.parent_path());
   // The cache's copy is the bytes the answer gave, and playback has already
   // recognised them; the check still runs on the copy, before it replaces
   // anything, as on a download.
@@ -81,7 +85,7 @@ net::Placed save_one(const SaveItem& item, const SaveJob& job, const std::atomic
       placed = download(url, file, job, cancel, progress);
     } catch (const net::AddressRefused&) {
       // Addresses are signed for a while only: a fresh one may serve.
-      url = fetch_mp3_url(job.client, item.rid);
+      url = fetch_mp3_url(job.client, item.rid, kbps);
       diagnostic_line(job.sink, {url, item.name, item.artist});
       placed = download(url, file, job, cancel, progress);
     }
@@ -98,6 +102,16 @@ net::Placed save_one(const SaveItem& item, const SaveJob& job, const std::atomic
     report_failure(job.sink, "cannot save the lyrics", failure.what());
   }
   return placed;
+}
+
+// The bitrate of the saved file's frames; none when it cannot be read
+// again, which leaves the save as it is.
+std::optional<int> arrived_bitrate(const std::filesystem::path& file) {
+  try {
+    return player::mp3_file_bitrate(file);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -133,11 +147,14 @@ SaveTally run_saves(const SaveJob& job, const std::atomic<bool>& cancel, const S
     ProgressThrottle progress(told, next->second);
     try {
       std::filesystem::create_directories(job.folder);
-      if (save_one(next->first, job, cancel, progress).already_there) {
+      const net::Placed placed = save_one(next->first, job, cancel, progress);
+      if (placed.already_there) {
         ++tally.already_saved;
       } else {
         ++tally.saved;
       }
+      // What arrived, which the service may have served below what was asked.
+      tally.last_bitrate = arrived_bitrate(placed.path);
     } catch (const net::TransferCancelled&) {
       break;  // its partial file is gone with the transfer
     } catch (const std::exception& failure) {

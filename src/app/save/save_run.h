@@ -16,6 +16,8 @@
 
 #include "app/core/diagnostics.h"
 #include "net/http.h"
+#include "playback/name_template.h"
+#include "service/quality.h"
 #include "service/service_client.h"
 #include "service/track_id.h"
 
@@ -27,6 +29,8 @@ struct SaveItem {
   std::string artist;
   std::string url;  // empty: looked up first
   std::string lrc;  // its lyrics as known; empty: those kept in the cache, if any
+  std::string album = {};
+  std::vector<int> mp3_bitrates = {};  // the MP3 bitrates on offer, in kbit/s; empty: not known
 };
 
 // Where a save stands: the row being saved (from 1) of how many, and its
@@ -67,6 +71,10 @@ struct SaveJob {
   std::filesystem::path playback_cache;
   net::TransferLimits limits;
   DiagnosticsSink sink;
+  // How the saved files are named (playback/name_template.h), folders
+  // made under `folder` as needed.
+  std::string name_template = player::kDefaultNameTemplate;
+  int bitrate = kBestBitrate;  // the level asked for (service/quality.h)
 };
 
 struct SaveTally {
@@ -74,6 +82,7 @@ struct SaveTally {
   int already_saved = 0;  // a file of the same bytes held the name: nothing written
   int failed = 0;
   bool cancelled = false;
+  std::optional<int> last_bitrate;  // in kbit/s, as the last file saved has it in its frames
 };
 
 // Told at each row's start, then as its bytes arrive, at most every

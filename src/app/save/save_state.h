@@ -35,6 +35,11 @@ struct SaveRoom {
   std::vector<std::function<void(const std::optional<SaveProgress>&)>> progress_told;
 
   QProgressBar* indicator = nullptr;  // shown while a save runs
+
+  // The listener's choices (app/save/save_settings.h).
+  std::string name_template = player::kDefaultNameTemplate;
+  int save_bitrate = kBestBitrate;
+  int play_bitrate = kDefaultPlayBitrate;
 };
 
 }  // namespace velmo

@@ -17,6 +17,7 @@
 #include "app/core/wait.h"
 #include "app/search/next_page.h"
 #include "playback/player.h"
+#include "service/quality.h"
 
 namespace velmo {
 
@@ -73,6 +74,11 @@ void list_rows(AppState& state, const std::vector<Track>& tracks) {
   for (const Track& track : tracks) {
     diagnostic_line(state.diagnostics, {track.name, track.rid.text, track.artist, track.pic120});
     state.widgets.text->addItem(display_text(row_text(track)));
+    if (!track.mp3_bitrates.empty()) {
+      QListWidget* list = state.widgets.text;
+      list->item(list->count() - 1)
+          ->setToolTip(QString::fromStdString("可选音质：" + bitrates_text(track.mp3_bitrates)));
+    }
     state.results->append(track);
   }
 }
