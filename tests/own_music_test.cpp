@@ -104,6 +104,25 @@ class OwnMusicTest : public PlayerTest {
   standin::StandIn music{short_tracks(tracks.path())};
 };
 
+TEST(LibraryRecordTest, ATrackKeepsWhatItIsShownAndSavedWithButNoAddress) {
+  Track track{
+      TrackId::number("228908"), "晴天", "周杰伦", "http://127.0.0.1/pic/1.jpg", 269, "叶惠美", {320, 128}};
+  const library::TrackRecord record = record_of(track);
+  EXPECT_EQ(record.formats, "320,128");
+  const Track back = track_of(record);
+  EXPECT_EQ(back.rid, track.rid);
+  EXPECT_EQ(back.name, track.name);
+  EXPECT_EQ(back.artist, track.artist);
+  EXPECT_EQ(back.album, track.album);
+  EXPECT_EQ(back.pic120, track.pic120);
+  EXPECT_EQ(back.duration_seconds, track.duration_seconds);
+  EXPECT_EQ(back.mp3_bitrates, track.mp3_bitrates);
+  EXPECT_EQ(track_of({"MUSIC_7", "t", "a", "", std::nullopt, "", "x,128,,-3"}).mp3_bitrates,
+            std::vector<int>{128})
+      << "what is no bit rate is dropped";
+  EXPECT_EQ(track_of({"MUSIC_7", "t", "a", "", std::nullopt, "", ""}).rid, TrackId::from_text("MUSIC_7"));
+}
+
 TEST_F(OwnMusicTest, NextTakesTheQueuesHeadAndTheListGoesOnFromWhereItStood) {
   double_click_row(0);
   ASSERT_TRUE(hears_row(0));

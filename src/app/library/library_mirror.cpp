@@ -1,6 +1,7 @@
 #include "app/library/library_mirror.h"
 
 #include <algorithm>
+#include <charconv>
 #include <type_traits>
 
 namespace velmo {
@@ -60,16 +61,58 @@ void remove_entries(LibraryRoom& room, const RemoveEntries& change) {
 
 }  // namespace
 
+namespace {
+
+// The MP3 bit rates on offer as the library keeps them: "320,128".
+std::string formats_text(const std::vector<int>& bitrates) {
+  std::string text;
+  for (const int bitrate : bitrates) text += (text.empty() ? "" : ",") + std::to_string(bitrate);
+  return text;
+}
+
+std::vector<int> bitrates_of(const std::string& formats) {
+  std::vector<int> bitrates;
+  std::size_t at = 0;
+  while (at < formats.size()) {
+    const std::size_t end = std::min(formats.find(',', at), formats.size());
+    int bitrate = 0;
+    const auto [past, error] = std::from_chars(formats.data() + at, formats.data() + end, bitrate);
+    if (error == std::errc() && past == formats.data() + end && bitrate > 0) bitrates.push_back(bitrate);
+    at = end + 1;
+  }
+  return bitrates;
+}
+
+}  // namespace
+
 TrackRecord record_of(const Track& track) {
-  return {track.rid.text, track.name, track.artist, track.album, track.duration_seconds, track.pic120, {}};
+  return {track.rid.text,
+          track.name,
+          track.artist,
+          track.album,
+          track.duration_seconds,
+          track.pic120,
+          formats_text(track.mp3_bitrates)};
 }
 
 TrackRecord record_of(const ChosenTrack& track) {
-  return {track.rid.text, track.name, track.artist, track.album, track.duration_seconds, track.pic120, {}};
+  return {track.rid.text,
+          track.name,
+          track.artist,
+          track.album,
+          track.duration_seconds,
+          track.pic120,
+          formats_text(track.mp3_bitrates)};
 }
 
 TrackRecord record_of(const CurrentTrack& track) {
-  return {track.rid.text, track.name, track.artist, track.album, track.duration_seconds, track.pic120, {}};
+  return {track.rid.text,
+          track.name,
+          track.artist,
+          track.album,
+          track.duration_seconds,
+          track.pic120,
+          formats_text(track.mp3_bitrates)};
 }
 
 Track track_of(const TrackRecord& record) {
@@ -80,7 +123,8 @@ Track track_of(const TrackRecord& record) {
           record.artist,
           record.cover,
           record.duration_seconds,
-          record.album};
+          record.album,
+          bitrates_of(record.formats)};
 }
 
 void append_entry(TrackList& list, const Entry& entry) {
