@@ -1,7 +1,9 @@
 // 设置: the download folder chosen (and one refused), kept for the next run
 // and used by the next save; the backups' folder; clearing the search
 // history and the recently played.
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <fstream>
@@ -70,6 +72,37 @@ TEST_F(SettingsWindowTest, AFolderThatCannotBeWrittenIsRefusedWithAWord) {
   answer = home / "backups-here";
   click(button("choose_backup_folder"));
   EXPECT_EQ(backup_folder(state), *answer) << "for the library opened next";
+}
+
+TEST_F(SettingsWindowTest, TheNameTemplateShowsTheNameItMakesAndABadOneIsRefused) {
+  open();
+  QLineEdit* entry = state.settings_window.name_template;
+  EXPECT_EQ(entry->text(), "{title}-{artist}");
+  double_click_row(1);
+  const auto type = [&](const QString& text) {
+    entry->setText(text);
+    emit entry->textEdited(text);
+  };
+  type("{artist}/{title}");
+  EXPECT_EQ(state.settings_window.name_preview->text().toStdString(),
+            "例如：" + catalogue()[1].artist + "/" + catalogue()[1].name + ".mp3")
+      << "the current track's name, live";
+  emit entry->editingFinished();
+  EXPECT_EQ(state.save.name_template, "{artist}/{title}");
+  EXPECT_EQ(kept_setting(state, "save/name_template").toString(), "{artist}/{title}");
+
+  type("../{title}");
+  const QString word = state.settings_window.name_preview->text();
+  EXPECT_FALSE(word.startsWith("例如")) << word.toStdString();
+  emit entry->editingFinished();
+  EXPECT_EQ(state.save.name_template, "{artist}/{title}") << "refused: the one before stays";
+
+  for (const auto& [box, kbps] :
+       {std::pair{state.settings_window.save_level, 192}, std::pair{state.settings_window.play_level, 320}}) {
+    emit box->activated(box->findData(kbps));
+  }
+  EXPECT_EQ(state.save.save_bitrate, 192);
+  EXPECT_EQ(state.save.play_bitrate, 320);
 }
 
 TEST_F(SettingsWindowTest, TheSearchHistoryAndTheRecentlyPlayedAreCleared) {

@@ -5,7 +5,9 @@
 #include <functional>
 #include <optional>
 
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 namespace velmo {
@@ -16,6 +18,10 @@ struct SettingsRoom {
   QLabel* download_word = nullptr;  // why a folder chosen was not taken
   QLabel* backup_folder = nullptr;
   QLabel* backup_word = nullptr;
+  QLineEdit* name_template = nullptr;
+  QLabel* name_preview = nullptr;  // the current track's name by it, or why it is refused
+  QComboBox* save_level = nullptr;
+  QComboBox* play_level = nullptr;
   // Asks for a folder, starting at `from`; none when the listener gave up.
   // Tests put their answer in its place: no real dialog opens under them.
   std::function<std::optional<std::filesystem::path>(QWidget* parent, const QString& title,

@@ -1,8 +1,10 @@
 #include "app/settings/settings_window.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <fstream>
@@ -14,6 +16,8 @@
 #include "app/core/settings_keeper.h"
 #include "app/library/library_room.h"
 #include "app/library/search_history.h"
+#include "app/save/save_settings.h"
+#include "playback/name_template.h"
 #include "support/paths.h"
 
 namespace velmo {
@@ -63,6 +67,49 @@ void choose_backups(AppState& state) {
   room.backup_word->clear();
   keep_setting(state, kBackupFolderSetting, text_of_path(*chosen));
   follow_folders(state);
+}
+
+// The levels a listener chooses from, as the window names them.
+const struct {
+  const char* text;
+  int kbps;
+} kLevels[] = {{"标准 128k", 128}, {"较高 192k", 192}, {"高品 320k", 320}};
+
+// The current track's file name by the template in the entry (a sample
+// track's before any), or why the template is refused.
+void follow_name_template(AppState& state) {
+  SettingsRoom& room = state.settings_window;
+  const std::string typed = room.name_template->text().toStdString();
+  if (const std::optional<std::string> fault = player::name_template_fault(typed)) {
+    room.name_preview->setText(QString::fromStdString(*fault));
+    return;
+  }
+  const player::TrackNames names =
+      state.current ? player::TrackNames{state.current->name, state.current->artist, state.current->album}
+                    : player::TrackNames{"晴天", "周杰伦", "叶惠美"};
+  const fs::path file = player::templated_track_file({}, typed, names);
+  room.name_preview->setText("例如：" + text_of_path(file));
+}
+
+void keep_name_template(AppState& state) {
+  SettingsRoom& room = state.settings_window;
+  const std::optional<std::string> refused =
+      choose_name_template(state, room.name_template->text().toStdString());
+  if (refused) room.name_preview->setText(QString::fromStdString(*refused));
+}
+
+QComboBox* add_levels(AppState& state, QWidget* window, const char* name, const QString& accessible,
+                      int chosen, bool (*choose)(AppState&, int)) {
+  auto* levels = add_control<QComboBox>(window, name, 10);
+  levels->setAccessibleName(accessible);
+  for (const auto& level : kLevels) {
+    levels->addItem(level.text, level.kbps);
+    if (level.kbps == chosen) levels->setCurrentIndex(levels->count() - 1);
+  }
+  QObject::connect(levels, &QComboBox::activated, window, [&state, levels, choose](int index) {
+    enter(state, [&] { choose(state, levels->itemData(index).toInt()); });
+  });
+  return levels;
 }
 
 void clear_history(AppState& state) {
@@ -118,10 +165,33 @@ void build_settings_window(AppState& state) {
   grid->addWidget(room.backup_word, 3, 1, 1, 2);
   grid->addWidget(add_label(window, "backup_note", "（下次启动时生效）", 9), 4, 1);
 
+  grid->addWidget(add_label(window, "name_template_label", "文件名：", 10), 5, 0);
+  room.name_template = add_control<QLineEdit>(window, "name_template", 10);
+  room.name_template->setAccessibleName("文件名模板");
+  room.name_template->setToolTip("{title} 歌名，{artist} 歌手，{album} 专辑，/ 分出文件夹");
+  room.name_template->setText(QString::fromStdString(state.save.name_template));
+  grid->addWidget(room.name_template, 5, 1, 1, 2);
+  room.name_preview = add_label(window, "name_preview", "", 9);
+  room.name_preview->setAccessibleName("文件名预览");
+  grid->addWidget(room.name_preview, 6, 1, 1, 2);
+  QObject::connect(room.name_template, &QLineEdit::textEdited, window,
+                   [&state] { follow_name_template(state); });
+  QObject::connect(room.name_template, &QLineEdit::editingFinished, window,
+                   [&state] { enter(state, [&state] { keep_name_template(state); }); });
+
+  grid->addWidget(add_label(window, "save_level_label", "下载音质：", 10), 7, 0);
+  room.save_level =
+      add_levels(state, window, "save_level", "下载音质", state.save.save_bitrate, choose_save_bitrate);
+  grid->addWidget(room.save_level, 7, 1, Qt::AlignLeft);
+  grid->addWidget(add_label(window, "play_level_label", "播放音质：", 10), 8, 0);
+  room.play_level =
+      add_levels(state, window, "play_level", "播放音质", state.save.play_bitrate, choose_play_bitrate);
+  grid->addWidget(room.play_level, 8, 1, Qt::AlignLeft);
+
   grid->addWidget(
       add_row_button(state, window, "clear_searches", "清除搜索历史", [](AppState& s) { clear_searches(s); }),
-      5, 0);
-  grid->addWidget(add_row_button(state, window, "clear_history", "清除最近播放", clear_history), 5, 1,
+      9, 0);
+  grid->addWidget(add_row_button(state, window, "clear_history", "清除最近播放", clear_history), 9, 1,
                   Qt::AlignLeft);
   grid->setColumnStretch(1, 1);
   QObject::connect(new QShortcut(QKeySequence(Qt::Key_Escape), window), &QShortcut::activated, window,
@@ -155,6 +225,7 @@ void open_settings_window(AppState& state) {
     state.settings_window.download_word->clear();
     state.settings_window.backup_word->clear();
     follow_folders(state);
+    follow_name_template(state);
     QWidget* window = state.settings_window.window;
     window->show();
     window->raise();
