@@ -10,8 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <semaphore>
+#include <stdexcept>
 #include <thread>
 
 #include "net/http.h"
@@ -32,11 +32,6 @@ namespace {
 
 // Only start_worker and its workers change it; anyone may read it.
 std::atomic<int> live_worker_count{0};
-
-// A download still running after this holds its connection for a while: a
-// second one to its host is opened beside it, so that a look-up or the next
-// track's download there does not wait for a new connection.
-constexpr std::chrono::seconds kWarmAfter{1};
 
 // Thrown from the download's observer once a later choice has superseded
 // the track: it ends the transfer, which then removes its partial file.
@@ -72,12 +67,6 @@ class StreamingDownload {
       ranges_.reset();  // no range writes into the file once it is gone
       throw Superseded{};
     }
-    // Ranges fetched for seeks have connections of their own there, and
-    // leave them warm when they end.
-    if (!warmed_ && ranges_ == nullptr && std::chrono::steady_clock::now() - started_ >= kWarmAfter) {
-      warmed_ = true;
-      net::warm_connection_beside(url_);
-    }
     if (stream_ == nullptr) {
       open_output();
       stream_ = std::make_shared<Mp3Stream>(body.partial_file, output_spec());
@@ -86,6 +75,7 @@ class StreamingDownload {
     stream_->publish(body.bytes_written, body.whole.length);
     if (!recognised_) {
       recognise();
+      if (recognised_) warm_beside();
     } else if (ranges_ == nullptr && !ranges_refused_ && stream_->needs_range_from()) {
       // A seek went past what has arrived. Of a file whose length is known,
       // the download ends here, so that the place asked for has the line to
@@ -167,6 +157,19 @@ class StreamingDownload {
     }
   }
 
+  // The download holds its connection until its last byte: a second one to
+  // its host is opened beside it once its first sound is on its way, so that
+  // a look-up or the next track's download there (▶| at any moment of it)
+  // does not wait a round trip for a new one. Opened then, it does not
+  // compete with the first bytes, and the link carries only the download
+  // until the end. Ranges fetched for seeks have connections of their own
+  // there, and leave them warm when they end.
+  void warm_beside() {
+    if (warmed_ || ranges_ != nullptr) return;
+    warmed_ = true;
+    net::warm_connection_beside(url_);
+  }
+
   NotMp3 cannot_load(const std::string& why) const {
     return NotMp3("cannot load " + utf8_from_path(file_) + ": " + why);
   }
@@ -175,8 +178,7 @@ class StreamingDownload {
   const std::string& url_;
   const PlaybackJob& job_;
   const FailureReport& report_;
-  const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
-  bool warmed_ = false;
+  bool warmed_ = false;  // a connection has been opened beside the download
   std::shared_ptr<Mp3Stream> stream_;
   bool recognised_ = false;
   std::unique_ptr<RangeFetcher> ranges_;  // made at the first seek past what has arrived
