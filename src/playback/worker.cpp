@@ -33,6 +33,15 @@ namespace {
 // Only start_worker and its workers change it; anyone may read it.
 std::atomic<int> live_worker_count{0};
 
+// A download holds its connection until its last byte: a second one to its
+// host is opened beside it, so that a look-up or the next track's download
+// there (▶| at any moment of it) does not wait a round trip for a new one.
+// Once its first sound is on its way when the rest will take at least this
+// long at the rate its first bytes came at (a track that arrives at once
+// needs none, and leaves none behind), else once it has run this long.
+constexpr std::chrono::milliseconds kSpareWorthIt{200};
+constexpr std::chrono::seconds kWarmAfter{1};
+
 // Thrown from the download's observer once a later choice has superseded
 // the track: it ends the transfer, which then removes its partial file.
 struct Superseded {};
@@ -73,10 +82,10 @@ class StreamingDownload {
       stream_->on_early_end(report_);
     }
     stream_->publish(body.bytes_written, body.whole.length);
-    if (!recognised_) {
-      recognise();
-      if (recognised_) warm_beside();
-    } else if (ranges_ == nullptr && !ranges_refused_ && stream_->needs_range_from()) {
+    const bool was_recognised = recognised_;
+    if (!recognised_) recognise();
+    if (!warmed_ && ranges_ == nullptr) warm_if_long(body, recognised_ && !was_recognised);
+    if (was_recognised && ranges_ == nullptr && !ranges_refused_ && stream_->needs_range_from()) {
       // A seek went past what has arrived. Of a file whose length is known,
       // the download ends here, so that the place asked for has the line to
       // itself, and ranges bring the rest (rest()).
@@ -157,15 +166,21 @@ class StreamingDownload {
     }
   }
 
-  // The download holds its connection until its last byte: a second one to
-  // its host is opened beside it once its first sound is on its way, so that
-  // a look-up or the next track's download there (▶| at any moment of it)
-  // does not wait a round trip for a new one. Opened then, it does not
-  // compete with the first bytes, and the link carries only the download
-  // until the end. Ranges fetched for seeks have connections of their own
-  // there, and leave them warm when they end.
-  void warm_beside() {
-    if (warmed_ || ranges_ != nullptr) return;
+  // Opens the connection beside the download (kSpareWorthIt): just after its
+  // first sound was handed over (`just_recognised`), so that it does not
+  // compete with the first bytes, while the link carries only the download.
+  // Ranges fetched for seeks have connections of their own there, and leave
+  // them warm when they end.
+  void warm_if_long(const net::BodySoFar& body, bool just_recognised) {
+    const auto ran = std::chrono::steady_clock::now() - started_;
+    bool worth_it = ran >= kWarmAfter;
+    if (just_recognised && !worth_it && body.whole.length > body.bytes_written && body.bytes_written > 0) {
+      const double seconds_so_far = std::chrono::duration<double>(ran).count();
+      const double seconds_left = static_cast<double>(body.whole.length - body.bytes_written) /
+                                  static_cast<double>(body.bytes_written) * seconds_so_far;
+      worth_it = seconds_left >= std::chrono::duration<double>(kSpareWorthIt).count();
+    }
+    if (!worth_it) return;
     warmed_ = true;
     net::warm_connection_beside(url_);
   }
@@ -178,6 +193,7 @@ class StreamingDownload {
   const std::string& url_;
   const PlaybackJob& job_;
   const FailureReport& report_;
+  const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   bool warmed_ = false;  // a connection has been opened beside the download
   std::shared_ptr<Mp3Stream> stream_;
   bool recognised_ = false;
