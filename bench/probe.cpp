@@ -22,7 +22,9 @@
 //       seek-far-long as seek-far, to 50:00 (of the sixty-minute track)
 //       seek-far-long-soon as seek-far-long, a second after the double-click: on a fast
 //                 link the whole track has arrived ten seconds in
-//       next-early as next, 300 ms after the double-click, early in the download
+//       next-early-long as next, 300 ms after the double-click of the sixty-minute
+//                 track, early in its download (the four-minute track has arrived
+//                 whole by then on the fast link)
 //       later     once the track has arrived whole and plays its silent stretch, waits
 //                 four seconds (the content host has closed the idle connection by
 //                 then) and presses ▶|; click_ns is the moment right before the press
@@ -88,7 +90,7 @@ constexpr std::chrono::milliseconds kLateReadingTime{2000};
 // From the double-click to ▶| in mode "next": the four-minute track is then
 // still downloading on every link but the fastest.
 constexpr std::chrono::milliseconds kListeningTime{3000};
-// The same in mode "next-early": the download has just begun.
+// The same in mode "next-early-long": the download has just begun.
 constexpr std::chrono::milliseconds kEarlyListeningTime{300};
 // The benchmark track is silent from 0:05 to 0:10 (scripts/bench.sh): a
 // place sought from there is heard as a sound after silence.
@@ -168,7 +170,7 @@ void link_run(velmo::AppState& state, const std::string& mode) {
                         velmo::enter(state, [&state, place] { velmo::seek_to(state, place); });
                       });
                     };
-                    if (mode == "next" || mode == "next-early") {
+                    if (mode == "next" || mode == "next-early-long") {
                       click();
                       QTimer::singleShot(mode == "next" ? kListeningTime : kEarlyListeningTime, [&state] {
                         timed([&state] { velmo::enter(state, [&state] { velmo::down_song(state); }); });

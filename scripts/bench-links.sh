@@ -71,17 +71,19 @@ fi
 # arrived, beside mpv doing the same; the same to 50:00 of the sixty-minute
 # track (a mode with -long plays that track), on the fast link a second in
 # (ten seconds in, the whole track has arrived there); ▶| 0.3 s after the
-# double-click, early in the download.
+# double-click of the sixty-minute track, early in its download (the
+# four-minute track arrives whole in 0.3 s there, and the sound of a track
+# whose download has ended plays on until the next one sounds: no onset).
 declare -A extras=(["50 8"]="late" ["150 2"]="late next seek-far seek-far-long"
-  ["20 100"]="at-once:limited late seek-near next-early seek-far-long-soon")
+  ["20 100"]="at-once:limited late seek-near next-early-long seek-far-long-soon")
 declare -A extra_names=([at-once:limited]="click at once, 40 % of a core" [late]="click 2 s after the rows"
   [next]="▶| during the download" [seek-near]="seek within what has arrived, to the first sound there"
   [seek-far]="seek to 3:00 10 s in, past what has arrived (mpv: the same seek)"
   [seek-far-long]="seek to 50:00 of the 60-minute track 10 s in, past what has arrived"
   [seek-far-long-soon]="seek to 50:00 of the 60-minute track 1 s in, past what has arrived"
-  [next-early]="▶| 0.3 s into the download")
+  [next-early-long]="▶| 0.3 s into the download of the 60-minute track")
 if [ -n "$seeks_only" ]; then
-  extras=(["150 2"]="next seek-far seek-far-long" ["20 100"]="next-early seek-far-long-soon")
+  extras=(["150 2"]="next seek-far seek-far-long" ["20 100"]="next-early-long seek-far-long-soon")
 fi
 
 scripts/install-deps.sh --bench
@@ -500,7 +502,7 @@ extra_row() {
         against_mpv=$(awk -v a="$player" -v b="$(median <"$results.mpv-$mode")" 'BEGIN { printf "%.2f×", a / b }')
       fi ;;
     # A look-up and the MP3's first 4 KB, as the first sound, at any moment of the download.
-    next | next-early) extra_limit=$(first_sound_limit "$rtt" "$mbit") factor=1.2 ;;
+    next | next-early-long) extra_limit=$(first_sound_limit "$rtt" "$mbit") factor=1.2 ;;
     *) extra_limit=$(first_sound_limit "$rtt" "$mbit") ;;
   esac
   met=$(awk -v p="$player" -v l="$extra_limit" -v f="$factor" -v m="$against_mpv" \
