@@ -19,6 +19,12 @@
 //       seek-near once the track has arrived whole and plays its silent stretch, seeks to
 //                 1:00; click_ns is the moment right before the seek
 //       seek-far  ten seconds after the double-click, seeks to 3:00, as above
+//       seek-far-long as seek-far, to 50:00 (of the sixty-minute track)
+//       seek-far-long-soon as seek-far-long, a second after the double-click: on a fast
+//                 link the whole track has arrived ten seconds in
+//       next-early-long as next, 300 ms after the double-click of the sixty-minute
+//                 track, early in its download (the four-minute track has arrived
+//                 whole by then on the fast link)
 //       later     once the track has arrived whole and plays its silent stretch, waits
 //                 four seconds (the content host has closed the idle connection by
 //                 then) and presses ▶|; click_ns is the moment right before the press
@@ -84,13 +90,17 @@ constexpr std::chrono::milliseconds kLateReadingTime{2000};
 // From the double-click to ▶| in mode "next": the four-minute track is then
 // still downloading on every link but the fastest.
 constexpr std::chrono::milliseconds kListeningTime{3000};
+// The same in mode "next-early-long": the download has just begun.
+constexpr std::chrono::milliseconds kEarlyListeningTime{300};
 // The benchmark track is silent from 0:05 to 0:10 (scripts/bench.sh): a
 // place sought from there is heard as a sound after silence.
 constexpr std::chrono::seconds kSilenceStart{5};
 constexpr std::chrono::milliseconds kSilenceMiddle{6500};
 constexpr std::chrono::seconds kNearPlace{60};
 constexpr std::chrono::seconds kFarPlace{180};
+constexpr std::chrono::seconds kFarPlaceOfTheLongTrack{3000};
 constexpr std::chrono::seconds kFarSeekAfter{10};
+constexpr std::chrono::seconds kFarSeekSoonAfter{1};
 // About as long as the saves' benchmark takes to download the track at 2 MB/s.
 constexpr std::chrono::seconds kIdleWatch{2};
 // Longer than the content host keeps an idle connection in the benchmark
@@ -160,9 +170,9 @@ void link_run(velmo::AppState& state, const std::string& mode) {
                         velmo::enter(state, [&state, place] { velmo::seek_to(state, place); });
                       });
                     };
-                    if (mode == "next") {
+                    if (mode == "next" || mode == "next-early-long") {
                       click();
-                      QTimer::singleShot(kListeningTime, [&state] {
+                      QTimer::singleShot(mode == "next" ? kListeningTime : kEarlyListeningTime, [&state] {
                         timed([&state] { velmo::enter(state, [&state] { velmo::down_song(state); }); });
                       });
                     } else if (mode == "seek-near") {
@@ -192,9 +202,13 @@ void link_run(velmo::AppState& state, const std::string& mode) {
                             }
                           },
                           std::chrono::milliseconds(5));
-                    } else if (mode == "seek-far") {
+                    } else if (mode == "seek-far" || mode.starts_with("seek-far-long")) {
                       click();
-                      QTimer::singleShot(kFarSeekAfter, [seek] { seek(kFarPlace); });
+                      const std::chrono::seconds place =
+                          mode == "seek-far" ? kFarPlace : kFarPlaceOfTheLongTrack;
+                      const std::chrono::seconds after =
+                          mode == "seek-far-long-soon" ? kFarSeekSoonAfter : kFarSeekAfter;
+                      QTimer::singleShot(after, [seek, place] { seek(place); });
                     } else {
                       timed(click);
                     }

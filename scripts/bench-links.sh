@@ -15,11 +15,14 @@
 # from a CA made here, trusted in the player's namespace only); `--real`
 # measures only that. `--link "RTT MBIT"` measures only the player's first
 # sound on that one link (no mpv, no further runs) and prints it beside the
-# limit, writing nothing. Needs root (namespaces).
+# limit, writing nothing. `--seeks` measures only the player's far seeks (in
+# the four-minute track and in the sixty-minute one, $VELMO_BENCH_HOUR_TRACK
+# if it names one) and its ▶| during the download, on the two links they are
+# taken on, and prints their rows, writing nothing. Needs root (namespaces).
 set -euo pipefail
 # Network namespaces and TUN devices need root.
 if [ "$(id -u)" -ne 0 ]; then
-  exec sudo --preserve-env=VELMO_BENCH_LINK_RUNS,VELMO_BENCH_LONG_TRACK "$0" "$@"
+  exec sudo --preserve-env=VELMO_BENCH_LINK_RUNS,VELMO_BENCH_LONG_TRACK,VELMO_BENCH_HOUR_TRACK "$0" "$@"
 fi
 cd "$(dirname "$0")/.."
 source scripts/bench-common.sh
@@ -55,16 +58,33 @@ if [ "${1:-}" = "--link" ]; then
   links=("${2:?--link needs \"RTT MBIT\"}")
   link_only=yes
 fi
+seeks_only=
+if [ "${1:-}" = "--seeks" ]; then
+  links=("150 2" "20 100")
+  seeks_only=yes
+fi
 # Further runs of the player on some links, as the probe's MODE[:limited]
 # (bench/probe.cpp): a click at once after the rows, held to 40 % of a core
 # as on a busy machine; a click two seconds after them; ▶| while the track
 # still downloads; a seek within the track once it has arrived (no network
 # then: as on loopback); a seek to 3:00 ten seconds in, past what has
-# arrived, beside mpv doing the same.
-declare -A extras=(["50 8"]="late" ["150 2"]="late next seek-far" ["20 100"]="at-once:limited late seek-near")
+# arrived, beside mpv doing the same; the same to 50:00 of the sixty-minute
+# track (a mode with -long plays that track), on the fast link a second in
+# (ten seconds in, the whole track has arrived there); ▶| 0.3 s after the
+# double-click of the sixty-minute track, early in its download (the
+# four-minute track arrives whole in 0.3 s there, and the sound of a track
+# whose download has ended plays on until the next one sounds: no onset).
+declare -A extras=(["50 8"]="late" ["150 2"]="late next seek-far seek-far-long"
+  ["20 100"]="at-once:limited late seek-near next-early-long seek-far-long-soon")
 declare -A extra_names=([at-once:limited]="click at once, 40 % of a core" [late]="click 2 s after the rows"
   [next]="▶| during the download" [seek-near]="seek within what has arrived, to the first sound there"
-  [seek-far]="seek to 3:00 10 s in, past what has arrived (mpv: the same seek)")
+  [seek-far]="seek to 3:00 10 s in, past what has arrived (mpv: the same seek)"
+  [seek-far-long]="seek to 50:00 of the 60-minute track 10 s in, past what has arrived"
+  [seek-far-long-soon]="seek to 50:00 of the 60-minute track 1 s in, past what has arrived"
+  [next-early-long]="▶| 0.3 s into the download of the 60-minute track")
+if [ -n "$seeks_only" ]; then
+  extras=(["150 2"]="next seek-far seek-far-long" ["20 100"]="next-early-long seek-far-long-soon")
+fi
 
 scripts/install-deps.sh --bench
 VELMO_BUILD_DIR=build-bench VELMO_BUILD_TYPE=Release VELMO_CMAKE_ARGS=-DVELMO_BENCH=ON \
@@ -131,6 +151,21 @@ if [ -z "$track" ] || [ ! -f "$track" ]; then
   scripts/make-bench-track.sh "$track"
 fi
 track_bytes=$(stat -c %s "$track")
+# The sixty-minute track, for the far seek's growth with the track's length:
+# made here once a run needs it (a minute or two), unless handed over.
+hour_track=${VELMO_BENCH_HOUR_TRACK:-}
+hour_track_seconds=3600
+need_hour_track() {
+  if [ -z "$hour_track" ] || [ ! -f "$hour_track" ]; then
+    hour_track=$work/hour-track.mp3
+    echo "making the sixty-minute track"
+    scripts/make-bench-track.sh "$hour_track" 60
+  fi
+}
+# The track the stand-in serves as its benchmark track, and how long the
+# service says it lasts.
+link_track=$track
+link_track_seconds=240
 
 # Prefixes rather than functions: a function sent to the background runs in
 # a subshell, and $! would name that subshell instead of the program.
@@ -190,7 +225,8 @@ link_up() {
   # service does not share the user's cores, and here other work on the
   # machine would hold its answers back. The player, mpv and curl do not.
   # 999001: the stand-in's long benchmark track (standin::kBenchmarkTrackRid).
-  local content_url=https://127.0.0.1:$content_port/mp3/999001.mp3 standin_args=(--extra-track "$track")
+  local content_url=https://127.0.0.1:$content_port/mp3/999001.mp3
+  local standin_args=(--extra-track-seconds "$link_track_seconds" --extra-track "$link_track")
   [ "$layout" = real ] && standin_args+=(--web-refuses --mp3-url "$content_url")
   "${in_service[@]}" chrt -f 10 "$bin/velmo-standin" "${standin_args[@]}" >"$work/standin.out" 2>&1 &
   wait_for "$work/standin.out" 'listening on' 5 || fail "the stand-in did not start"
@@ -386,7 +422,7 @@ gap_row() {
     "$(awk -v a="$gap" 'BEGIN { print (a <= 1) ? "yes" : "NO" }')")")
 }
 
-if [ -z "$pages_only" ] && [ -z "$real_only" ] && [ -z "$link_only" ]; then
+if [ -z "$pages_only" ] && [ -z "$real_only" ] && [ -z "$link_only" ] && [ -z "$seeks_only" ]; then
   echo "gap between tracks on loopback"
   "$bin/velmo-standin" >"$work/loopback.out" 2>&1 &
   loopback_pid=$!
@@ -403,6 +439,78 @@ fi
 mkdir -p "$cpu_group"
 echo 100000 >"$cpu_group/cpu.cfs_period_us"
 echo 40000 >"$cpu_group/cpu.cfs_quota_us"
+
+# The further runs of the link "$rtt $mbit" that is up; those of the
+# sixty-minute track on the link set up again with it. Ends with the link
+# down, and the rows of its further runs in extra_rows.
+run_extras() {
+  local extra mode limited round long=()
+  for extra in ${extras[$link]}; do
+    if [[ $extra == *-long* ]]; then
+      long+=("$extra")
+      continue
+    fi
+    extra_runs "$extra"
+  done
+  link_down
+  if [ ${#long[@]} -gt 0 ]; then
+    need_hour_track
+    link_track=$hour_track link_track_seconds=$hour_track_seconds
+    if ! link_up "$rtt" "$mbit"; then
+      link_down
+      link_up "$rtt" "$mbit" || fail "the link did not come up twice"
+    fi
+    link_track=$track link_track_seconds=240
+    for extra in "${long[@]}"; do extra_runs "$extra"; done
+    link_down
+  fi
+  for extra in ${extras[$link]}; do extra_row "$extra"; done
+}
+
+# $runs runs of the further run EXTRA (MODE[:limited]); mpv makes the seek
+# to 3:00 too, but in --seeks.
+extra_runs() {
+  local extra=$1 mode limited round
+  mode=${extra%%:*}
+  limited=
+  [ "$extra" != "$mode" ] && limited=limited
+  : >"$results.$mode${limited:+-limited}"
+  : >"$results.mpv-$mode"
+  for round in $(seq "$runs"); do
+    echo -n "  player $extra ms: "; sound_run player "$mode" "$limited"
+    if [ "$mode" = seek-far ] && [ -z "$seeks_only" ]; then echo -n "  mpv $extra ms: "; sound_run mpv "$mode"; fi
+  done
+}
+
+# Appends the table row of the further run EXTRA on the link "$rtt $mbit".
+extra_row() {
+  local extra=$1 mode file player mpv against_mpv extra_limit factor met
+  mode=${extra%%:*}
+  file=$results.${extra/:/-}
+  player=$(median <"$file")
+  mpv=— against_mpv=—
+  factor=1.6
+  case $mode in
+    # Nothing to wait for but the output's next callback and the decoder.
+    seek-near) extra_limit=30 factor=1 ;;
+    # One round trip, and the first 16 KB at the rate, whatever the track's length.
+    seek-far | seek-far-long*)
+      extra_limit=$(awk -v rtt="$rtt" -v r="$mbit" 'BEGIN { printf "%.1f", rtt + 16384 * 8 / (r * 1e6) * 1000 }')
+      factor=1.3
+      if [ "$mode" = seek-far ] && [ -s "$results.mpv-$mode" ]; then
+        mpv=$(spread "$results.mpv-$mode" 0)
+        against_mpv=$(awk -v a="$player" -v b="$(median <"$results.mpv-$mode")" 'BEGIN { printf "%.2f×", a / b }')
+      fi ;;
+    # A look-up and the MP3's first 4 KB, as the first sound, at any moment of the download.
+    next | next-early-long) extra_limit=$(first_sound_limit "$rtt" "$mbit") factor=1.2 ;;
+    *) extra_limit=$(first_sound_limit "$rtt" "$mbit") ;;
+  esac
+  met=$(awk -v p="$player" -v l="$extra_limit" -v f="$factor" -v m="$against_mpv" \
+    'BEGIN { ok = p <= f * l; if (m != "—") ok = ok && m + 0 <= 0.5; print ok ? "yes" : "NO" }')
+  extra_rows+=("$(printf '| %s ms / %s Mbit/s | %s | %s | %s | %s | %s | %s | %s |' "$rtt" "$mbit" "${extra_names[$extra]}" \
+    "$extra_limit" "$(spread "$file" 0)" "$mpv" \
+    "$(awk -v a="$player" -v b="$extra_limit" 'BEGIN { printf "%.2f×", a / b }')" "$against_mpv" "$met")")
+}
 
 checks=()
 rows=()
@@ -431,6 +539,11 @@ for link in "${links[@]}"; do
     echo "$rtt ms / $mbit Mbit/s: first sound $(spread "$results.player" 0) ms of $runs runs, limit $limit ms," \
       "$(awk -v a="$(median <"$results.player")" -v b="$limit" 'BEGIN { printf "%.2f×", a / b }'), $(measured_note)"
     exit 0
+  fi
+  if [ -n "$seeks_only" ]; then
+    timeout=30
+    run_extras
+    continue
   fi
   if [ "$link" = "$stall_link" ]; then
     : >"$results.page"; : >"$results.lead"
@@ -469,18 +582,7 @@ for link in "${links[@]}"; do
       echo -n "  player ms: "; sound_run player ${save:+"$save"}
     fi
   done
-  for extra in ${extras[$link]}; do
-    mode=${extra%%:*}
-    limited=
-    [ "$extra" != "$mode" ] && limited=limited
-    : >"$results.$mode${limited:+-limited}"
-    : >"$results.mpv-$mode"
-    for round in $(seq "$runs"); do
-      echo -n "  player $extra ms: "; sound_run player "$mode" "$limited"
-      if [ "$mode" = seek-far ]; then echo -n "  mpv $extra ms: "; sound_run mpv "$mode"; fi
-    done
-  done
-  link_down
+  run_extras
 
   limit=$(first_sound_limit "$rtt" "$mbit")
   player=$(median <"$results.player")
@@ -490,30 +592,6 @@ for link in "${links[@]}"; do
     "$(spread "$results.player" 0)" "$(spread "$results.mpv" 0)" \
     "$(awk -v a="$player" -v b="$limit" 'BEGIN { printf "%.2f×", a / b }')" \
     "$(awk -v a="$player" -v b="$mpv" 'BEGIN { printf "%.2f×", a / b }')" "$met")")
-  for extra in ${extras[$link]}; do
-    mode=${extra%%:*}
-    file=$results.${extra/:/-}
-    player=$(median <"$file")
-    mpv=— against_mpv=—
-    case $mode in
-      # Nothing to wait for but the output's next callback and the decoder.
-      seek-near) extra_limit=30 ;;
-      # One round trip, and the first 16 KB at the rate.
-      seek-far)
-        extra_limit=$(awk -v rtt="$rtt" -v r="$mbit" 'BEGIN { printf "%.1f", rtt + 16384 * 8 / (r * 1e6) * 1000 }')
-        mpv=$(spread "$results.mpv-$mode" 0)
-        against_mpv=$(awk -v a="$player" -v b="$(median <"$results.mpv-$mode")" 'BEGIN { printf "%.2f×", a / b }') ;;
-      # A look-up and the MP3's first 4 KB, as the first sound.
-      *) extra_limit=$limit ;;
-    esac
-    factor=1.6
-    [ "$mode" = seek-near ] && factor=1
-    met=$(awk -v p="$player" -v l="$extra_limit" -v f="$factor" -v m="$against_mpv" \
-      'BEGIN { ok = p <= f * l; if (m != "—") ok = ok && m + 0 <= 0.5; print ok ? "yes" : "NO" }')
-    extra_rows+=("$(printf '| %s ms / %s Mbit/s | %s | %s | %s | %s | %s | %s | %s |' "$rtt" "$mbit" "${extra_names[$extra]}" \
-      "$extra_limit" "$(spread "$file" 0)" "$mpv" \
-      "$(awk -v a="$player" -v b="$extra_limit" 'BEGIN { printf "%.2f×", a / b }')" "$against_mpv" "$met")")
-  done
   if [ -n "$save" ]; then
     for what in search save; do
       stall=$(median <"$results.$what")
@@ -523,6 +601,15 @@ for link in "${links[@]}"; do
   fi
 done
 
+if [ -n "$seeks_only" ]; then
+  echo "From the press of ▶| or the seek to the first sound after it, ms, median (min–max) of $runs runs:"
+  echo
+  echo "| link | what | limit | player | mpv | player ÷ limit | player ÷ mpv | met |"
+  echo "|---|---|---|---|---|---|---|---|"
+  for row in "${extra_rows[@]}"; do echo "$row"; done
+  measured_note
+  exit 0
+fi
 read -r stall_rtt stall_mbit <<<"$stall_link"
 stall_results=$work/results-$stall_rtt-$stall_mbit
 if [ -z "$gap_only" ] && [ -z "$real_only" ]; then
@@ -656,8 +743,9 @@ block=$(
   for row in "${rows[@]}"; do echo "$row"; done
   echo
   echo "From the click, the press of ▶| or the seek to the first sound after it, ms, median (min–max) of $runs runs."
-  echo "Limits: a look-up and the first 4 KB as above; a seek past what has arrived, one round trip and"
-  echo "the first 16 KB (≤ 1.6×, and ≤ 0.5× mpv); a seek within it, 30 ms (≤ 1×)."
+  echo "Limits: a look-up and the first 4 KB as above (≤ 1.6×; ▶| during the download ≤ 1.2×); a seek past"
+  echo "what has arrived, one round trip and the first 16 KB, whatever the track's length (≤ 1.3×, and"
+  echo "≤ 0.5× mpv); a seek within it, 30 ms (≤ 1×)."
   echo
   echo "| link | what | limit | player | mpv | player ÷ limit | player ÷ mpv | met |"
   echo "|---|---|---|---|---|---|---|---|"

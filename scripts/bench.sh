@@ -8,7 +8,9 @@
 # by itself, the pages after a search's first, and the real layout (an HTTPS
 # content host); `scripts/bench.sh --links` measures only those, `--gap` only
 # the gap, `--pages` only the pages, `--real` only the real layout, `--link
-# "RTT MBIT"` only the player's first sound on that link. The
+# "RTT MBIT"` only the player's first sound on that link, `--seeks` only the
+# far seeks (in the four-minute and the sixty-minute track) and ▶| during the
+# download, printed and not written. The
 # volume's and the saves' figures come before them; `scripts/bench.sh
 # --volume` and `--saves` measure only those, `--startup [PROBE...]` only
 # the start-up, in rounds that take turns (scripts/bench-startup.sh);
@@ -22,6 +24,7 @@ source scripts/bench-common.sh
 [ "${1:-}" = "--pages" ] && exec scripts/bench-links.sh --pages
 [ "${1:-}" = "--real" ] && exec scripts/bench-links.sh --real
 [ "${1:-}" = "--link" ] && exec scripts/bench-links.sh "$@"
+[ "${1:-}" = "--seeks" ] && exec scripts/bench-links.sh --seeks
 [ "${1:-}" = "--volume" ] && exec scripts/bench-volume.sh
 [ "${1:-}" = "--saves" ] && exec scripts/bench-saves.sh
 [ "${1:-}" = "--library" ] && exec scripts/bench-library.sh

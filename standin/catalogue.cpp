@@ -100,12 +100,12 @@ const std::vector<CatalogueTrack>& default_catalogue() {
   return catalogue;
 }
 
-CatalogueTrack benchmark_track(const std::string& mp3_path) {
-  return {kBenchmarkTrackRid, "基准长曲", kBenchmarkKeyword, kBenchmarkKeyword, 240, mp3_path};
+CatalogueTrack benchmark_track(const std::string& mp3_path, int seconds) {
+  return {kBenchmarkTrackRid, "基准长曲", kBenchmarkKeyword, kBenchmarkKeyword, seconds, mp3_path};
 }
 
-CatalogueTrack next_benchmark_track(const std::string& mp3_path) {
-  return {kBenchmarkTrackRid + 1, "基准长曲二", kBenchmarkKeyword, kBenchmarkKeyword, 240, mp3_path};
+CatalogueTrack next_benchmark_track(const std::string& mp3_path, int seconds) {
+  return {kBenchmarkTrackRid + 1, "基准长曲二", kBenchmarkKeyword, kBenchmarkKeyword, seconds, mp3_path};
 }
 
 std::string tones_folder() { return VELMO_STANDIN_TONES_DIR; }

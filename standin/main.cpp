@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -47,16 +48,23 @@ int main(int argc, char** argv) {
   int port = 0;
   std::size_t pace = 0;
   bool web_refuses = false;
+  int extra_seconds = 240;  // what the service says the extra track lasts
   std::string mp3_url;
   std::vector<standin::CatalogueTrack> catalogue = standin::default_catalogue();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     std::string value;
+    if (arg == "--extra-track-seconds") {
+      if (i + 1 >= argc) return usage_error(arg, "needs a number of seconds");
+      extra_seconds = std::atoi(argv[++i]);
+      if (extra_seconds <= 0) return usage_error(arg, "needs a number of seconds");
+      continue;
+    }
     if (arg == "--extra-track") {
       if (i + 1 >= argc) return usage_error(arg, "needs an MP3 file");
       const std::string mp3_path = argv[++i];
-      catalogue.push_back(standin::benchmark_track(mp3_path));
-      catalogue.push_back(standin::next_benchmark_track(mp3_path));
+      catalogue.push_back(standin::benchmark_track(mp3_path, extra_seconds));
+      catalogue.push_back(standin::next_benchmark_track(mp3_path, extra_seconds));
       continue;
     }
     if (arg == "--web-refuses") {
@@ -80,10 +88,10 @@ int main(int argc, char** argv) {
     } else if (arg.rfind("--port=", 0) == 0) {
       value = arg.substr(7);
     } else {
-      return usage_error(
-          arg,
-          "unknown argument (usage: velmo-standin [--port N] [--extra-track MP3] [--pace BYTES_PER_SECOND] "
-          "[--web-refuses] [--mp3-url URL])");
+      return usage_error(arg,
+                         "unknown argument (usage: velmo-standin [--port N] [--extra-track-seconds N] "
+                         "[--extra-track MP3] [--pace BYTES_PER_SECOND] "
+                         "[--web-refuses] [--mp3-url URL])");
     }
     if (!parse_port(value, port)) {
       return usage_error("--port " + value, "not a port number from 0 to 65535");

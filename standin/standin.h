@@ -48,13 +48,13 @@ inline constexpr const char* kLongListingKeyword = "长列";
 inline constexpr int kLongListingTracks = 95;
 inline constexpr std::int64_t kLongListingFirstRid = 880001;
 
-// A long track for benchmarks, backed by the MP3 at `mp3_path`; a search for
-// kBenchmarkKeyword lists it first.
+// A long track for benchmarks, backed by the MP3 at `mp3_path`, which the
+// service says lasts `seconds`; a search for kBenchmarkKeyword lists it first.
 inline constexpr std::int64_t kBenchmarkTrackRid = 999001;
 inline constexpr const char* kBenchmarkKeyword = "基准";
-CatalogueTrack benchmark_track(const std::string& mp3_path);
+CatalogueTrack benchmark_track(const std::string& mp3_path, int seconds = 240);
 // The same MP3 as a second row after it, for ▶| to step to.
-CatalogueTrack next_benchmark_track(const std::string& mp3_path);
+CatalogueTrack next_benchmark_track(const std::string& mp3_path, int seconds = 240);
 
 // The folder holding the committed MP3 tones.
 std::string tones_folder();

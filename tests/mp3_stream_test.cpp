@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "file_helpers.h"
@@ -254,6 +255,73 @@ TEST_P(Mp3StreamSeekTest, EverySeekOfAStormLandsOnTheTracksFramesAndTheLengthHol
     }
   }
   EXPECT_NEAR(seconds(stream_.length().length), 4 * kToneSequenceStepSeconds, 0.1);
+}
+
+// A seek past what has arrived, in a track of one bit rate, names the byte
+// of the place's frame (less a few frames before it that the decoder reads
+// for its bit reservoir, and a few bytes), whether or not the track has an
+// Info frame whose table would put it early; and the sound from there is
+// the track's at the place, sample for sample.
+TEST(Mp3StreamExactSeekTest, APlaceNotYetArrivedIsAskedForAtItsFrameAndSoundsExactly) {
+  TempFolder folder;
+  const std::vector<int> tones = {262, 523, 784, 988};
+  const struct {
+    const char* what;
+    standin::CatalogueTrack track;
+    std::size_t first_frame;
+  } tracks[] = {
+      {"frames alone", tone_sequence_track(folder.path(), 1, tones), 0},
+      {"an Info frame and its table first", tone_sequence_track_with_info(folder.path(), 2, tones),
+       kToneInfoFrameBytes},
+  };
+  const player::OutputSpec spec{44100, kS16, 2};
+  constexpr std::size_t kPull = 4096;
+  constexpr double kPlace = 13.0;
+  for (const auto& c : tracks) {
+    SCOPED_TRACE(c.what);
+    const std::string bytes = read_file(c.track.tone_file);
+    // The whole track, played from its start: what each place sounds like.
+    std::vector<std::int16_t> whole;
+    {
+      player::Mp3Stream stream(c.track.tone_file, spec);
+      stream.publish(bytes.size(), bytes.size());
+      stream.finish();
+      ASSERT_TRUE(stream.probe());
+      std::vector<std::int16_t> sound(kPull * 2);
+      for (bool ended = false; !ended;) {
+        ended = stream.fill(reinterpret_cast<std::uint8_t*>(sound.data()), sound.size() * 2);
+        whole.insert(whole.end(), sound.begin(), sound.end());
+      }
+    }
+    player::Mp3Stream stream(c.track.tone_file, spec);
+    std::vector<std::int16_t> sound(kPull * 2);
+    const auto pull = [&] { stream.fill(reinterpret_cast<std::uint8_t*>(sound.data()), sound.size() * 2); };
+    stream.publish(40'000, bytes.size());  // some 2.5 s
+    ASSERT_TRUE(stream.probe());
+    for (int i = 0; i < 20; ++i) pull();  // some 1.9 s played
+    stream.seek(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::duration<double>(kPlace)));
+    pull();
+    const std::optional<std::size_t> from = stream.needs_range_from();
+    ASSERT_TRUE(from.has_value());
+    const std::vector<std::size_t> frames = frame_starts(bytes, c.first_frame);
+    const auto place_frame = static_cast<std::size_t>(kPlace * 44100 / 1152);
+    ASSERT_LT(place_frame, frames.size());
+    EXPECT_LE(*from, frames[place_frame]) << "the place's frame is asked for";
+    EXPECT_LE(frames[place_frame] - *from, 5 * 418 + 16)
+        << "no more before it than the frames the decoder reads first";
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(),
+                            [&](std::size_t start) { return start >= *from && start - *from <= 32; }))
+        << "a frame starts a few bytes after " << *from;
+
+    stream.publish_range(*from, bytes.size());
+    pull();
+    const auto place_sample = static_cast<std::size_t>(kPlace * 44100);
+    ASSERT_LE((place_sample + kPull) * 2, whole.size());
+    // Decoded from another frame on, a sample may round the other way.
+    EXPECT_TRUE(std::equal(sound.begin(), sound.end(), whole.begin() + static_cast<long>(place_sample) * 2,
+                           [](std::int16_t a, std::int16_t b) { return std::abs(a - b) <= 1; }))
+        << "the sound at the place, sample for sample";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, Mp3StreamSeekTest,

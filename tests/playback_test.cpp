@@ -215,6 +215,26 @@ TEST_F(PlaybackTest, ALookUpDuringALongDownloadTakesASecondWarmConnection) {
   EXPECT_TRUE(hears(2));
 }
 
+TEST_F(PlaybackTest, NextEarlyInADownloadTakesTheConnectionWarmedBesideIt) {
+  const std::int64_t rid = catalogue()[1].rid;
+  service.set_mp3_pace(rid, service.mp3_bytes(rid).size() / 10);  // ten seconds
+  service.clear_requests();
+  double_click_row(1);
+  ASSERT_TRUE(hears(1));  // a fraction of a second into the download
+  ASSERT_TRUE(service.completed_mp3s().empty()) << "the download still runs";
+  click(state.widgets.bottonDown);  // ▶|
+  EXPECT_TRUE(hears(2));
+  const auto requests = service.requests();
+  const int download = mp3_requests(service).at(0).client_port;
+  const auto look_up = std::find_if(requests.begin(), requests.end(), [](const auto& request) {
+    return request.path == "/url" && request.query == look_up_query(catalogue()[2].rid);
+  });
+  ASSERT_NE(look_up, requests.end());
+  EXPECT_NE(look_up->client_port, download) << "the download's connection is busy";
+  EXPECT_EQ(look_up->client_port, port_of_first(service, "OPTIONS"))
+      << "the look-up took the connection warmed beside the download, not a new one";
+}
+
 TEST_F(PlaybackTest, TheLastTracksContentHostIsWarmedBesideTheLookUp) {
   const struct {
     const char* what;

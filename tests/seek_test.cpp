@@ -95,8 +95,11 @@ class SeekTest : public PlayerTest {
   }
 
   TempFolder tracks;
-  const std::vector<standin::CatalogueTrack> catalogue = {tone_sequence_track(tracks.path(), 501, kTones),
-                                                          tone_sequence_track(tracks.path(), 502, kTones)};
+  // The second has an Info frame in front, whose table of places would put
+  // a seek early.
+  const std::vector<standin::CatalogueTrack> catalogue = {
+      tone_sequence_track(tracks.path(), 501, kTones),
+      tone_sequence_track_with_info(tracks.path(), 502, kTones)};
   standin::StandIn music{catalogue};
   int seeks_announced = 0;
 };
@@ -291,6 +294,34 @@ TEST_F(SeekTest, ASeekPastWhatHasArrivedAsksForTheRestFromThereAndTheCacheFileEn
       << "the cache file has the served bytes";
   EXPECT_EQ(cached_track_files().size(), 1u);
   EXPECT_LT(heard_after, 1500ms);
+}
+
+TEST_F(SeekTest, AFarSeekAsksForTheRangeFromThePlacesFrame) {
+  const struct {
+    const char* what;
+    int row;
+    std::size_t first_frame;
+  } cases[] = {{"frames alone", 0, 0}, {"an Info frame and its table first", 1, kToneInfoFrameBytes}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    music.set_mp3_pace(track(c.row).rid, kBytesPerSecond * 3);  // the 32 s track takes 11 s
+    music.clear_requests();
+    play_and_hear_start(c.row);
+    seek_seconds(21.0);  // some 3 s of the track have arrived
+    EXPECT_TRUE(hears_tone(tone_at(kTones, 21.2), 1500ms)) << "heard " << heard_now();
+    const std::vector<std::string> asked = ranges_asked(track(c.row));
+    ASSERT_GE(asked.size(), 1u);
+    const std::size_t from = std::stoul(asked[0].substr(6));
+    const std::vector<std::size_t> frames = frame_starts(music.mp3_bytes(track(c.row).rid), c.first_frame);
+    const auto place_frame = static_cast<std::size_t>(21.0 * 44100 / 1152);
+    ASSERT_LT(place_frame, frames.size());
+    EXPECT_LE(from, frames[place_frame]) << asked[0] << ": the place's frame is asked for";
+    // The decoder reads a few frames before the place for its bit
+    // reservoir; the range starts a few bytes before the first of them.
+    EXPECT_LE(frames[place_frame] - from, 5 * 418 + 16) << asked[0] << ": no more before it";
+    player::stop();
+    ASSERT_TRUE(wait_until([] { return player::live_workers() == 0; }));
+  }
 }
 
 TEST_F(SeekTest, AFarSeekThatMeetsItsAddressExpiredLooksItUpOnceMore) {

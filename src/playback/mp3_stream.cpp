@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "playback/cbr_seek.h"
 #include "playback/frame_check.h"
 #include "playback/mixer_api.h"
 #include "playback/mpg123_api.h"
@@ -199,7 +200,10 @@ bool Mp3Stream::land() {
     landing_checked_ += got;
     try {
       if (landing_check_->feed(input_.data(), got)) {
-        if (landing_check_->format() == frame_format_) fed_ = named + landing_check_->first_frame_at();
+        if (landing_check_->format() == frame_format_) {
+          fed_ = named + landing_check_->first_frame_at();
+          if (reckoned_ && landing_check_->first_frame_at() > 2 * kCbrSeekSlackBytes) not_evenly_framed();
+        }
         break;
       }
     } catch (const std::exception&) {
@@ -272,7 +276,16 @@ void Mp3Stream::seek_now(std::int64_t place_us) {
   }
   off_t input_offset = 0;
   const off_t sample = static_cast<off_t>(place_us * decoded_rate_ / 1'000'000);
-  const off_t reached = mpg123_.feedseek(decoder_, sample, SEEK_SET, &input_offset);
+  if (!frames_told_) {
+    cbr_ = cbr_frames(mpg123_, decoder_);
+    // Told from the frames the decoder has read: after a second of sound
+    // there are enough to tell a track of another kind.
+    frames_told_ =
+        cbr_.has_value() || played_bytes_.load(std::memory_order_relaxed) > output_bytes_per_second();
+  }
+  reckoned_ = cbr_.has_value();
+  const off_t reached = reckoned_ ? seek_by_reckoning(mpg123_, decoder_, *cbr_, sample, &input_offset)
+                                  : mpg123_.feedseek(decoder_, sample, SEEK_SET, &input_offset);
   if (reached < 0 || input_offset < 0) return;  // it cannot go there: it plays on where it was
   fed_ = static_cast<std::size_t>(input_offset);
   landing_checked_ = fed_;
@@ -285,6 +298,15 @@ void Mp3Stream::seek_now(std::int64_t place_us) {
   played_bytes_.store(static_cast<std::uint64_t>(reached) * output_bytes_per_second() /
                           static_cast<std::uint64_t>(decoded_rate_),
                       std::memory_order_relaxed);
+}
+
+// The frames found after a reckoned seek were not where a track of one bit
+// rate has them: the seeks from now on go by libmpg123's own reckoning, and
+// its index by what it reads.
+void Mp3Stream::not_evenly_framed() {
+  off_t first = cbr_->first_frame_at;
+  mpg123_.set_index(decoder_, &first, 1, 1);
+  cbr_.reset();
 }
 
 // On the audio callback: the length from the file's size (announced, or

@@ -37,6 +37,7 @@
 #include <optional>
 #include <string_view>
 
+#include "playback/cbr_seek.h"
 #include "playback/frame_check.h"
 #include "playback/stream_length.h"
 #include "playback/wakeup.h"
@@ -153,6 +154,7 @@ class Mp3Stream {
   void tell_early_end() noexcept;
   void end();
   void seek_now(std::int64_t place_us);
+  void not_evenly_framed();
   void learn_length();
   std::uint64_t output_bytes_per_second() const;
 
@@ -209,6 +211,11 @@ class Mp3Stream {
   // the middle of a frame, and took the false frame headers it found there
   // for frames of other rates, its length going wrong with them.
   const std::unique_ptr<FrameCheck> landing_check_ = std::make_unique<FrameCheck>();
+  // A track of one bit rate seeks to the byte of its place (cbr_seek.h);
+  // told at the first seek once the decoder has read frames of the track.
+  std::optional<CbrFrames> cbr_;
+  bool frames_told_ = false;
+  bool reckoned_ = false;                // the last seek's byte was reckoned so
   bool landing_ = false;                 // fed_ is the byte named: the frames are still looked for
   std::size_t landing_checked_ = 0;      // bytes of the file given to landing_check_
   std::size_t resume_bytes_ = 8 * 1024;  // the hold: half a second at 128 kbit/s until probe() reads the rate

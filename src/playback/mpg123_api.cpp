@@ -34,6 +34,11 @@ Mpg123Api load_mpg123() {
       .length = VELMO_LIBRARY_FUNCTION(library, mpg123_length),
       .tell = VELMO_LIBRARY_FUNCTION(library, mpg123_tell),
       .set_filesize = VELMO_LIBRARY_FUNCTION(library, mpg123_set_filesize),
+      .index = VELMO_LIBRARY_FUNCTION(library, mpg123_index),
+      .set_index = VELMO_LIBRARY_FUNCTION(library, mpg123_set_index),
+      .tellframe = VELMO_LIBRARY_FUNCTION(library, mpg123_tellframe),
+      .getparam = VELMO_LIBRARY_FUNCTION(library, mpg123_getparam),
+      .samples_per_frame = VELMO_LIBRARY_FUNCTION(library, mpg123_spf),
   };
 }
 

@@ -24,6 +24,11 @@ struct Mpg123Api {
   decltype(&mpg123_length) length;
   decltype(&mpg123_tell) tell;
   decltype(&mpg123_set_filesize) set_filesize;
+  decltype(&mpg123_index) index;  // the frames' offsets it seeks by
+  decltype(&mpg123_set_index) set_index;
+  decltype(&mpg123_tellframe) tellframe;  // after a seek: the frame of the place
+  decltype(&mpg123_getparam) getparam;
+  decltype(&mpg123_spf) samples_per_frame;
 };
 
 // Loads libmpg123 the first time; a failed load is tried again next time.

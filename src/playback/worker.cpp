@@ -10,8 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <semaphore>
+#include <stdexcept>
 #include <thread>
 
 #include "net/http.h"
@@ -33,9 +33,13 @@ namespace {
 // Only start_worker and its workers change it; anyone may read it.
 std::atomic<int> live_worker_count{0};
 
-// A download still running after this holds its connection for a while: a
-// second one to its host is opened beside it, so that a look-up or the next
-// track's download there does not wait for a new connection.
+// A download holds its connection until its last byte: a second one to its
+// host is opened beside it, so that a look-up or the next track's download
+// there (▶| at any moment of it) does not wait a round trip for a new one.
+// Once its first sound is on its way when the rest will take at least this
+// long at the rate its first bytes came at (a track that arrives at once
+// needs none, and leaves none behind), else once it has run this long.
+constexpr std::chrono::milliseconds kSpareWorthIt{200};
 constexpr std::chrono::seconds kWarmAfter{1};
 
 // Thrown from the download's observer once a later choice has superseded
@@ -72,21 +76,16 @@ class StreamingDownload {
       ranges_.reset();  // no range writes into the file once it is gone
       throw Superseded{};
     }
-    // Ranges fetched for seeks have connections of their own there, and
-    // leave them warm when they end.
-    if (!warmed_ && ranges_ == nullptr && std::chrono::steady_clock::now() - started_ >= kWarmAfter) {
-      warmed_ = true;
-      net::warm_connection_beside(url_);
-    }
     if (stream_ == nullptr) {
       open_output();
       stream_ = std::make_shared<Mp3Stream>(body.partial_file, output_spec());
       stream_->on_early_end(report_);
     }
     stream_->publish(body.bytes_written, body.whole.length);
-    if (!recognised_) {
-      recognise();
-    } else if (ranges_ == nullptr && !ranges_refused_ && stream_->needs_range_from()) {
+    const bool was_recognised = recognised_;
+    if (!recognised_) recognise();
+    if (!warmed_ && ranges_ == nullptr) warm_if_long(body, recognised_ && !was_recognised);
+    if (was_recognised && ranges_ == nullptr && !ranges_refused_ && stream_->needs_range_from()) {
       // A seek went past what has arrived. Of a file whose length is known,
       // the download ends here, so that the place asked for has the line to
       // itself, and ranges bring the rest (rest()).
@@ -167,6 +166,25 @@ class StreamingDownload {
     }
   }
 
+  // Opens the connection beside the download (kSpareWorthIt): just after its
+  // first sound was handed over (`just_recognised`), so that it does not
+  // compete with the first bytes, while the link carries only the download.
+  // Ranges fetched for seeks have connections of their own there, and leave
+  // them warm when they end.
+  void warm_if_long(const net::BodySoFar& body, bool just_recognised) {
+    const auto ran = std::chrono::steady_clock::now() - started_;
+    bool worth_it = ran >= kWarmAfter;
+    if (just_recognised && !worth_it && body.whole.length > body.bytes_written && body.bytes_written > 0) {
+      const double seconds_so_far = std::chrono::duration<double>(ran).count();
+      const double seconds_left = static_cast<double>(body.whole.length - body.bytes_written) /
+                                  static_cast<double>(body.bytes_written) * seconds_so_far;
+      worth_it = seconds_left >= std::chrono::duration<double>(kSpareWorthIt).count();
+    }
+    if (!worth_it) return;
+    warmed_ = true;
+    net::warm_connection_beside(url_);
+  }
+
   NotMp3 cannot_load(const std::string& why) const {
     return NotMp3("cannot load " + utf8_from_path(file_) + ": " + why);
   }
@@ -176,7 +194,7 @@ class StreamingDownload {
   const PlaybackJob& job_;
   const FailureReport& report_;
   const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
-  bool warmed_ = false;
+  bool warmed_ = false;  // a connection has been opened beside the download
   std::shared_ptr<Mp3Stream> stream_;
   bool recognised_ = false;
   std::unique_ptr<RangeFetcher> ranges_;  // made at the first seek past what has arrived
