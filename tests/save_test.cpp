@@ -13,8 +13,10 @@
 #include "app/save/save_indicator.h"
 #include "expected_requests.h"
 #include "net/partial_file.h"
+#include "playback/mp3_tags.h"
 #include "playback/player.h"
 #include "playback_fixture.h"
+#include "service/lrc.h"
 
 // Qt D-Bus hands messages to its bus thread under Qt's own futex-based locks,
 // which ThreadSanitizer cannot follow (app/core/gui_thread.h): the launcher's
@@ -32,6 +34,15 @@
 namespace velmo::testing_support {
 namespace {
 
+// What follows a file's ID3v2 tag (ten bytes of head, then a size in 7-bit
+// bytes): its audio.
+std::string audio_of(const std::string& bytes) {
+  if (!bytes.starts_with("ID3") || bytes.size() < 10) return bytes;
+  std::size_t size = 10;
+  for (int i = 6; i < 10; ++i) size = (size - 10) * 128 + static_cast<unsigned char>(bytes[i]) + 10;
+  return bytes.substr(std::min(size, bytes.size()));
+}
+
 class SaveTest : public PlaybackTest {
  protected:
   std::filesystem::path saved_file(int row) const {
@@ -42,8 +53,15 @@ class SaveTest : public PlaybackTest {
     return {"温馨提示：",
             "下载成功！保存在" + QString::fromStdString(state.folders.downloads.string()) + "目录下"};
   }
+  // The file holds the track's MP3 as served, after the tag the save wrote.
   bool saved_whole(int row) const {
-    return read_file(saved_file(row)) == service.mp3_bytes(catalogue()[row].rid);
+    return audio_of(read_file(saved_file(row))) == service.mp3_bytes(catalogue()[row].rid);
+  }
+  player::Mp3Tags saved_tags(int row) const { return player::read_mp3_tags(read_file(saved_file(row))); }
+  ShownBox confirmation_without_cover() const {
+    ShownBox box = confirmation();
+    box.message += "（未能加入封面）";
+    return box;
   }
   // A click on the first row, Ctrl-clicks on the others, as a listener
   // picks several.
@@ -137,7 +155,7 @@ TEST_F(SaveTest, ASaveNeverReplacesAnotherFileAndTheSameTrackAgainIsToldSavedAlr
 
   ASSERT_TRUE(save_and_wait());
   EXPECT_EQ(read_file(saved_file(4)), "the listener's own file") << "kept";
-  EXPECT_EQ(read_file(numbered), service.mp3_bytes(catalogue()[4].rid));
+  EXPECT_EQ(audio_of(read_file(numbered)), service.mp3_bytes(catalogue()[4].rid));
   ASSERT_TRUE(save_and_wait());
   EXPECT_EQ(track_files_in(state.folders.downloads),
             (std::set<std::string>{saved_name(4), numbered.filename().string()}))
@@ -147,6 +165,79 @@ TEST_F(SaveTest, ASaveNeverReplacesAnotherFileAndTheSameTrackAgainIsToldSavedAlr
                 {confirmation(),
                  {"温馨提示：", "已经下载过了！保存在" +
                                     QString::fromStdString(state.folders.downloads.string()) + "目录下"}}));
+}
+
+TEST_F(SaveTest, ASavedFileCarriesItsTitleArtistAlbumCoverLyricsAndId) {
+  const standin::CatalogueTrack& track = catalogue()[6];
+  select_rows({6});
+  ASSERT_TRUE(save_and_wait());
+  const std::string bytes = read_file(saved_file(6));
+  EXPECT_TRUE(bytes.starts_with(std::string("ID3\x04", 4))) << "ID3v2.4";
+  const player::Mp3Tags tags = player::read_mp3_tags(bytes);
+  EXPECT_EQ(tags.title, track.name);
+  EXPECT_EQ(tags.artist, track.artist);
+  EXPECT_EQ(tags.album, track.album);
+  EXPECT_EQ(tags.track_id, std::to_string(track.rid));
+  EXPECT_EQ(tags.cover, standin::cover_bytes(track.rid));
+  EXPECT_EQ(tags.cover_type, "image/jpeg");
+  // The lyrics' words in the order sung, a translation under its line, the
+  // service's references decoded, no times.
+  EXPECT_NE(tags.lyrics.find("第一句 " + track.name + "\nThe first line\n第二句\n第三句 & 尾声\n"),
+            std::string::npos)
+      << tags.lyrics;
+  EXPECT_EQ(tags.lyrics.find('['), std::string::npos) << tags.lyrics;
+  std::filesystem::path lrc = saved_file(6);
+  EXPECT_TRUE(std::filesystem::exists(lrc.replace_extension(".lrc"))) << "the lyrics beside it too";
+  EXPECT_TRUE(saved_whole(6));
+  EXPECT_EQ(boxes, std::vector<ShownBox>{confirmation()});
+  EXPECT_TRUE(output.failures().empty()) << output.failures();
+}
+
+TEST_F(SaveTest, ACoverThatIsNoPictureLeavesTheFileWithoutOneAndTheBoxSaysSo) {
+  select_rows({6});
+  for (const auto misbehaviour : {standin::Misbehaviour::cover_html_page, standin::Misbehaviour::cover_huge,
+                                  standin::Misbehaviour::cover_not_picture}) {
+    SCOPED_TRACE(static_cast<int>(misbehaviour));
+    std::filesystem::remove_all(state.folders.downloads);
+    boxes.clear();
+    output.clear();
+    service.set_misbehaviour(misbehaviour);
+    ASSERT_TRUE(save_and_wait());
+    EXPECT_TRUE(saved_whole(6));
+    const player::Mp3Tags tags = saved_tags(6);
+    EXPECT_TRUE(tags.cover.empty());
+    EXPECT_EQ(tags.track_id, std::to_string(catalogue()[6].rid)) << "tagged all the same";
+    EXPECT_EQ(boxes, std::vector<ShownBox>{confirmation_without_cover()});
+    EXPECT_TRUE(output.failures().empty()) << output.failures();
+  }
+}
+
+TEST_F(SaveTest, TheSameTrackIsKnownByItsIdTagAndAnotherUnderItsNameGivesWay) {
+  const std::string rid = std::to_string(catalogue()[6].rid);
+  select_rows({6});
+  ASSERT_TRUE(save_and_wait());
+  // The listener retitles the file: its bytes are others now, its id stays.
+  player::Mp3Tags retitled = saved_tags(6);
+  retitled.title = "我的最爱";
+  player::write_mp3_tags(saved_file(6), retitled);
+  const std::string retitled_bytes = read_file(saved_file(6));
+  ASSERT_TRUE(save_and_wait());
+  EXPECT_EQ(read_file(saved_file(6)), retitled_bytes) << "kept as the listener made it";
+  EXPECT_EQ(track_files_in(state.folders.downloads), std::set<std::string>{saved_name(6)});
+  // Another track's file under the same name.
+  player::Mp3Tags other = retitled;
+  other.track_id = "1" + rid;
+  player::write_mp3_tags(saved_file(6), other);
+  ASSERT_TRUE(save_and_wait());
+  const std::filesystem::path numbered = net::numbered_name(saved_file(6), 2);
+  EXPECT_EQ(track_files_in(state.folders.downloads),
+            (std::set<std::string>{saved_name(6), numbered.filename().string()}));
+  EXPECT_EQ(player::track_id_of(numbered), rid);
+  EXPECT_EQ(player::track_id_of(saved_file(6)), "1" + rid) << "the other track's file is kept";
+  const ShownBox already{
+      "温馨提示：",
+      "已经下载过了！保存在" + QString::fromStdString(state.folders.downloads.string()) + "目录下"};
+  EXPECT_EQ(boxes, std::vector<ShownBox>({confirmation(), already, confirmation()}));
 }
 
 TEST_F(SaveTest, TracksWhoseNamesFallTogetherAreAllSaved) {
@@ -171,7 +262,7 @@ TEST_F(SaveTest, TracksWhoseNamesFallTogetherAreAllSaved) {
   EXPECT_EQ(boxes, std::vector<ShownBox>({{"温馨提示：", "下载完成：6 首成功，0 首失败"}}));
   std::set<std::string> bodies;
   for (const std::string& name : track_files_in(state.folders.downloads))
-    bodies.insert(read_file(state.folders.downloads / name));
+    bodies.insert(audio_of(read_file(state.folders.downloads / name)));
   std::set<std::string> served;
   for (const auto& track : tracks) served.insert(alike.mp3_bytes(track.rid));
   EXPECT_EQ(bodies, served) << "every track in a file of its own";

@@ -9,6 +9,8 @@
 #include "app/core/controls.h"
 #include "app/core/gui_thread.h"
 #include "app/core/handler_guard.h"
+#include "app/core/setting.h"
+#include "app/core/settings_keeper.h"
 #include "app/core/task_thread.h"
 #include "app/rows/result_rows.h"
 #include "app/save/save_indicator.h"
@@ -18,6 +20,17 @@
 namespace velmo {
 
 namespace {
+
+// What a saved file carries besides its MP3, as the listener set it: read at
+// each save's start, so that a change counts from the next one.
+const Setting<bool> kLyricsBesideSetting{"save/lyrics_beside", true};
+const Setting<bool> kCoverInsideSetting{"save/cover_inside", true};
+const Setting<bool> kLyricsInsideSetting{"save/lyrics_inside", true};
+
+SaveChoices save_choices(AppState& state) {
+  return {take_setting(state, kLyricsBesideSetting), take_setting(state, kCoverInsideSetting),
+          take_setting(state, kLyricsInsideSetting)};
+}
 
 // The thread saves run on: one, made with the first save and kept. Named as
 // the playback workers are: it downloads tracks too. Only the GUI thread
@@ -31,7 +44,7 @@ TaskThread& save_thread() {
 
 SaveItem item_of_current(const AppState& state) {
   const CurrentTrack& track = *state.current;
-  return {track.rid, track.name, track.artist, track.url, state.lyrics.lrc};
+  return {track.rid, track.name, track.artist, track.url, state.lyrics.lrc, track.album, track.pic120};
 }
 
 // Row `row` to save: the current track as it was looked up; a track chosen
@@ -42,7 +55,8 @@ SaveItem item_of_row(const AppState& state, int row) {
   if (state.current && state.current->rid == chosen.rid) return item_of_current(state);
   const auto address = state.save.addresses.find(chosen.rid.text);
   const bool whole = address != state.save.addresses.end() && player::whole_in_cache(address->second);
-  return {chosen.rid, chosen.name, chosen.artist, whole ? address->second : std::string(), {}};
+  return {chosen.rid, chosen.name,  chosen.artist, whole ? address->second : std::string(),
+          {},         chosen.album, chosen.pic120};
 }
 
 // The rows the listener picked, in the list's order; with none, the current
@@ -76,9 +90,12 @@ void show_box(AppState& state, const SaveTally& tally) {
   if (tally.saved + tally.failed + tally.already_saved > 1) {
     QString text = QString("下载完成：%1 首成功，%2 首失败").arg(tally.saved).arg(tally.failed);
     if (tally.already_saved > 0) text += QString("，%1 首已下载过").arg(tally.already_saved);
+    if (tally.without_cover > 0) text += QString("，%1 首未能加入封面").arg(tally.without_cover);
     inform(state, "温馨提示：", text);
   } else if (tally.saved == 1) {
-    inform(state, "温馨提示：", "下载成功！保存在" + display_name(state.folders.downloads) + "目录下");
+    const QString cover = tally.without_cover > 0 ? "（未能加入封面）" : "";
+    inform(state, "温馨提示：",
+           "下载成功！保存在" + display_name(state.folders.downloads) + "目录下" + cover);
   } else if (tally.already_saved == 1) {
     inform(state, "温馨提示：", "已经下载过了！保存在" + display_name(state.folders.downloads) + "目录下");
   }
@@ -120,7 +137,8 @@ void start_save(AppState& state, std::vector<SaveItem> items) {
   state.save.queue = std::make_shared<SaveQueue>(std::move(items));
   SaveJob job{state.save.queue,         client_for_request(state),
               state.folders.downloads,  state.folders.playback_cache,
-              state.client.save_limits, state.diagnostics};
+              state.client.save_limits, state.diagnostics,
+              save_choices(state)};
   // News reaches the state on the GUI thread, in the order it was told.
   save_thread().run([job = std::move(job), cancel, link = link_to(state)] {
     const SaveTally tally = run_saves(job, *cancel, [link](const SaveProgress& progress) {
