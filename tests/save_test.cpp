@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/settings_keeper.h"
 #include "app/rows/row_menu.h"
 #include "app/save/save.h"
 #include "app/save/save_indicator.h"
@@ -191,6 +192,31 @@ TEST_F(SaveTest, ASavedFileCarriesItsTitleArtistAlbumCoverLyricsAndId) {
   EXPECT_TRUE(saved_whole(6));
   EXPECT_EQ(boxes, std::vector<ShownBox>{confirmation()});
   EXPECT_TRUE(output.failures().empty()) << output.failures();
+}
+
+TEST_F(SaveTest, EachPartBesideTheMp3IsASettingOfItsOwn) {
+  const struct {
+    const char* key;
+    bool lrc_beside, cover_inside, lyrics_inside;
+  } cases[] = {
+      {"save/lyrics_beside", false, true, true},
+      {"save/cover_inside", true, false, true},
+      {"save/lyrics_inside", true, true, false},
+  };
+  select_rows({6});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    std::filesystem::remove_all(state.folders.downloads);
+    for (const char* key : {"save/lyrics_beside", "save/cover_inside", "save/lyrics_inside"})
+      keep_setting_value(state, key, QString(key) != c.key);
+    ASSERT_TRUE(save_and_wait());
+    const player::Mp3Tags tags = saved_tags(6);
+    EXPECT_EQ(tags.track_id, std::to_string(catalogue()[6].rid)) << "always tagged";
+    std::filesystem::path lrc = saved_file(6);
+    EXPECT_EQ(std::filesystem::exists(lrc.replace_extension(".lrc")), c.lrc_beside);
+    EXPECT_EQ(!tags.cover.empty(), c.cover_inside);
+    EXPECT_EQ(!tags.lyrics.empty(), c.lyrics_inside);
+  }
 }
 
 TEST_F(SaveTest, ACoverThatIsNoPictureLeavesTheFileWithoutOneAndTheBoxSaysSo) {
