@@ -10,10 +10,15 @@
 #include <taglib/textidentificationframe.h>
 #include <taglib/unsynchronizedlyricsframe.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
+#include "support/files.h"
 #include "support/paths.h"
+#include "support/unique_fd.h"
 
 namespace velmo::player {
 
@@ -92,43 +97,75 @@ std::optional<std::string> picture_type(std::string_view bytes) {
   return std::nullopt;
 }
 
+namespace {
+
+[[noreturn]] void cannot_tag(const std::filesystem::path& path, const std::string& why) {
+  throw std::runtime_error("cannot tag " + utf8_from_path(path) + ": " + why);
+}
+
+// The file's bytes, through a descriptor that lets its writer keep its own
+// open: TagLib opens a file by its path for itself alone on Windows, which
+// the partial file a save tags, still open, refuses.
+TagLib::ByteVector bytes_in(const std::filesystem::path& path) {
+  const UniqueFd file(open_for_reading(path));
+  if (!file) cannot_tag(path, std::strerror(errno));
+  TagLib::ByteVector bytes;
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    const std::ptrdiff_t read = read_at(file.get(), buffer.data(), buffer.size(), bytes.size());
+    if (read < 0) cannot_tag(path, std::strerror(errno));
+    if (read == 0) return bytes;
+    bytes.append(TagLib::ByteVector(buffer.data(), static_cast<unsigned int>(read)));
+  }
+}
+
+void write_back(const std::filesystem::path& path, const TagLib::ByteVector& bytes) {
+  const UniqueFd file(open_for_writing(path));
+  if (!file || !write_at(file.get(), bytes.data(), bytes.size(), 0) || !set_length(file.get(), bytes.size()))
+    cannot_tag(path, std::strerror(errno));
+}
+
+}  // namespace
+
 void write_mp3_tags(const std::filesystem::path& path, const Mp3Tags& tags) {
-  const auto cannot = [&path](const char* why) {
-    return std::runtime_error("cannot tag " + utf8_from_path(path) + ": " + why);
-  };
-  // The audio properties are not needed: only the tags are touched.
-  const std::unique_ptr<TagLib::MPEG::File> opened_file = opened(path.c_str());
-  TagLib::MPEG::File& file = *opened_file;
-  if (!file.isValid()) throw cannot("it cannot be opened as an MP3");
-  if (file.readOnly()) throw cannot("it cannot be written");
-  // Whatever frames the file had give way to these alone; its ID3v1 and APE
-  // tags go as it is saved.
-  TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
-  while (!tag->frameList().isEmpty()) tag->removeFrame(tag->frameList().front());
-  tag->setTitle(text_of(tags.title));
-  tag->setArtist(text_of(tags.artist));
-  tag->setAlbum(text_of(tags.album));
-  if (!tags.track_id.empty()) {
-    tag->addFrame(new TagLib::ID3v2::UserTextIdentificationFrame(
-        kTrackIdDescription, TagLib::StringList(text_of(tags.track_id)), TagLib::String::UTF8));
+  // Tagged in memory, then written back whole: TagLib would rewrite the
+  // whole file in place as well, to make room for the tag at its start.
+  TagLib::ByteVectorStream stream(bytes_in(path));
+  {
+    // The audio properties are not needed: only the tags are touched.
+    const std::unique_ptr<TagLib::MPEG::File> opened_file = opened(&stream);
+    TagLib::MPEG::File& file = *opened_file;
+    if (!file.isValid()) cannot_tag(path, "it cannot be read as an MP3");
+    // Whatever frames the file had give way to these alone; its ID3v1 and
+    // APE tags go as it is saved.
+    TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
+    while (!tag->frameList().isEmpty()) tag->removeFrame(tag->frameList().front());
+    tag->setTitle(text_of(tags.title));
+    tag->setArtist(text_of(tags.artist));
+    tag->setAlbum(text_of(tags.album));
+    if (!tags.track_id.empty()) {
+      tag->addFrame(new TagLib::ID3v2::UserTextIdentificationFrame(
+          kTrackIdDescription, TagLib::StringList(text_of(tags.track_id)), TagLib::String::UTF8));
+    }
+    if (!tags.lyrics.empty()) {
+      auto lyrics = std::make_unique<TagLib::ID3v2::UnsynchronizedLyricsFrame>(TagLib::String::UTF8);
+      lyrics->setLanguage("XXX");  // the language is not known: the service's lyrics are of any
+      lyrics->setText(text_of(tags.lyrics));
+      tag->addFrame(lyrics.release());
+    }
+    if (!tags.cover.empty()) {
+      auto cover = std::make_unique<TagLib::ID3v2::AttachedPictureFrame>();
+      cover->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
+      cover->setMimeType(text_of(tags.cover_type));
+      cover->setPicture(bytes_of(tags.cover));
+      cover->setTextEncoding(TagLib::String::UTF8);
+      tag->addFrame(cover.release());
+    }
+    if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4,
+                   TagLib::File::DoNotDuplicate))
+      cannot_tag(path, "its tags cannot be written");
   }
-  if (!tags.lyrics.empty()) {
-    auto lyrics = std::make_unique<TagLib::ID3v2::UnsynchronizedLyricsFrame>(TagLib::String::UTF8);
-    lyrics->setLanguage("XXX");  // the language is not known: the service's lyrics are of any
-    lyrics->setText(text_of(tags.lyrics));
-    tag->addFrame(lyrics.release());
-  }
-  if (!tags.cover.empty()) {
-    auto cover = std::make_unique<TagLib::ID3v2::AttachedPictureFrame>();
-    cover->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
-    cover->setMimeType(text_of(tags.cover_type));
-    cover->setPicture(bytes_of(tags.cover));
-    cover->setTextEncoding(TagLib::String::UTF8);
-    tag->addFrame(cover.release());
-  }
-  if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4,
-                 TagLib::File::DoNotDuplicate))
-    throw cannot("its tags cannot be written");
+  write_back(path, *stream.data());
 }
 
 Mp3Tags read_mp3_tags(std::string_view bytes) {
