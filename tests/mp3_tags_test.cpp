@@ -31,15 +31,6 @@ Mp3Tags full_tags() {
 // A tone as the service serves it: MP3 frames, no tag.
 std::string tone() { return read_file(std::filesystem::path(standin::tones_folder()) / "tone-262.mp3"); }
 
-// What follows the ID3v2 tag at the file's start: its audio.
-std::string audio_of(const std::string& bytes) {
-  if (!bytes.starts_with("ID3") || bytes.size() < 10) return bytes;
-  std::size_t size = 10;
-  for (int i = 6; i < 10; ++i)
-    size += static_cast<std::size_t>(static_cast<unsigned char>(bytes[i])) << (7 * (9 - i));
-  return bytes.substr(size);
-}
-
 bool same_tags(const Mp3Tags& a, const Mp3Tags& b) {
   return a.title == b.title && a.artist == b.artist && a.album == b.album && a.track_id == b.track_id &&
          a.lyrics == b.lyrics && a.cover == b.cover && a.cover_type == b.cover_type;

@@ -35,15 +35,6 @@
 namespace velmo::testing_support {
 namespace {
 
-// What follows a file's ID3v2 tag (ten bytes of head, then a size in 7-bit
-// bytes): its audio.
-std::string audio_of(const std::string& bytes) {
-  if (!bytes.starts_with("ID3") || bytes.size() < 10) return bytes;
-  std::size_t size = 10;
-  for (int i = 6; i < 10; ++i) size = (size - 10) * 128 + static_cast<unsigned char>(bytes[i]) + 10;
-  return bytes.substr(std::min(size, bytes.size()));
-}
-
 class SaveTest : public PlaybackTest {
  protected:
   std::filesystem::path saved_file(int row) const {
