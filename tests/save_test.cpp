@@ -11,6 +11,7 @@
 #include "app/core/settings_keeper.h"
 #include "app/rows/row_menu.h"
 #include "app/save/save.h"
+#include "app/save/save_cover.h"
 #include "app/save/save_indicator.h"
 #include "expected_requests.h"
 #include "net/partial_file.h"
@@ -84,6 +85,30 @@ class SaveTest : public PlaybackTest {
   }
   QProgressBar* indicator() const { return state.save.indicator; }
 };
+
+TEST(SaveCover, TheLargerSizeIsAskedForAndOnlyOfTheHostsThePlayerMayAsk) {
+  const std::string kuwo = "https://img1.kuwo.cn/star/albumcover/";
+  EXPECT_EQ(large_cover_address(kuwo + "120/s3s94/93/211513640.jpg"), kuwo + "500/s3s94/93/211513640.jpg");
+  EXPECT_EQ(large_cover_address("http://127.0.0.1:8/pic/120.jpg"), "http://127.0.0.1:8/pic/120.jpg")
+      << "only a size segment of its own";
+  const ServiceSettings public_hosts = default_settings();
+  ServiceSettings by_hand = public_hosts;
+  by_hand.host = "127.0.0.1:8";
+  by_hand.public_hosts = false;
+  const struct {
+    std::string address;
+    bool publicly, by_hand;
+  } cases[] = {
+      {kuwo + "500/a.jpg", true, false},
+      {"http://127.0.0.1:8/pic/5.jpg", true, true},
+      {"http://127.0.0.1:80/pic/5.jpg", true, false},
+      {"file:///etc/passwd", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(may_ask(c.address, public_hosts), c.publicly) << c.address;
+    EXPECT_EQ(may_ask(c.address, by_hand), c.by_hand) << c.address;
+  }
+}
 
 TEST(SaveProgressText, TellsTheRowTheShareAndTheBytesInUnitsThatMove) {
   const struct {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/lyrics/lyrics_files.h"
+#include "app/save/save_cover.h"
 #include "net/file_copy.h"
 #include "playback/mp3_tags.h"
 #include "playback/player.h"
@@ -76,43 +77,6 @@ std::string plain_lyrics(const std::string& lrc) {
   return text;
 }
 
-// A cover larger than this is no album's picture.
-constexpr std::size_t kCoverMaxBytes = 2 * 1024 * 1024;
-
-// The address of the cover's 500-pixel size: the service names the size in
-// its path ("…/120/s3s94/…"); an address without it serves one size only.
-std::string large_cover_address(std::string address) {
-  const std::size_t size = address.find("/120/");
-  if (size != std::string::npos) address.replace(size, 5, "/500/");
-  return address;
-}
-
-// Whether the player may ask `address` at all: with the service's host set
-// by hand (a stand-in, a mirror), nothing is asked of any other.
-bool may_ask(const std::string& address, const ServiceSettings& settings) {
-  if (settings.public_hosts) return address.starts_with("http://") || address.starts_with("https://");
-  return address.starts_with("http://" + settings.host + "/");
-}
-
-// The cover's bytes, checked to be a JPEG or a PNG; nothing, with the reason
-// as a diagnostic line, when the picture cannot be had.
-std::optional<std::pair<std::string, std::string>> fetch_cover(const std::string& address,
-                                                               const SaveJob& job) {
-  net::TransferLimits limits = job.limits;
-  limits.max_body_bytes = kCoverMaxBytes;
-  limits.total_timeout = std::chrono::seconds(30);
-  try {
-    const net::HttpAnswer answer = net::http_get_answer(address, {}, limits);
-    if (answer.status != 200) throw std::runtime_error("status " + std::to_string(answer.status));
-    const std::optional<std::string> type = player::picture_type(answer.body);
-    if (!type) throw std::runtime_error("the answer is no JPEG or PNG picture");
-    return std::pair{answer.body, *type};
-  } catch (const std::exception& failure) {
-    diagnostic_line(job.sink, {"no cover", address, failure.what()});
-    return std::nullopt;
-  }
-}
-
 struct SavedOne {
   net::Placed placed;
   bool without_cover = false;  // it had a cover to carry, which could not be had
@@ -140,7 +104,7 @@ SavedOne save_one(const SaveItem& item, const SaveJob& job, const std::atomic<bo
   if (choices.cover_inside && !item.cover.empty()) {
     const std::string address = large_cover_address(item.cover);
     if (may_ask(address, job.client.settings())) {
-      if (auto cover = fetch_cover(address, job)) {
+      if (auto cover = fetch_cover(address, job.limits, job.sink)) {
         tags.cover = std::move(cover->first);
         tags.cover_type = std::move(cover->second);
       } else {
