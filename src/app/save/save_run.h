@@ -82,7 +82,7 @@ struct SaveJob {
 
 struct SaveTally {
   int saved = 0;          // files written
-  int already_saved = 0;  // a file of the same bytes held the name: nothing written
+  int already_saved = 0;  // the track saved before held the name (its bytes or its id tag): nothing written
   int failed = 0;
   int without_cover = 0;  // written, but their cover could not be had
   bool cancelled = false;
