@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Saves on loopback: a four-minute track that has arrived whole, copied from
-# the cache, and the GUI thread's longest stall while a save's progress
+# the cache and tagged (its cover fetched from the stand-in), and the GUI thread's longest stall while a save's progress
 # follows a download paced at 2 MB/s. $VELMO_BENCH_RUNS runs (default 10);
 # writes the table into docs/performance.md.
 set -euo pipefail
@@ -41,7 +41,7 @@ check() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t) ? "yes" : "NO" }'; }
 table=$(cat <<EOT
 | figure | player, median (min–max) | floor: playing, no save | target | met |
 |---|---|---|---|---|
-| save of a four-minute track that has arrived whole (a copy), handler to box (ms) | $(spread "$work/copy" 1) | — | ≤ 50 | $(check "$copy" 50) |
+| save of a four-minute track that has arrived whole (a copy, tagged), handler to box (ms) | $(spread "$work/copy" 1) | — | ≤ 50 | $(check "$copy" 50) |
 | GUI thread's longest stall while a save's progress follows a 2 MB/s download (ms) | $(spread "$work/stall" 1) | $(spread "$work/idle" 1) | ≤ 16 | $(check "$stall" 16) |
 EOT
 )

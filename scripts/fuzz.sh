@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
-targets=(search_answer client_search_answer address_answer track_file_name lyrics lrc range_answer library_import)
+targets=(search_answer client_search_answer address_answer track_file_name lyrics lrc range_answer library_import mp3_tags)
 
 CC=clang CXX=clang++ VELMO_BUILD_DIR=build-fuzz \
   VELMO_CMAKE_ARGS="-DVELMO_FUZZ=ON -DVELMO_SANITIZE=address,undefined" \

@@ -11,6 +11,7 @@
 #   velmo-player/libcurl.dll, SDL2.dll, SDL2_mixer.dll, libmpg123-0.dll
 #                                               (loaded when first needed)
 #   velmo-player/libsqlite3-0.dll               (the listener's library)
+#   velmo-player/libtag.dll                     (a saved file's tags)
 #   velmo-player/libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll
 # The libraries come from scripts/build-windows-deps.sh, built first if they
 # are missing. Fails when a DLL that a file imports is neither in the folder
@@ -41,7 +42,7 @@ files=(
   "$deps/plugins/styles/qwindowsvistastyle.dll" styles
   "$deps/plugins/imageformats/qico.dll" imageformats
   "$deps/bin/SDL2.dll" . "$deps/bin/SDL2_mixer.dll" . "$deps/bin/libmpg123-0.dll" . "$deps/bin/libcurl.dll" .
-  "$deps/bin/libsqlite3-0.dll" .
+  "$deps/bin/libsqlite3-0.dll" . "$deps/bin/libtag.dll" .
   "$runtime/libstdc++-6.dll" . "$runtime/libgcc_s_seh-1.dll" .
   "$(x86_64-w64-mingw32-gcc-posix -print-file-name=libwinpthread-1.dll)" .
 )

@@ -5,7 +5,7 @@
 # double-click on 晴天, its tone in SDL's disk output, a second player beside
 # it, ▶/|| and the media keys, 下载, and closing the window. The account's
 # folders lie in a profile named in Chinese. Checks the Chinese names of the
-# cache file, the saved MP3 and its .lrc, the settings file under the
+# cache file, the saved MP3 (tagged) and its .lrc, the settings file under the
 # profile's AppData, and an exit status of 0. Leaves the window's picture in
 # $build_dir/window-windows.png.
 # Needs build/bin/velmo-standin (scripts/build.sh velmo-standin).
@@ -196,6 +196,8 @@ click 60 73
 saved="$profile/Music/Download music/晴天-周杰伦.mp3"
 wait_for 60 test -s "$saved" || fail "no $saved"
 wait_for 10 test -s "${saved%.mp3}.lrc" || fail "no lyrics beside $saved"
+# TagLib (libtag.dll) tagged it before it took its name: an ID3v2.4 tag first.
+[ "$(head -c 4 "$saved" | od -An -tx1 | tr -d ' \n')" = "49443304" ] || fail "$saved has no ID3v2.4 tag"
 sleep 1
 key Return # the message that the save succeeded
 step "saved: $(ls "$(dirname "$saved")" | tr '\n' ' ')"

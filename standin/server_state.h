@@ -159,6 +159,7 @@ struct StandIn::Impl {
   void lyrics(const httplib::Request& req, httplib::Response& res);
   void song_info(const httplib::Request& req, httplib::Response& res);
   void mp3(const httplib::Request& req, httplib::Response& res);
+  void cover(const httplib::Request& req, httplib::Response& res);
 };
 
 }  // namespace standin

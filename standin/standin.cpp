@@ -56,6 +56,8 @@ StandIn::StandIn(int port, std::vector<CatalogueTrack> catalogue, std::chrono::s
              [&impl](const httplib::Request& req, httplib::Response& res) { impl.lyrics(req, res); });
   server.Get("/newh5/singles/songinfoandlrc",
              [&impl](const httplib::Request& req, httplib::Response& res) { impl.song_info(req, res); });
+  server.Get(R"(/pic/(\d+)\.jpg)",
+             [&impl](const httplib::Request& req, httplib::Response& res) { impl.cover(req, res); });
   server.Get(R"(/mp3/(\d+)\.mp3)",
              [&impl](const httplib::Request& req, httplib::Response& res) { impl.mp3(req, res); });
 

@@ -123,7 +123,18 @@ enum class Misbehaviour {
   range_html,                         // a 206 with the right Content-Range whose body is an HTML page
   range_other_version,                // the range of another version of the same length, under its
                                       // own ETag: If-Range ignored, as a server or cache may
+  // Cover pictures (/pic/<rid>.jpg) met in the field; the rest answers as usual.
+  cover_html_page,    // 200 with an HTML page
+  cover_huge,         // 200 with kHugeCoverBytes that begin as a JPEG does
+  cover_not_picture,  // 200 with a GIF, which a saved file's tag does not take
 };
+
+// What Misbehaviour::cover_huge sends: more than a cover ever holds.
+inline constexpr std::size_t kHugeCoverBytes = 3 * 1024 * 1024;
+
+// The picture the stand-in serves as a track's cover, at /pic/<rid>.jpg: a
+// small JPEG of its own for each track.
+std::string cover_bytes(std::int64_t rid);
 
 // What Misbehaviour::range_past_end sends past the file's end.
 inline constexpr std::size_t kPastEndBytes = 256 * 1024;

@@ -27,11 +27,12 @@ inline std::vector<standin::RecordedRequest> requests_but_warm_ups(const standin
 }
 
 // The requests for the track itself: neither warm-ups nor its lyrics, which
-// a save asks for too when none are known.
+// a save asks for too when none are known, nor the cover a save puts in the
+// file.
 inline std::vector<standin::RecordedRequest> track_requests(const standin::StandIn& service) {
   std::vector<standin::RecordedRequest> requests = requests_but_warm_ups(service);
   std::erase_if(requests, [](const standin::RecordedRequest& request) {
-    return request.path.find("lyric") != std::string::npos;
+    return request.path.find("lyric") != std::string::npos || request.path.starts_with("/pic/");
   });
   return requests;
 }

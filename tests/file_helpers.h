@@ -1,6 +1,7 @@
 // Reading back what the player, or a child process, wrote.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -14,6 +15,15 @@ inline std::string read_file(const std::filesystem::path& path) {
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();
+}
+
+// What follows a file's ID3v2 tag (ten bytes of head, then its size in four
+// 7-bit bytes): a saved track's audio, as the service served it.
+inline std::string audio_of(const std::string& bytes) {
+  if (!bytes.starts_with("ID3") || bytes.size() < 10) return bytes;
+  std::size_t size = 0;
+  for (int i = 6; i < 10; ++i) size = size * 128 + static_cast<unsigned char>(bytes[i]);
+  return bytes.substr(std::min(size + 10, bytes.size()));
 }
 
 // The names in a folder; none for a folder that does not exist.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "file_helpers.h"
+#include "net/file_copy.h"
 #include "temp_folder.h"
 
 namespace velmo::testing_support {
@@ -101,6 +102,59 @@ TEST(PartialFile, TheEndOfTheProcessRemovesUnfinishedFilesStillOpen) {
   GTEST_SKIP() << "a file removed while open keeps its name until it is closed";
 #endif
   EXPECT_FALSE(std::filesystem::exists(partial.path()));
+}
+
+// A saved track is finished (tagged) in its partial file before it takes its
+// name: a finish that fails leaves no file, no partial one, and any earlier
+// file as it was.
+TEST(PartialFile, AFinishThatFailsLeavesNothingBehind) {
+  for (const net::Placement placement : {net::Placement::replace, net::Placement::beside_others}) {
+    for (const bool earlier_copy : {false, true}) {
+      TempFolder folder;
+      const std::filesystem::path source = folder.path() / "source";
+      std::ofstream(source, std::ios::binary) << "ID3 track";
+      const std::filesystem::path destination = folder.path() / kTrack;
+      if (earlier_copy) std::ofstream(destination, std::ios::binary) << "an earlier copy";
+      const net::Finishing failing{
+          .finish = [](const std::filesystem::path&) { throw std::runtime_error("cannot tag it"); },
+          .same_track = {}};
+      EXPECT_THROW(net::copy_to_file(source, destination, net::Durability::keep, {}, placement, failing),
+                   std::runtime_error);
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), earlier_copy ? 2 : 1)
+          << "no partial file, no new one";
+      if (earlier_copy) {
+        EXPECT_EQ(read_file(destination), "an earlier copy");
+      }
+    }
+  }
+}
+
+// A file that holds the name with other bytes is this track saved before
+// when the placement's same_track says so (its id tag); else the new file
+// gives way to "(2)". What the finish wrote is what is placed.
+TEST(PartialFile, AFileOfTheSameTrackIsTheTrackSavedAlready) {
+  for (const bool same_track : {true, false}) {
+    TempFolder folder;
+    const std::filesystem::path source = folder.path() / "source";
+    std::ofstream(source, std::ios::binary) << "ID3 track";
+    const std::filesystem::path destination = folder.path() / kTrack;
+    std::ofstream(destination, std::ios::binary) << "the same track, tagged once before";
+    const net::Finishing finishing{
+        .finish =
+            [](const std::filesystem::path& partial) { std::ofstream(partial, std::ios::app) << " tagged"; },
+        .same_track =
+            [&](const std::filesystem::path& existing) { return same_track && existing == destination; }};
+    const net::Placed placed = net::copy_to_file(source, destination, net::Durability::keep, {},
+                                                 net::Placement::beside_others, finishing);
+    EXPECT_EQ(placed.already_there, same_track);
+    EXPECT_EQ(placed.path, same_track ? destination : net::numbered_name(destination, 2));
+    EXPECT_EQ(read_file(destination), "the same track, tagged once before") << "kept";
+    if (!same_track) {
+      EXPECT_EQ(read_file(placed.path), "ID3 track tagged");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), same_track ? 2 : 3)
+        << "no partial file";
+  }
 }
 
 }  // namespace

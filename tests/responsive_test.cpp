@@ -104,8 +104,8 @@ TEST_F(ResponsiveTest, ASaveLeavesTheWindowToTheListener) {
   EXPECT_TRUE(boxes.empty());
 
   ASSERT_TRUE(wait_until([this] { return !save_under_way(state); }));
-  EXPECT_EQ(read_file(state.folders.downloads /
-                      player::track_file_name(catalogue()[1].name, catalogue()[1].artist)),
+  EXPECT_EQ(audio_of(read_file(state.folders.downloads /
+                               player::track_file_name(catalogue()[1].name, catalogue()[1].artist))),
             service.mp3_bytes(catalogue()[1].rid));
   EXPECT_EQ(boxes.size(), 1u);
 }

@@ -9,14 +9,18 @@
 #include <optional>
 #include <thread>
 
+#include "app/core/settings_keeper.h"
 #include "app/rows/row_menu.h"
 #include "app/save/save.h"
+#include "app/save/save_cover.h"
 #include "app/save/save_indicator.h"
 #include "app/save/save_settings.h"
 #include "expected_requests.h"
 #include "net/partial_file.h"
+#include "playback/mp3_tags.h"
 #include "playback/player.h"
 #include "playback_fixture.h"
+#include "service/lrc.h"
 #include "support/paths.h"
 
 // Qt D-Bus hands messages to its bus thread under Qt's own futex-based locks,
@@ -64,8 +68,15 @@ class SaveTest : public PlaybackTest {
     }
     return "";
   }
+  // The file holds the track's MP3 as served, after the tag the save wrote.
   bool saved_whole(int row) const {
-    return read_file(saved_file(row)) == service.mp3_bytes(catalogue()[row].rid);
+    return audio_of(read_file(saved_file(row))) == service.mp3_bytes(catalogue()[row].rid);
+  }
+  player::Mp3Tags saved_tags(int row) const { return player::read_mp3_tags(read_file(saved_file(row))); }
+  ShownBox confirmation_without_cover() const {
+    ShownBox box = confirmation();
+    box.message += "（未能加入封面）";
+    return box;
   }
   // A click on the first row, Ctrl-clicks on the others, as a listener
   // picks several.
@@ -96,6 +107,30 @@ class SaveTest : public PlaybackTest {
   }
   QProgressBar* indicator() const { return state.save.indicator; }
 };
+
+TEST(SaveCover, TheLargerSizeIsAskedForAndOnlyOfTheHostsThePlayerMayAsk) {
+  const std::string kuwo = "https://img1.kuwo.cn/star/albumcover/";
+  EXPECT_EQ(large_cover_address(kuwo + "120/s3s94/93/211513640.jpg"), kuwo + "500/s3s94/93/211513640.jpg");
+  EXPECT_EQ(large_cover_address("http://127.0.0.1:8/pic/120.jpg"), "http://127.0.0.1:8/pic/120.jpg")
+      << "only a size segment of its own";
+  const ServiceSettings public_hosts = default_settings();
+  ServiceSettings by_hand = public_hosts;
+  by_hand.host = "127.0.0.1:8";
+  by_hand.public_hosts = false;
+  const struct {
+    std::string address;
+    bool publicly, by_hand;
+  } cases[] = {
+      {kuwo + "500/a.jpg", true, false},
+      {"http://127.0.0.1:8/pic/5.jpg", true, true},
+      {"http://127.0.0.1:80/pic/5.jpg", true, false},
+      {"file:///etc/passwd", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(may_ask(c.address, public_hosts), c.publicly) << c.address;
+    EXPECT_EQ(may_ask(c.address, by_hand), c.by_hand) << c.address;
+  }
+}
 
 TEST(SaveProgressText, TellsTheRowTheShareAndTheBytesInUnitsThatMove) {
   const struct {
@@ -159,7 +194,7 @@ TEST_F(SaveTest, ASaveNeverReplacesAnotherFileAndTheSameTrackAgainIsToldSavedAlr
 
   ASSERT_TRUE(save_and_wait());
   EXPECT_EQ(read_file(saved_file(4)), "the listener's own file") << "kept";
-  EXPECT_EQ(read_file(numbered), service.mp3_bytes(catalogue()[4].rid));
+  EXPECT_EQ(audio_of(read_file(numbered)), service.mp3_bytes(catalogue()[4].rid));
   ASSERT_TRUE(save_and_wait());
   EXPECT_EQ(track_files_in(state.folders.downloads),
             (std::set<std::string>{saved_name(4), numbered.filename().string()}))
@@ -169,6 +204,104 @@ TEST_F(SaveTest, ASaveNeverReplacesAnotherFileAndTheSameTrackAgainIsToldSavedAlr
                 {confirmation(),
                  {"温馨提示：", "已经下载过了！保存在" +
                                     QString::fromStdString(state.folders.downloads.string()) + "目录下"}}));
+}
+
+TEST_F(SaveTest, ASavedFileCarriesItsTitleArtistAlbumCoverLyricsAndId) {
+  const standin::CatalogueTrack& track = catalogue()[6];
+  select_rows({6});
+  ASSERT_TRUE(save_and_wait());
+  const std::string bytes = read_file(saved_file(6));
+  EXPECT_TRUE(bytes.starts_with(std::string("ID3\x04", 4))) << "ID3v2.4";
+  const player::Mp3Tags tags = player::read_mp3_tags(bytes);
+  EXPECT_EQ(tags.title, track.name);
+  EXPECT_EQ(tags.artist, track.artist);
+  EXPECT_EQ(tags.album, track.album);
+  EXPECT_EQ(tags.track_id, std::to_string(track.rid));
+  EXPECT_EQ(tags.cover, standin::cover_bytes(track.rid));
+  EXPECT_EQ(tags.cover_type, "image/jpeg");
+  // The lyrics' words in the order sung, a translation under its line, the
+  // service's references decoded, no times.
+  EXPECT_NE(tags.lyrics.find("第一句 " + track.name + "\nThe first line\n第二句\n第三句 & 尾声\n"),
+            std::string::npos)
+      << tags.lyrics;
+  EXPECT_EQ(tags.lyrics.find('['), std::string::npos) << tags.lyrics;
+  std::filesystem::path lrc = saved_file(6);
+  EXPECT_TRUE(std::filesystem::exists(lrc.replace_extension(".lrc"))) << "the lyrics beside it too";
+  EXPECT_TRUE(saved_whole(6));
+  EXPECT_EQ(boxes, std::vector<ShownBox>{confirmation()});
+  EXPECT_TRUE(output.failures().empty()) << output.failures();
+}
+
+TEST_F(SaveTest, EachPartBesideTheMp3IsASettingOfItsOwn) {
+  const struct {
+    const char* key;
+    bool lrc_beside, cover_inside, lyrics_inside;
+  } cases[] = {
+      {"save/lyrics_beside", false, true, true},
+      {"save/cover_inside", true, false, true},
+      {"save/lyrics_inside", true, true, false},
+  };
+  select_rows({6});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    std::filesystem::remove_all(state.folders.downloads);
+    for (const char* key : {"save/lyrics_beside", "save/cover_inside", "save/lyrics_inside"})
+      keep_setting_value(state, key, QString(key) != c.key);
+    ASSERT_TRUE(save_and_wait());
+    const player::Mp3Tags tags = saved_tags(6);
+    EXPECT_EQ(tags.track_id, std::to_string(catalogue()[6].rid)) << "always tagged";
+    std::filesystem::path lrc = saved_file(6);
+    EXPECT_EQ(std::filesystem::exists(lrc.replace_extension(".lrc")), c.lrc_beside);
+    EXPECT_EQ(!tags.cover.empty(), c.cover_inside);
+    EXPECT_EQ(!tags.lyrics.empty(), c.lyrics_inside);
+  }
+}
+
+TEST_F(SaveTest, ACoverThatIsNoPictureLeavesTheFileWithoutOneAndTheBoxSaysSo) {
+  select_rows({6});
+  for (const auto misbehaviour : {standin::Misbehaviour::cover_html_page, standin::Misbehaviour::cover_huge,
+                                  standin::Misbehaviour::cover_not_picture}) {
+    SCOPED_TRACE(static_cast<int>(misbehaviour));
+    std::filesystem::remove_all(state.folders.downloads);
+    boxes.clear();
+    output.clear();
+    service.set_misbehaviour(misbehaviour);
+    ASSERT_TRUE(save_and_wait());
+    EXPECT_TRUE(saved_whole(6));
+    const player::Mp3Tags tags = saved_tags(6);
+    EXPECT_TRUE(tags.cover.empty());
+    EXPECT_EQ(tags.track_id, std::to_string(catalogue()[6].rid)) << "tagged all the same";
+    EXPECT_EQ(boxes, std::vector<ShownBox>{confirmation_without_cover()});
+    EXPECT_TRUE(output.failures().empty()) << output.failures();
+  }
+}
+
+TEST_F(SaveTest, TheSameTrackIsKnownByItsIdTagAndAnotherUnderItsNameGivesWay) {
+  const std::string rid = std::to_string(catalogue()[6].rid);
+  select_rows({6});
+  ASSERT_TRUE(save_and_wait());
+  // The listener retitles the file: its bytes are others now, its id stays.
+  player::Mp3Tags retitled = saved_tags(6);
+  retitled.title = "我的最爱";
+  player::write_mp3_tags(saved_file(6), retitled);
+  const std::string retitled_bytes = read_file(saved_file(6));
+  ASSERT_TRUE(save_and_wait());
+  EXPECT_EQ(read_file(saved_file(6)), retitled_bytes) << "kept as the listener made it";
+  EXPECT_EQ(track_files_in(state.folders.downloads), std::set<std::string>{saved_name(6)});
+  // Another track's file under the same name.
+  player::Mp3Tags other = retitled;
+  other.track_id = "1" + rid;
+  player::write_mp3_tags(saved_file(6), other);
+  ASSERT_TRUE(save_and_wait());
+  const std::filesystem::path numbered = net::numbered_name(saved_file(6), 2);
+  EXPECT_EQ(track_files_in(state.folders.downloads),
+            (std::set<std::string>{saved_name(6), numbered.filename().string()}));
+  EXPECT_EQ(player::track_id_of(numbered), rid);
+  EXPECT_EQ(player::track_id_of(saved_file(6)), "1" + rid) << "the other track's file is kept";
+  const ShownBox already{
+      "温馨提示：",
+      "已经下载过了！保存在" + QString::fromStdString(state.folders.downloads.string()) + "目录下"};
+  EXPECT_EQ(boxes, std::vector<ShownBox>({confirmation(), already, confirmation()}));
 }
 
 TEST_F(SaveTest, TracksWhoseNamesFallTogetherAreAllSaved) {
@@ -193,7 +326,7 @@ TEST_F(SaveTest, TracksWhoseNamesFallTogetherAreAllSaved) {
   EXPECT_EQ(boxes, std::vector<ShownBox>({{"温馨提示：", "下载完成：6 首成功，0 首失败"}}));
   std::set<std::string> bodies;
   for (const std::string& name : track_files_in(state.folders.downloads))
-    bodies.insert(read_file(state.folders.downloads / name));
+    bodies.insert(audio_of(read_file(state.folders.downloads / name)));
   std::set<std::string> served;
   for (const auto& track : tracks) served.insert(alike.mp3_bytes(track.rid));
   EXPECT_EQ(bodies, served) << "every track in a file of its own";
@@ -208,7 +341,7 @@ TEST_F(SaveTest, ATemplateWithFoldersSavesTheTrackAndItsLyricsThereAndKnowsItSav
   const std::filesystem::path folder =
       state.folders.downloads / path_from_utf8(catalogue()[0].artist) / path_from_utf8(catalogue()[0].album);
   EXPECT_EQ(files_in(folder), (std::set<std::string>{"晴天.mp3", "晴天.lrc"})) << "no second copy";
-  EXPECT_EQ(read_file(folder / path_from_utf8("晴天.mp3")), service.mp3_bytes(catalogue()[0].rid));
+  EXPECT_EQ(audio_of(read_file(folder / path_from_utf8("晴天.mp3"))), service.mp3_bytes(catalogue()[0].rid));
   EXPECT_NE(read_file(folder / path_from_utf8("晴天.lrc")).find("晴天"), std::string::npos);
   EXPECT_EQ(boxes,
             std::vector<ShownBox>(
@@ -228,7 +361,7 @@ TEST_F(SaveTest, TwoSavesAtOnceToOneNameInAFolderKeepBothTracksWithTheirLyrics) 
     SaveItem item{TrackId::number(std::to_string(track.rid)), track.name, track.artist, {}, {}, track.album};
     jobs.push_back({std::make_shared<SaveQueue>(std::vector<SaveItem>{item}), state.client,
                     state.folders.downloads, state.folders.playback_cache, state.client.save_limits,
-                    state.diagnostics, "{artist}/{album}"});
+                    state.diagnostics, "{artist}/{album}", kBestBitrate, SaveChoices{}});
   }
   const std::atomic<bool> cancel{false};
   SaveTally tallies[2];
@@ -241,7 +374,7 @@ TEST_F(SaveTest, TwoSavesAtOnceToOneNameInAFolderKeepBothTracksWithTheirLyrics) 
   EXPECT_EQ(files_in(folder),
             (std::set<std::string>{"叶惠美.mp3", "叶惠美.lrc", "叶惠美 (2).mp3", "叶惠美 (2).lrc"}));
   for (const char* base : {"叶惠美", "叶惠美 (2)"}) {
-    const std::string bytes = read_file(folder / path_from_utf8(std::string(base) + ".mp3"));
+    const std::string bytes = audio_of(read_file(folder / path_from_utf8(std::string(base) + ".mp3")));
     const int row = bytes == service.mp3_bytes(catalogue()[0].rid) ? 0 : 10;
     EXPECT_EQ(bytes, service.mp3_bytes(catalogue()[row].rid)) << base;
     EXPECT_NE(read_file(folder / path_from_utf8(std::string(base) + ".lrc")).find(catalogue()[row].name),

@@ -483,9 +483,10 @@ TEST_P(RangeFaultTest, OnlyThePlaceAskedForIsHeardAndTheCacheFileIsTheServedFile
   EXPECT_EQ(cached_track_files().size(), 1u);
   // A save copies the cache file once it is noted whole.
   ASSERT_TRUE(save_and_wait());
-  EXPECT_TRUE(read_file(state.folders.downloads / player::track_file_name(track(0).name, track(0).artist)) ==
+  EXPECT_TRUE(audio_of(read_file(state.folders.downloads /
+                                 player::track_file_name(track(0).name, track(0).artist))) ==
               music.mp3_bytes(track(0).rid))
-      << "the saved file is the served file";
+      << "the saved file is the served file, after its tag";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,7 @@
 // 设置: the download folder chosen (and one refused), kept for the next run
 // and used by the next save; the backups' folder; clearing the search
 // history and the recently played.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include "app/core/settings_keeper.h"
 #include "app/library/library_room.h"
 #include "app/save/save.h"
+#include "app/save/save_settings.h"
 #include "app/settings/settings_window.h"
 #include "playback/track_file_name.h"
 #include "playback_fixture.h"
@@ -103,6 +105,12 @@ TEST_F(SettingsWindowTest, TheNameTemplateShowsTheNameItMakesAndABadOneIsRefused
   }
   EXPECT_EQ(state.save.save_bitrate, 192);
   EXPECT_EQ(state.save.play_bitrate, 320);
+
+  EXPECT_TRUE(state.settings_window.cover_inside->isChecked()) << "on until the listener says";
+  state.settings_window.cover_inside->setChecked(false);
+  EXPECT_EQ(kept_setting(state, "save/cover_inside").toString(), "false");
+  EXPECT_FALSE(save_choices(state).cover_inside);
+  EXPECT_TRUE(save_choices(state).lyrics_beside);
 }
 
 TEST_F(SettingsWindowTest, TheSearchHistoryAndTheRecentlyPlayedAreCleared) {

@@ -60,7 +60,8 @@ void copy_through_buffer(int from, std::FILE* to, const std::filesystem::path& s
 }  // namespace
 
 Placed copy_to_file(const std::filesystem::path& source, const std::filesystem::path& destination,
-                    Durability durability, const BodyCheck& check, Placement placement) {
+                    Durability durability, const BodyCheck& check, Placement placement,
+                    const Finishing& finishing) {
   const UniqueFd from(open_for_reading(source));
   if (from.get() < 0) cannot_copy(source, errno);
   PartialFile partial(destination);
@@ -74,7 +75,9 @@ Placed copy_to_file(const std::filesystem::path& source, const std::filesystem::
     throw std::runtime_error("cannot write " + utf8_from_path(partial.path()));
   partial.check_in_place();  // the check reads it by its path
   if (check) check(partial.path());
-  if (placement == Placement::beside_others) return partial.commit_beside_others(durability);
+  if (finishing.finish) finishing.finish(partial.path());
+  if (placement == Placement::beside_others)
+    return partial.commit_beside_others(durability, finishing.same_track);
   partial.commit(durability);
   return {destination, false};
 }

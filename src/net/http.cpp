@@ -512,7 +512,9 @@ Placed fetch_to_file(const std::string& url, const std::filesystem::path& path, 
       throw AddressRefused("GET " + url + ": " + refusal.what(), transfer.status());
     }
   }
-  if (options.placement == Placement::beside_others) return partial.commit_beside_others(options.durability);
+  if (options.finishing.finish) options.finishing.finish(partial.path());
+  if (options.placement == Placement::beside_others)
+    return partial.commit_beside_others(options.durability, options.finishing.same_track);
   partial.commit(options.durability);
   return {path, false};
 }

@@ -118,6 +118,16 @@ struct RestByRanges {};
 // when it cannot bring every byte; the file is then removed.
 using RestOfBody = std::function<void(const BodySoFar& body)>;
 
+// How a saved file is finished before it takes its name: `finish` is told
+// of the partial file once the check has passed (a saved track's tags are
+// written then; what it throws fails the transfer as it is, and the partial
+// file goes); with Placement::beside_others, `same_track` tells a file that
+// holds the name for this track saved before.
+struct Finishing {
+  BodyCheck finish;  // none: the body as it came
+  SameTrack same_track;
+};
+
 struct FetchOptions {
   TransferLimits limits = download_limits();
   Durability durability = Durability::keep;
@@ -127,6 +137,7 @@ struct FetchOptions {
   // Asked now and then, also while nothing arrives; false ends the transfer
   // with TransferCancelled. None: it runs to its end.
   std::function<bool()> keep_going;
+  Finishing finishing = {};  // none: the body as it came, placed by its bytes alone
 };
 
 // fetch_to_file's failure when the answer says the address serves no such

@@ -194,13 +194,13 @@ bool PartialFile::take_name_if_free(const std::filesystem::path& to) {
 #endif
 }
 
-Placed PartialFile::commit_beside_others(Durability durability) {
+Placed PartialFile::commit_beside_others(Durability durability, const SameTrack& same_track) {
   write_out(durability);
   // Past this many a name is not worth trying further.
   constexpr int kNumbersTried = 1000;
   for (int n = 1; n <= kNumbersTried; ++n) {
     const std::filesystem::path candidate = n == 1 ? destination_ : numbered_name(destination_, n);
-    if (same_bytes(path_, candidate)) {
+    if (same_bytes(path_, candidate) || (same_track && same_track(candidate))) {
       std::error_code ignored;
       std::filesystem::remove(path_, ignored);
       committed_ = true;

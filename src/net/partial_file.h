@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace velmo::net {
@@ -26,6 +27,10 @@ struct Placed {
   std::filesystem::path path;
   bool already_there = false;
 };
+
+// Whether the file that holds a saved file's name is that same track saved
+// before, though its bytes differ (its tags were written another time).
+using SameTrack = std::function<bool(const std::filesystem::path& existing)>;
 
 // The name that follows `destination` while another file holds it:
 // "<stem> (n)<extension>", n from 2.
@@ -55,10 +60,10 @@ class PartialFile {
   void commit(Durability durability);
 
   // As commit, but a file that holds the destination's name is never
-  // replaced: a file of the same bytes is this one (the partial file goes,
-  // and that file is named already there); another takes the next free
-  // numbered_name.
-  Placed commit_beside_others(Durability durability);
+  // replaced: a file of the same bytes, or one `same_track` names the same
+  // track, is this one (the partial file goes, and that file is named
+  // already there); another takes the next free numbered_name.
+  Placed commit_beside_others(Durability durability, const SameTrack& same_track = {});
 
  private:
   void write_out(Durability durability);

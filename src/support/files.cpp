@@ -136,6 +136,20 @@ int open_for_writing(const std::filesystem::path& path) {
 #endif
 }
 
+bool set_length(int descriptor, std::uint64_t length) {
+#ifdef _WIN32
+  const errno_t error = ::_chsize_s(descriptor, static_cast<__int64>(length));
+  if (error != 0) errno = error;
+  return error == 0;
+#else
+  int result = 0;
+  do {
+    result = ::ftruncate(descriptor, static_cast<off_t>(length));
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+#endif
+}
+
 bool write_at(int descriptor, const void* data, std::size_t size, std::uint64_t offset) {
   const auto* bytes = static_cast<const char*>(data);
   while (size > 0) {

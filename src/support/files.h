@@ -40,6 +40,10 @@ int open_for_writing(const std::filesystem::path& path);
 // whatever its position. False with errno set on failure.
 bool write_at(int descriptor, const void* data, std::size_t size, std::uint64_t offset);
 
+// Cuts a descriptor from open_for_writing to `length` bytes. False with
+// errno set on failure.
+bool set_length(int descriptor, std::uint64_t length);
+
 // Whether `a` and `b` are regular files (or links to them) of the same bytes.
 // False when either cannot be read.
 bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b);

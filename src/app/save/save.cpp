@@ -9,6 +9,8 @@
 #include "app/core/controls.h"
 #include "app/core/gui_thread.h"
 #include "app/core/handler_guard.h"
+#include "app/core/setting.h"
+#include "app/core/settings_keeper.h"
 #include "app/core/task_thread.h"
 #include "app/rows/result_rows.h"
 #include "app/save/save_indicator.h"
@@ -41,7 +43,7 @@ SaveItem item_of_current(const AppState& state) {
   const CurrentTrack& track = *state.current;
   const bool same_level = played_level_serves_save(state, track.mp3_bitrates);
   return {track.rid,        track.name,  track.artist,      same_level ? track.url : std::string(),
-          state.lyrics.lrc, track.album, track.mp3_bitrates};
+          state.lyrics.lrc, track.album, track.mp3_bitrates, track.pic120};
 }
 
 // Row `row` to save: the current track as it was looked up; a track chosen
@@ -54,7 +56,7 @@ SaveItem item_of_row(const AppState& state, int row) {
   const bool whole = address != state.save.addresses.end() && player::whole_in_cache(address->second) &&
                      played_level_serves_save(state, chosen.mp3_bitrates);
   return {chosen.rid, chosen.name,  chosen.artist,      whole ? address->second : std::string(),
-          {},         chosen.album, chosen.mp3_bitrates};
+          {},         chosen.album, chosen.mp3_bitrates, chosen.pic120};
 }
 
 // The rows the listener picked, in the list's order; with none, the current
@@ -93,10 +95,13 @@ void show_box(AppState& state, const SaveTally& tally) {
   if (tally.saved + tally.failed + tally.already_saved > 1) {
     QString text = QString("下载完成：%1 首成功，%2 首失败").arg(tally.saved).arg(tally.failed);
     if (tally.already_saved > 0) text += QString("，%1 首已下载过").arg(tally.already_saved);
+    if (tally.without_cover > 0) text += QString("，%1 首未能加入封面").arg(tally.without_cover);
     inform(state, "温馨提示：", text);
   } else if (tally.saved == 1) {
+    const QString cover = tally.without_cover > 0 ? "（未能加入封面）" : "";
     inform(state, "温馨提示：",
-           "下载成功" + bitrate_shown(tally) + "！保存在" + display_name(state.folders.downloads) + "目录下");
+           "下载成功" + bitrate_shown(tally) + "！保存在" + display_name(state.folders.downloads) + "目录下" +
+               cover);
   } else if (tally.already_saved == 1) {
     inform(state, "温馨提示：", "已经下载过了！保存在" + display_name(state.folders.downloads) + "目录下");
   }
@@ -139,7 +144,8 @@ void start_save(AppState& state, std::vector<SaveItem> items) {
   SaveJob job{state.save.queue,         client_for_request(state),
               state.folders.downloads,  state.folders.playback_cache,
               state.client.save_limits, state.diagnostics,
-              state.save.name_template, state.save.save_bitrate};
+              state.save.name_template, state.save.save_bitrate,
+              save_choices(state)};
   // News reaches the state on the GUI thread, in the order it was told.
   save_thread().run([job = std::move(job), cancel, link = link_to(state)] {
     const SaveTally tally = run_saves(job, *cancel, [link](const SaveProgress& progress) {

@@ -4,7 +4,9 @@
 #include <optional>
 
 #include "app/lyrics/lyrics_files.h"
+#include "app/save/save_cover.h"
 #include "net/file_copy.h"
+#include "playback/mp3_tags.h"
 #include "playback/player.h"
 #include "playback/track_file_name.h"
 #include "service/lrc.h"
@@ -35,7 +37,8 @@ class ProgressThrottle {
 };
 
 net::Placed download(const std::string& url, const std::filesystem::path& file, const SaveJob& job,
-                     const std::atomic<bool>& cancel, ProgressThrottle& progress) {
+                     const std::atomic<bool>& cancel, ProgressThrottle& progress,
+                     const net::Finishing& finishing) {
   return net::fetch_to_file(url, file,
                             {.limits = job.limits,
                              .durability = net::Durability::keep,
@@ -45,63 +48,110 @@ net::Placed download(const std::string& url, const std::filesystem::path& file, 
                                    progress.arrived(body.bytes_written, body.whole.length);
                                  },
                              .check = player::check_mp3_file,
-                             .keep_going = [&cancel] { return !cancel.load(); }});
+                             .keep_going = [&cancel] { return !cancel.load(); },
+                             .finishing = finishing});
 }
 
-// The lyrics to keep beside the track, as other players read them: those
-// known, else those the cache keeps for it, else the service's.
-std::string lyrics_of(const SaveItem& item, const SaveJob& job) {
-  if (!item.lrc.empty()) return lrc_for_listeners(item.lrc);
+// The track's lyrics as LRC text: those known, else those the cache keeps
+// for it, else the service's; empty when none can be had.
+std::string lrc_of(const SaveItem& item, const SaveJob& job) {
+  if (!item.lrc.empty()) return item.lrc;
   try {
     std::optional<std::string> lrc =
         read_kept_lyrics(kept_lyrics_file(job.playback_cache, item.rid), lrc_max_bytes());
     if (!lrc) lrc = fetch_lyrics(job.client, item.rid);
-    return lrc_for_listeners(*lrc);
+    return *lrc;
   } catch (const std::exception&) {
     return "";  // lyrics that cannot be had are none: the MP3 is what was asked for
   }
 }
 
+// The lyrics as a tag's plain text: each line's words (and its translation
+// below them) in the order they are sung, without the times.
+std::string plain_lyrics(const std::string& lrc) {
+  std::string text;
+  for (const LyricLine& line : parse_lrc(lrc).lines) {
+    text += line.text() + "\n";
+    if (!line.translation().empty()) text += line.translation() + "\n";
+  }
+  return text;
+}
+
+struct SavedOne {
+  net::Placed placed;
+  bool without_cover = false;  // it had a cover to carry, which could not be had
+};
+
 // Saves one track, beside the listener's files and never over one: a name
-// another file holds gives way to "<name> (2)"; a file of the same bytes is
-// this track saved before. Throws what its transfer or copy throws.
-net::Placed save_one(const SaveItem& item, const SaveJob& job, const std::atomic<bool>& cancel,
-                     ProgressThrottle& progress) {
+// another file holds gives way to "<name> (2)"; a file of the same bytes, or
+// one whose id tag is this track's, is this track saved before. Its tags are
+// written into the partial file before it takes its name. Throws what its
+// transfer, copy or tagging throws.
+SavedOne save_one(const SaveItem& item, const SaveJob& job, const std::atomic<bool>& cancel,
+                  ProgressThrottle& progress) {
   const int kbps = bitrate_to_ask(item.mp3_bitrates, job.bitrate);
   std::string url = item.url.empty() ? fetch_mp3_url(job.client, item.rid, kbps) : item.url;
   const std::filesystem::path file =
       player::templated_track_file(job.folder, job.name_template, {item.name, item.artist, item.album});
   // The template's folders; two saves making the same one at once both go on.
   std::filesystem::create_directories(file.parent_path());
+  const SaveChoices& choices = job.choices;
+  const std::string lrc = choices.lyrics_beside || choices.lyrics_inside ? lrc_of(item, job) : "";
+  SavedOne saved;
+  player::Mp3Tags tags{.title = item.name,
+                       .artist = item.artist,
+                       .album = item.album,
+                       .track_id = item.rid.text,
+                       .lyrics = choices.lyrics_inside && !lrc.empty() ? plain_lyrics(lrc) : "",
+                       .cover = {},
+                       .cover_type = {}};
+  if (choices.cover_inside && !item.cover.empty()) {
+    const std::string address = large_cover_address(item.cover);
+    if (may_ask(address, job.client.settings())) {
+      if (auto cover = fetch_cover(address, job.limits, job.sink)) {
+        tags.cover = std::move(cover->first);
+        tags.cover_type = std::move(cover->second);
+      } else {
+        saved.without_cover = true;
+      }
+    }
+  }
+  const net::Finishing finishing{
+      .finish = [&tags](const std::filesystem::path& partial) { player::write_mp3_tags(partial, tags); },
+      .same_track =
+          [&item](const std::filesystem::path& existing) {
+            return player::track_id_of(existing) == item.rid.text;
+          }};
   // The cache's copy is the bytes the answer gave, and playback has already
   // recognised them; the check still runs on the copy, before it replaces
   // anything, as on a download.
-  net::Placed placed;
+  net::Placed& placed = saved.placed;
   if (const std::optional<std::filesystem::path> whole = player::whole_in_cache(url)) {
     placed = net::copy_to_file(*whole, file, net::Durability::keep, player::check_mp3_file,
-                               net::Placement::beside_others);
+                               net::Placement::beside_others, finishing);
   } else {
     try {
-      placed = download(url, file, job, cancel, progress);
+      placed = download(url, file, job, cancel, progress, finishing);
     } catch (const net::AddressRefused&) {
       // Addresses are signed for a while only: a fresh one may serve.
       url = fetch_mp3_url(job.client, item.rid, kbps);
       diagnostic_line(job.sink, {url, item.name, item.artist});
-      placed = download(url, file, job, cancel, progress);
+      placed = download(url, file, job, cancel, progress, finishing);
     }
   }
-  if (placed.already_there) return placed;
+  if (placed.already_there) return {placed, false};
   // The MP3 saved, lyrics that cannot be written are one line on stderr:
-  // the save itself has succeeded. They take the name the MP3 took.
-  const std::string lrc = lyrics_of(item, job);
-  if (lrc.empty()) return placed;
+  // the save itself has succeeded. They take the name the MP3 took, in the
+  // form other players read.
+  if (!choices.lyrics_beside || lrc.empty()) return saved;
+  const std::string beside = lrc_for_listeners(lrc);
   try {
     std::filesystem::path lyrics_file = placed.path;
-    keep_lyrics(lyrics_file.replace_extension(".lrc"), lrc, net::Durability::keep);
+    keep_lyrics(lyrics_file.replace_extension(".lrc"), beside, net::Durability::keep);
   } catch (const std::exception& failure) {
     report_failure(job.sink, "cannot save the lyrics", failure.what());
   }
-  return placed;
+  return saved;
 }
 
 // The bitrate of the saved file's frames; none when it cannot be read
@@ -147,11 +197,13 @@ SaveTally run_saves(const SaveJob& job, const std::atomic<bool>& cancel, const S
     ProgressThrottle progress(told, next->second);
     try {
       std::filesystem::create_directories(job.folder);
-      const net::Placed placed = save_one(next->first, job, cancel, progress);
+      const SavedOne saved = save_one(next->first, job, cancel, progress);
+      const net::Placed& placed = saved.placed;
       if (placed.already_there) {
         ++tally.already_saved;
       } else {
         ++tally.saved;
+        if (saved.without_cover) ++tally.without_cover;
       }
       // What arrived, which the service may have served below what was asked.
       tally.last_bitrate = arrived_bitrate(placed.path);

@@ -31,6 +31,15 @@ struct SaveItem {
   std::string lrc;  // its lyrics as known; empty: those kept in the cache, if any
   std::string album = {};
   std::vector<int> mp3_bitrates = {};  // the MP3 bitrates on offer, in kbit/s; empty: not known
+  std::string cover = {};  // its picture's address (the 120-pixel one); empty: none
+};
+
+// What a saved file carries besides its title, artist, album and id, as the
+// listener set it.
+struct SaveChoices {
+  bool lyrics_beside = true;  // a ".lrc" file of the same name beside it
+  bool cover_inside = true;   // the album's cover, 500 pixels, in its tag
+  bool lyrics_inside = true;  // the lyrics as plain text in its tag
 };
 
 // Where a save stands: the row being saved (from 1) of how many, and its
@@ -75,12 +84,14 @@ struct SaveJob {
   // made under `folder` as needed.
   std::string name_template = player::kDefaultNameTemplate;
   int bitrate = kBestBitrate;  // the level asked for (service/quality.h)
+  SaveChoices choices;
 };
 
 struct SaveTally {
   int saved = 0;          // files written
-  int already_saved = 0;  // a file of the same bytes held the name: nothing written
+  int already_saved = 0;  // the track saved before held the name (its bytes or its id tag): nothing written
   int failed = 0;
+  int without_cover = 0;  // written, but their cover could not be had
   bool cancelled = false;
   std::optional<int> last_bitrate;  // in kbit/s, as the last file saved has it in its frames
 };
@@ -92,8 +103,12 @@ inline constexpr std::chrono::milliseconds kSaveProgressEvery{100};
 
 // Saves the job's tracks in order, one at a time, those added meanwhile too, each into the job's folder
 // under its file name, its lyrics beside it; never over another file (a
-// name taken gives way to "<name> (2)", a file of the same bytes is the
-// track saved already). A track that has arrived whole
+// name taken gives way to "<name> (2)", a file of the same bytes, or one
+// whose id tag is the track's, is the track saved already). Each file is
+// tagged before it takes its name (ID3v2.4: title, artist, album, the id,
+// the lyrics and the cover, as the choices say): a file that cannot be
+// tagged is not saved; a cover that cannot be had leaves the file without
+// one, and counts in `without_cover`. A track that has arrived whole
 // in the playback cache is copied from there; any other is downloaded, and
 // an address that is refused is looked up once more (one diagnostic line)
 // and tried once again. A track that fails is one line on the sink ("save

@@ -8,6 +8,12 @@ namespace velmo {
 
 namespace {
 
+// What a saved file carries besides its MP3, as the listener set it: read at
+// each save's start, so that a change counts from the next one.
+const Setting<bool> kLyricsBesideSetting{"save/lyrics_beside", true};
+const Setting<bool> kCoverInsideSetting{"save/cover_inside", true};
+const Setting<bool> kLyricsInsideSetting{"save/lyrics_inside", true};
+
 bool usable_template(const QString& name_template) {
   return !player::name_template_fault(name_template.toStdString());
 }
@@ -46,6 +52,17 @@ bool choose_play_bitrate(AppState& state, int kbps) {
   state.save.play_bitrate = kbps;
   keep_setting(state, kPlayBitrateSetting, kbps);
   return true;
+}
+
+SaveChoices save_choices(AppState& state) {
+  return {take_setting(state, kLyricsBesideSetting), take_setting(state, kCoverInsideSetting),
+          take_setting(state, kLyricsInsideSetting)};
+}
+
+void choose_save_choices(AppState& state, const SaveChoices& choices) {
+  keep_setting(state, kLyricsBesideSetting, choices.lyrics_beside);
+  keep_setting(state, kCoverInsideSetting, choices.cover_inside);
+  keep_setting(state, kLyricsInsideSetting, choices.lyrics_inside);
 }
 
 }  // namespace velmo

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/core/app_state.h"
+#include "app/save/save_run.h"
 
 namespace velmo {
 
@@ -23,5 +24,10 @@ std::optional<std::string> choose_name_template(AppState& state, const std::stri
 // none of the three levels.
 bool choose_save_bitrate(AppState& state, int kbps);
 bool choose_play_bitrate(AppState& state, int kbps);
+
+// What a saved file carries besides its MP3 (the lyrics beside it, the cover
+// and the lyrics in its tag), as the listener set it; and setting it.
+SaveChoices save_choices(AppState& state);
+void choose_save_choices(AppState& state, const SaveChoices& choices);
 
 }  // namespace velmo

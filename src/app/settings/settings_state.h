@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -22,6 +23,9 @@ struct SettingsRoom {
   QLabel* name_preview = nullptr;  // the current track's name by it, or why it is refused
   QComboBox* save_level = nullptr;
   QComboBox* play_level = nullptr;
+  QCheckBox* lyrics_beside = nullptr;
+  QCheckBox* cover_inside = nullptr;
+  QCheckBox* lyrics_inside = nullptr;
   // Asks for a folder, starting at `from`; none when the listener gave up.
   // Tests put their answer in its place: no real dialog opens under them.
   std::function<std::optional<std::filesystem::path>(QWidget* parent, const QString& title,

@@ -1,8 +1,10 @@
 #include "app/settings/settings_window.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -112,6 +114,22 @@ QComboBox* add_levels(AppState& state, QWidget* window, const char* name, const 
   return levels;
 }
 
+void keep_save_choices(AppState& state) {
+  const SettingsRoom& room = state.settings_window;
+  choose_save_choices(state, {room.lyrics_beside->isChecked(), room.cover_inside->isChecked(),
+                              room.lyrics_inside->isChecked()});
+}
+
+QCheckBox* add_choice(AppState& state, QWidget* window, const char* name, const QString& text, bool checked) {
+  auto* box = add_control<QCheckBox>(window, name, 10);
+  box->setText(text);
+  box->setAccessibleName(text);
+  box->setChecked(checked);
+  QObject::connect(box, &QCheckBox::toggled, window,
+                   [&state] { enter(state, [&state] { keep_save_choices(state); }); });
+  return box;
+}
+
 void clear_history(AppState& state) {
   guarded(state, "cannot clear the recently played",
           [&] { keep_change(state, library::ClearList{library::kHistory}); });
@@ -188,10 +206,19 @@ void build_settings_window(AppState& state) {
       add_levels(state, window, "play_level", "播放音质", state.save.play_bitrate, choose_play_bitrate);
   grid->addWidget(room.play_level, 8, 1, Qt::AlignLeft);
 
+  const SaveChoices choices = save_choices(state);
+  room.lyrics_beside = add_choice(state, window, "lyrics_beside", "歌词另存为 .lrc", choices.lyrics_beside);
+  room.cover_inside = add_choice(state, window, "cover_inside", "封面写入文件", choices.cover_inside);
+  room.lyrics_inside = add_choice(state, window, "lyrics_inside", "歌词写入文件", choices.lyrics_inside);
+  auto* boxes = new QHBoxLayout;
+  for (QCheckBox* box : {room.lyrics_beside, room.cover_inside, room.lyrics_inside}) boxes->addWidget(box);
+  boxes->addStretch();
+  grid->addLayout(boxes, 9, 0, 1, 3);
+
   grid->addWidget(
       add_row_button(state, window, "clear_searches", "清除搜索历史", [](AppState& s) { clear_searches(s); }),
-      9, 0);
-  grid->addWidget(add_row_button(state, window, "clear_history", "清除最近播放", clear_history), 9, 1,
+      10, 0);
+  grid->addWidget(add_row_button(state, window, "clear_history", "清除最近播放", clear_history), 10, 1,
                   Qt::AlignLeft);
   grid->setColumnStretch(1, 1);
   QObject::connect(new QShortcut(QKeySequence(Qt::Key_Escape), window), &QShortcut::activated, window,
