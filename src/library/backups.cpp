@@ -63,7 +63,7 @@ void prune(const fs::path& folder) {
 
 }  // namespace
 
-std::string local_date(Clock::time_point time) {
+std::string local_time(Clock::time_point time, const char* format) {
   const std::time_t seconds = Clock::to_time_t(time);
   std::tm local{};
 #ifdef _WIN32
@@ -71,10 +71,12 @@ std::string local_date(Clock::time_point time) {
 #else
   localtime_r(&seconds, &local);
 #endif
-  char text[16];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  char text[64];
+  if (std::strftime(text, sizeof text, format, &local) == 0) return {};
   return text;
 }
+
+std::string local_date(Clock::time_point time) { return local_time(time, "%Y-%m-%d"); }
 
 void copy_database(SQLite::Database& from, SQLite::Database& into) {
   SQLite::Backup backup(into, from);

@@ -20,6 +20,8 @@ inline constexpr std::size_t kDailyBackupsKept = 7;
 
 // The listener's day, as the backups are named: "2027-01-04".
 std::string local_date(Clock::time_point time);
+// `time` in the local time zone, written by strftime's `format`.
+std::string local_time(Clock::time_point time, const char* format);
 
 // Copies `from`'s main database into the folder (made when needed) under
 // today's name and `why` (empty for the daily one), replacing one of that

@@ -24,18 +24,7 @@ std::uint32_t big_endian(const unsigned char* bytes) {
          bytes[3];
 }
 
-std::string local_stamp(Clock::time_point time) {
-  const std::time_t seconds = Clock::to_time_t(time);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &seconds);
-#else
-  localtime_r(&seconds, &local);
-#endif
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  return text;
-}
+std::string local_stamp(Clock::time_point time) { return local_time(time, "%Y%m%d-%H%M%S"); }
 
 fs::path with_suffix(const fs::path& file, const std::string& suffix) {
   fs::path result = file;

@@ -83,37 +83,23 @@ std::vector<int> bitrates_of(const std::string& formats) {
   return bitrates;
 }
 
+// Tracks, chosen tracks and the current one name their fields alike.
+template <typename Shown>
+TrackRecord record_from(const Shown& track) {
+  return {track.rid.text,
+          track.name,
+          track.artist,
+          track.album,
+          track.duration_seconds,
+          track.pic120,
+          formats_text(track.mp3_bitrates)};
+}
+
 }  // namespace
 
-TrackRecord record_of(const Track& track) {
-  return {track.rid.text,
-          track.name,
-          track.artist,
-          track.album,
-          track.duration_seconds,
-          track.pic120,
-          formats_text(track.mp3_bitrates)};
-}
-
-TrackRecord record_of(const ChosenTrack& track) {
-  return {track.rid.text,
-          track.name,
-          track.artist,
-          track.album,
-          track.duration_seconds,
-          track.pic120,
-          formats_text(track.mp3_bitrates)};
-}
-
-TrackRecord record_of(const CurrentTrack& track) {
-  return {track.rid.text,
-          track.name,
-          track.artist,
-          track.album,
-          track.duration_seconds,
-          track.pic120,
-          formats_text(track.mp3_bitrates)};
-}
+TrackRecord record_of(const Track& track) { return record_from(track); }
+TrackRecord record_of(const ChosenTrack& track) { return record_from(track); }
+TrackRecord record_of(const CurrentTrack& track) { return record_from(track); }
 
 Track track_of(const TrackRecord& record) {
   const bool digits = !record.id.empty() && std::all_of(record.id.begin(), record.id.end(),
