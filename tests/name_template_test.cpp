@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "playback/track_file_name.h"
 #include "support/paths.h"
 
@@ -67,7 +69,10 @@ TEST(NameTemplate, EachFolderAndTheFileNameAreMadeSafeAndAnEmptyPartGivesTheDefa
   };
   for (const auto& c : cases) {
     const std::filesystem::path file = player::templated_track_file(folder, c.name_template, c.names);
-    EXPECT_EQ(utf8_from_path(file.lexically_relative(folder)), c.file) << c.name_template;
+    // With "/" between the parts on every platform, as the table writes them.
+    std::string relative = utf8_from_path(file.lexically_relative(folder));
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    EXPECT_EQ(relative, c.file) << c.name_template;
   }
 }
 
@@ -82,7 +87,11 @@ TEST(NameTemplate, LongTextsFitEachPartOnCharacterBoundaries) {
   for (const std::filesystem::path& part : relative) {
     std::string name = utf8_from_path(part);
     EXPECT_LE(name.size(), player::kMostFileNameLength);
+#ifndef _WIN32
+    // On Windows the parts are shortened further, so that the whole path
+    // stays within MAX_PATH.
     EXPECT_GE(name.size(), player::kMostFileNameLength - 6);
+#endif
     if (++parts == 3) {
       EXPECT_TRUE(name.ends_with(".mp3"));
       name.resize(name.size() - 4);
