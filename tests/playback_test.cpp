@@ -123,7 +123,9 @@ TEST_F(PlaybackTest, TwoWorkersAliveNothingIsHalted) {
   double_click_row(2);
   double_click_row(0);  // two workers alive: no halt; row 0 arrives first
   ASSERT_TRUE(hears(0));
-  ASSERT_EQ(player::live_workers(), 2);
+  // Row 0's worker may still be taking in the rest of its file as it sounds;
+  // rows 1 and 2 stay alive for seconds yet.
+  ASSERT_TRUE(wait_until([] { return player::live_workers() == 2; }, 3s)) << player::live_workers();
   delay_mp3(4, 4000ms);
   double_click_row(4);  // two alive again (rows 1 and 2): tone 0 plays on
   ASSERT_TRUE(mp3_requested(4));
